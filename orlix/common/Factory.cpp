@@ -1,0 +1,8 @@
+#include "orlix/common/Factory.h"
+
+namespace Orx {
+
+// Out of line so that the type information lives in this library only.
+IFactory::~IFactory() = default;
+
+} // namespace Orx

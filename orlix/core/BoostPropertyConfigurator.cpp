@@ -1,0 +1,226 @@
+#include "orlix/core/BoostPropertyConfigurator.h"
+
+#include "orlix/common/Exceptions.h"
+#include "orlix/common/FactoryRegistry.h"
+#include "orlix/common/PropertyTreeVariableSetter.h"
+#include "orlix/core/BusRegistry.h"
+#include "orlix/core/DeviceInterface.h"
+#include "orlix/core/DeviceRegistryBase.h"
+#include "orlix/core/Environment.h"
+#include "orlix/core/IBus.h"
+#include "orlix/core/IBusFactory.h"
+#include "orlix/core/IDeviceFactory.h"
+#include "orlix/core/IIoChannelFactory.h"
+#include "orlix/core/IIoChannelInterface.h"
+#include "orlix/core/IoChannelRegistry.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <boost/property_tree/xml_parser.hpp>
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
+#include <locale>
+#include <memory>
+
+namespace pt = boost::property_tree;
+
+namespace Orx {
+
+namespace {
+
+// Leave comments out of the tree and keep element text as written.
+constexpr int XmlReadFlags = pt::xml_parser::no_comments;
+
+const char* const CommentKey = "<xmlcomment>";
+
+log4cplus::Logger cfgLogger()
+{
+    return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CfgLogger"));
+}
+
+[[noreturn]] void throwConfigurationError(const std::string& text)
+{
+    LOG4CPLUS_ERROR(log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("ExceptionLogger")),
+                    "Exception CConfigurationException thrown: " << text);
+    throw CConfigurationException(text);
+}
+
+// A factory that hands back nothing would otherwise be dereferenced a line later.
+template <class T> void checkCreated(const T* object, const std::string& typeName)
+{
+    if (object == nullptr) {
+        throwConfigurationError("Factory " + typeName + " created no object");
+    }
+}
+
+} // namespace
+
+CBoostPropertyConfigurator::CBoostPropertyConfigurator(const std::string& fileName,
+                                                       const std::string& rootPath)
+{
+    LOG4CPLUS_TRACE(log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("DiagLogger")),
+                    "Filename: " << fileName << "  Root: " << rootPath);
+    // On Linux a folder opens like a file and fails only while it is read,
+    // with a stream error; report it as the file that cannot be opened it is.
+    boost::system::error_code error;
+    if (boost::filesystem::is_directory(fileName, error)) {
+        throw pt::xml_parser_error("cannot open file", fileName, 0);
+    }
+    pt::ptree document;
+    pt::read_xml(fileName, document, XmlReadFlags, std::locale());
+    m_parsedPropertyTree = document.get_child(rootPath);
+}
+
+CBoostPropertyConfigurator::CBoostPropertyConfigurator(pt::ptree& tree) : m_parsedPropertyTree(tree)
+{
+}
+
+CBoostPropertyConfigurator::CBoostPropertyConfigurator(const CBoostPropertyConfigurator& other) =
+    default;
+
+CBoostPropertyConfigurator&
+CBoostPropertyConfigurator::operator=(const CBoostPropertyConfigurator& other) = default;
+
+CBoostPropertyConfigurator::~CBoostPropertyConfigurator() = default;
+
+void CBoostPropertyConfigurator::configure()
+{
+    configuresBusses();
+    configureDevices();
+    configureIoChannels();
+}
+
+void CBoostPropertyConfigurator::configuresBusses()
+{
+    const auto list =
+        static_cast<const pt::ptree&>(m_parsedPropertyTree).get_child_optional("BusList");
+    if (!list) {
+        LOG4CPLUS_TRACE(cfgLogger(), "No BusList");
+        return;
+    }
+    for (auto entry = list->begin(); entry != list->end(); ++entry) {
+        if (entry->first != CommentKey) {
+            parseBusConfiguration(entry);
+        }
+    }
+}
+
+void CBoostPropertyConfigurator::configureDevices()
+{
+    const auto list =
+        static_cast<const pt::ptree&>(m_parsedPropertyTree).get_child_optional("DeviceList");
+    if (!list) {
+        LOG4CPLUS_TRACE(cfgLogger(), "No DeviceList");
+        return;
+    }
+    for (auto entry = list->begin(); entry != list->end(); ++entry) {
+        if (entry->first != CommentKey) {
+            parseDeviceConfiguration(entry);
+        }
+    }
+}
+
+void CBoostPropertyConfigurator::configureIoChannels()
+{
+    const auto list =
+        static_cast<const pt::ptree&>(m_parsedPropertyTree).get_child_optional("ChannelList");
+    if (!list) {
+        LOG4CPLUS_TRACE(cfgLogger(), "No ChannelList");
+        return;
+    }
+    for (auto entry = list->begin(); entry != list->end(); ++entry) {
+        if (entry->first != CommentKey) {
+            parseChannelConfiguration(entry);
+        }
+    }
+}
+
+void CBoostPropertyConfigurator::parseBusConfiguration(pt::ptree::const_iterator& entry)
+{
+    const pt::ptree& properties = entry->second;
+    const std::string typeName = properties.get<std::string>("Type");
+    CEnvironment* environment = CEnvironment::getInstance();
+    const std::shared_ptr<IBusFactory> factory = environment->getBusFactoryRegistry().get(typeName);
+
+    // Owned from here on, so a bus whose setProperties fails is deleted rather
+    // than lost: it never reaches the registry.
+    std::shared_ptr<IBus> bus(factory->createObject(properties));
+    checkCreated(bus.get(), typeName);
+    bus->setProperties(properties);
+    // A taken name keeps the bus registered first; this one dies here.
+    environment->busRegistry().put(bus);
+}
+
+void CBoostPropertyConfigurator::parseDeviceConfiguration(pt::ptree::const_iterator& entry)
+{
+    const pt::ptree& properties = entry->second;
+    const std::string typeName = properties.get<std::string>("Type");
+    CEnvironment* environment = CEnvironment::getInstance();
+    const std::shared_ptr<IDeviceFactory> factory =
+        environment->getDeviceFactoryRegistry().get(typeName);
+
+    std::shared_ptr<IDeviceInterface> device(factory->createObject(properties));
+    checkCreated(device.get(), typeName);
+    if (!environment->deviceRegistry().put(device)) {
+        // The registry keeps the first device of that name; the refused one is
+        // not configured, it dies with this function.
+        LOG4CPLUS_WARN(cfgLogger(), "Device "
+                                        << device->getName()
+                                        << " already registered - configuration entry ignored");
+        return;
+    }
+    device->setProperties(properties);
+}
+
+void CBoostPropertyConfigurator::parseChannelConfiguration(pt::ptree::const_iterator& entry)
+{
+    const pt::ptree& properties = entry->second;
+    const std::string typeName = properties.get<std::string>("Type");
+    CEnvironment* environment = CEnvironment::getInstance();
+    const std::shared_ptr<IIoChannelFactory> factory =
+        environment->getIoChannellFactoryRegistry().get(typeName);
+
+    auto buildChannel = [&](const pt::ptree& channelProperties) {
+        std::shared_ptr<IIoChannelInterface> channel(factory->createObject(channelProperties));
+        checkCreated(channel.get(), typeName);
+        if (!environment->ioChannelRegistry().put(channel)) {
+            LOG4CPLUS_WARN(cfgLogger(), "I/O channel "
+                                            << channel->getName()
+                                            << " already registered - configuration entry ignored");
+            return;
+        }
+        channel->setProperties(channelProperties);
+    };
+
+    const int start = properties.get<int>("<xmlattr>.Start", 0);
+    const boost::optional<int> count = properties.get_optional<int>("<xmlattr>.Count");
+    const int step = properties.get<int>("<xmlattr>.Step", 1);
+
+    if (!count) {
+        buildChannel(properties);
+        return;
+    }
+    if (*count > 0 && step <= 0) {
+        // The counter would never reach Count.
+        throwConfigurationError("Channel template of type " + typeName + " has Step " +
+                                std::to_string(step) + " with Count " + std::to_string(*count) +
+                                "; Step must be positive.");
+    }
+
+    CPropertyTreeVariableSetter setter;
+    setter.setTemplate(properties);
+    // 64-bit arithmetic: Start + i + 1 and i + Step must not overflow for
+    // templates near the int limits.
+    for (long long i = 0; i < *count; i += step) {
+        const long long index = static_cast<long long>(start) + i;
+        setter.setVariable("Count", std::to_string(i));
+        setter.setVariable("Index", std::to_string(index));
+        setter.setVariable("Count1", std::to_string(i + 1));
+        setter.setVariable("Index1", std::to_string(index + 1));
+        pt::ptree expanded;
+        setter.process(&expanded);
+        buildChannel(expanded);
+    }
+}
+
+} // namespace Orx

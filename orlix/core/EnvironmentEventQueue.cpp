@@ -1,0 +1,36 @@
+#include "orlix/core/EnvironmentEventQueue.h"
+
+#include "orlix/common/Event.h"
+
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
+namespace Orx {
+
+namespace {
+
+log4cplus::Logger eventLogger()
+{
+    return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("EventLogger"));
+}
+
+} // namespace
+
+CEnvironmentEventQueue::CEnvironmentEventQueue() : m_ring(Capacity) {}
+
+void CEnvironmentEventQueue::store(const std::shared_ptr<CEvent>& event)
+{
+    if (m_ring.store(event, 0)) {
+        // The macro formats the event only when TRACE is enabled.
+        LOG4CPLUS_TRACE(eventLogger(), "Event signaled: " << *event);
+    } else {
+        LOG4CPLUS_WARN(eventLogger(), "Environment event queue full - event lost");
+    }
+}
+
+bool CEnvironmentEventQueue::take(std::shared_ptr<CEvent>& event)
+{
+    return m_ring.take(event, 0);
+}
+
+} // namespace Orx

@@ -1,0 +1,31 @@
+// Creates buses of one type from a configuration entry.
+// Concrete factories implement createObjectImpl; createObject hands back what
+// it returns (null included), and the caller owns the product. The order of
+// the virtual operations is shared by every driver library; do not reorder.
+#pragma once
+
+#include "orlix/common/Factory.h"
+#include "orlix/core/IBus.h"
+#include "orlix/core/orlix_core_export.h"
+
+#include <boost/property_tree/ptree_fwd.hpp>
+
+namespace Orx {
+
+class ORLIX_CORE_EXPORT IBusFactory : public IFactory
+{
+public:
+    IBusFactory();
+    IBusFactory(const IBusFactory& other);
+    IBusFactory& operator=(const IBusFactory& other);
+
+    ~IBusFactory() override;
+
+protected:
+    virtual IBus* createObjectImpl(const boost::property_tree::ptree& properties) = 0;
+
+public:
+    virtual IBus* createObject(const boost::property_tree::ptree& properties);
+};
+
+} // namespace Orx

@@ -1,0 +1,66 @@
+#include "orlix/core/IIoChannelInterface.h"
+
+#include "zub/EventListener.h"
+
+#include <vector>
+
+namespace Orx {
+
+IIoChannelInterface::IIoChannelInterface() = default;
+
+IIoChannelInterface::IIoChannelInterface(const std::string& name)
+    : m_name(name)
+{
+}
+
+IIoChannelInterface::~IIoChannelInterface()
+{
+    // Holders learn about the end while the channel part still exists.
+    m_destroyed();
+    m_destroyed.disconnect_all_slots();
+}
+
+const std::string& IIoChannelInterface::getName() const
+{
+    return m_name;
+}
+
+void IIoChannelInterface::connectToDevice()
+{
+}
+
+void IIoChannelInterface::setProperties(const boost::property_tree::ptree& properties)
+{
+    m_properties = properties;
+}
+
+const boost::property_tree::ptree& IIoChannelInterface::properties() const
+{
+    return m_properties;
+}
+
+void IIoChannelInterface::addEventListener(Zub::IEventListener* listener)
+{
+    if (listener)
+        m_listeners.insert(listener);
+}
+
+void IIoChannelInterface::removeEventListener(Zub::IEventListener* listener)
+{
+    m_listeners.erase(listener);
+}
+
+IIoChannelInterface::DestroyedSignal& IIoChannelInterface::destroyed()
+{
+    return m_destroyed;
+}
+
+void IIoChannelInterface::emitEvent(int id)
+{
+    // Work on a snapshot so a listener may remove itself while it is called.
+    const std::vector<Zub::IEventListener*> listeners(m_listeners.begin(), m_listeners.end());
+    for (Zub::IEventListener* listener : listeners)
+        listener->deviceEvent(id);
+}
+
+} // namespace Orx

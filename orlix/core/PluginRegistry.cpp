@@ -1,0 +1,174 @@
+#include "orlix/core/PluginRegistry.h"
+
+#include "orlix/common/FactoryRegistry.h"
+#include "orlix/common/FileSearcher.h"
+#include "orlix/core/Environment.h"
+#include "orlix/core/IBusFactory.h"
+#include "orlix/core/IDeviceFactory.h"
+#include "zub/ApplicationPath.h"
+#include "zub/EnvironmentVars.h"
+
+#include <boost/algorithm/string/case_conv.hpp>
+#include <boost/filesystem.hpp>
+#include <boost/property_tree/ptree.hpp>
+#include <log4cplus/loggingmacros.h>
+
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+
+namespace Orx {
+
+namespace {
+
+// File-name suffix of loadable libraries on this platform.
+const char* const LIBRARY_SUFFIX = ".so";
+
+log4cplus::Logger envLogger()
+{
+    return log4cplus::Logger::getInstance("EnvLogger");
+}
+
+// Plug-in names come from configuration files: only a plain file name may
+// name a library, so nothing is loaded from outside the plug-in folders.
+bool isPlainFileName(const std::string& name)
+{
+    return name.find('/') == std::string::npos && name.find('\\') == std::string::npos
+           && name.find("..") == std::string::npos && name.find('\0') == std::string::npos;
+}
+
+} // namespace
+
+// Whether a found path is a loadable library; not exported.
+bool isSharedLibrary(const std::string& path)
+{
+    namespace fs = boost::filesystem;
+    // Errors of the query itself (other than absence) pass to the caller.
+    if (path.empty() || !fs::is_regular_file(fs::status(fs::path(path)))) {
+        LOG4CPLUS_TRACE(envLogger(), "No regular file: " << path);
+        return false;
+    }
+    const std::string extension = boost::algorithm::to_lower_copy(fs::path(path).extension().string());
+    if (extension != LIBRARY_SUFFIX) {
+        LOG4CPLUS_TRACE(envLogger(), "No shared library: " << path);
+        return false;
+    }
+    LOG4CPLUS_TRACE(envLogger(), "Shared library found: " << path);
+    return true;
+}
+
+CPluginRegistry::CPluginRegistry(CEnvironment* environment)
+    : m_environment(environment)
+{
+}
+
+CPluginRegistry::CPluginRegistry(const CPluginRegistry& other) = default;
+
+CPluginRegistry::CPluginRegistry(CPluginRegistry&& other)
+    : IPluginManager(other)
+    , Zub::CPluginRegistryBase<CPluginRegistry>()
+    , m_environment(other.m_environment)
+    , m_searchPaths(std::move(other.m_searchPaths))
+{
+    Zub::CPluginRegistryBase<CPluginRegistry>::operator=(std::move(other));
+}
+
+CPluginRegistry& CPluginRegistry::operator=(const CPluginRegistry& other) = default;
+
+CPluginRegistry& CPluginRegistry::operator=(CPluginRegistry&& other)
+{
+    if (this != &other) {
+        IPluginManager::operator=(other);
+        Zub::CPluginRegistryBase<CPluginRegistry>::operator=(std::move(other));
+        m_environment = other.m_environment;
+        m_searchPaths = std::move(other.m_searchPaths);
+    }
+    return *this;
+}
+
+CPluginRegistry::~CPluginRegistry()
+{
+    m_searchPaths.clear();
+    unloadPlugins();
+}
+
+void CPluginRegistry::registerBus(IBusFactory* factory)
+{
+    CNullPointerException::throwIfNull(factory, "Passed in a null bus factory");
+    // Owned from here on, so the factory is destroyed whatever fails below.
+    std::shared_ptr<IBusFactory> owned(factory);
+    CNullPointerException::throwIfNull(m_environment, "Plugin registry without environment");
+    const std::string typeName = owned->getTypeName();
+    m_environment->getBusFactoryRegistry().put(std::move(owned));
+    LOG4CPLUS_TRACE(envLogger(), "PluginRegistry: bus factory " << typeName << " registered.");
+}
+
+void CPluginRegistry::registerDevice(IDeviceFactory* factory)
+{
+    CNullPointerException::throwIfNull(factory, "Passed in a null device factory");
+    // Owned from here on, so the factory is destroyed whatever fails below.
+    std::shared_ptr<IDeviceFactory> owned(factory);
+    CNullPointerException::throwIfNull(m_environment, "Plugin registry without environment");
+    const std::string typeName = owned->getTypeName();
+    m_environment->getDeviceFactoryRegistry().put(std::move(owned));
+    LOG4CPLUS_TRACE(envLogger(), "PluginRegistry: device factory " << typeName << " registered.");
+}
+
+void CPluginRegistry::loadPlugins(const boost::property_tree::ptree& tree)
+{
+    CFileSearcher searcher;
+
+    const std::string pluginDirectory = tree.get<std::string>("Environment.PluginDirectory", std::string());
+    if (!pluginDirectory.empty()) {
+        const std::string folder = Zub::Env::substituteEnvironmentVars(pluginDirectory);
+        if (!folder.empty() && boost::filesystem::exists(boost::filesystem::path(folder)))
+            searcher.addSearchPath(folder);
+    }
+    searcher.addSearchPath(pluginDirectoryPath());
+    const char* localPrefix = std::getenv("local_prefix");
+    searcher.addSearchPath(std::string(localPrefix ? localPrefix : "") + "/lib" + "/plugins/orlix");
+    for (const std::string& path : m_searchPaths)
+        searcher.addSearchPath(path);
+
+    const auto pluginList = tree.get_child_optional("PluginList");
+    if (!pluginList)
+        return;
+
+    for (const auto& child : *pluginList) {
+        if (child.first != "Plugin")
+            continue;
+        const std::string& pluginName = child.second.data();
+        const std::string fileName = pluginName + LIBRARY_SUFFIX;
+        if (!isPlainFileName(pluginName)) {
+            LOG4CPLUS_ERROR(envLogger(), "Loading plugin " << fileName << " caused the following error: "
+                                                           << "The plugin name " << pluginName
+                                                           << " is not a plain file name");
+            continue;
+        }
+        std::string path;
+        searcher.findFilePath(fileName, &path);
+        if (!isSharedLibrary(path))
+            continue;
+        try {
+            loadPlugin(path);
+        } catch (const std::exception& e) {
+            LOG4CPLUS_ERROR(envLogger(),
+                            "Loading plugin " << fileName << " caused the following error: " << e.what());
+        } catch (...) {
+            LOG4CPLUS_ERROR(envLogger(), "Loading plugin " << fileName << " caused an unknown error.");
+        }
+    }
+}
+
+bool CPluginRegistry::addPluginSearchPath(const std::string& path)
+{
+    return m_searchPaths.insert(path).second;
+}
+
+const std::string CPluginRegistry::pluginDirectoryPath()
+{
+    static const std::string path = Zub::getApplicationDirPath() + "/plugins/orlix";
+    return path;
+}
+
+} // namespace Orx

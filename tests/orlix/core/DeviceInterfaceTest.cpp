@@ -1,0 +1,292 @@
+#include "orlix/core/DeviceInterface.h"
+#include "orlix/core/IDeviceIoInterface.h"
+
+#include "orlix/common/Exceptions.h"
+#include "tests/orlix/core/InterfaceFakes.h"
+#include "tests/support/LogCapture.h"
+#include "zub/EmcyMsg.h"
+
+#include <gtest/gtest.h>
+#include <log4cplus/loggingmacros.h>
+
+#include <optional>
+
+using OrxTest::CLogCapture;
+using OrxTest::Iface::CFakeDevice;
+using OrxTest::Iface::CFakeBus;
+using OrxTest::Iface::CRecordingListener;
+
+namespace {
+
+boost::property_tree::ptree treeWith(const std::string& key, const std::optional<std::string>& value)
+{
+    boost::property_tree::ptree tree;
+    if (value)
+        tree.put(key, *value);
+    return tree;
+}
+
+} // namespace
+
+TEST(DeviceInterfaceTest, NewDeviceHasDefaults)
+{
+    CFakeDevice device("Pump1");
+    EXPECT_EQ("Pump1", device.getName());
+    EXPECT_EQ(255, device.productType());
+    EXPECT_EQ(255, Orx::IDeviceInterface::PRODUCT_TYPE_UNDEFINED);
+    EXPECT_FALSE(device.isSimulated());
+    EXPECT_FALSE(device.isOptionalDevice());
+    EXPECT_FALSE(device.getBus());
+    EXPECT_FALSE(device.supportsDeviceEvents());
+    EXPECT_TRUE(device.properties().empty());
+    for (int id = -1; id <= 32; ++id)
+        EXPECT_FALSE(device.isEventSupported(id)) << id;
+    Orx::stLabEventBuf buffer;
+    EXPECT_FALSE(device.indicateEvent(buffer));
+}
+
+TEST(DeviceInterfaceTest, ProductTypeIsReadOnEverySetProperties)
+{
+    const struct
+    {
+        std::optional<std::string> text;
+        int expected;
+    } cases[] = {
+        {std::string("7"), 7},     {std::string(" 42 "), 42}, {std::string("0"), 0},
+        {std::string("255"), 255}, {std::string("007"), 7},   {std::string("300"), 255},
+        {std::string("-1"), 255},  {std::string("+7"), 255},  {std::string("7.5"), 255},
+        {std::string("abc"), 255}, {std::string("7x"), 255},  {std::string(""), 255},
+        {std::string("99999999999999999999"), 255},           {std::nullopt, 255},
+    };
+    for (const auto& c : cases) {
+        CFakeDevice device("Dev");
+        device.setProductType(7);
+        device.setProperties(treeWith("ProductType", c.text));
+        EXPECT_EQ(c.expected, device.productType()) << (c.text ? *c.text : "<missing>");
+    }
+}
+
+TEST(DeviceInterfaceTest, SimulatedAndOptionalFlags)
+{
+    const struct
+    {
+        std::optional<std::string> text;
+        bool expected;
+    } cases[] = {
+        {std::string("true"), true}, {std::string("1"), true},   {std::string(" true "), true},
+        {std::string("false"), false}, {std::string("0"), false}, {std::string("yes"), false},
+        {std::string("2"), false},   {std::string(""), false},   {std::string("TRUE"), false},
+        {std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        CFakeDevice device("Dev");
+        device.setProperties(treeWith("Simulated", c.text));
+        EXPECT_EQ(c.expected, device.isSimulated()) << (c.text ? *c.text : "<missing>");
+        EXPECT_FALSE(device.isOptionalDevice());
+        device.setProperties(treeWith("OptionalDevice", c.text));
+        EXPECT_EQ(c.expected, device.isOptionalDevice()) << (c.text ? *c.text : "<missing>");
+        EXPECT_FALSE(device.isSimulated());
+    }
+}
+
+TEST(DeviceInterfaceTest, SetPropertiesKeepsACopy)
+{
+    CFakeDevice device("Dev");
+    boost::property_tree::ptree tree;
+    tree.put("Simulated", "true");
+    device.setProperties(tree);
+    tree.put("Simulated", "false");
+    EXPECT_TRUE(device.isSimulated());
+    EXPECT_EQ("true", device.properties().get<std::string>("Simulated"));
+}
+
+TEST(DeviceInterfaceTest, ListenersAreCalledInOrderWithoutDuplicates)
+{
+    CLogCapture log("OrxDeviceLogger");
+    std::vector<std::string> calls;
+    CRecordingListener a("A", &calls), b("B", &calls), c("C", &calls);
+    CFakeDevice device("Valve1");
+
+    device.addEventListener(&a);
+    device.setEventListener(&b);
+    device.addEventListener(&c);
+    device.addEventListener(&a);
+    EXPECT_EQ(1, log.count("Listener already registered for device Valve1"));
+
+    device.emitDeviceEvent(3);
+    EXPECT_EQ((std::vector<std::string>{"A:3", "B:3", "C:3"}), calls);
+
+    calls.clear();
+    device.removeEventListener(&b);
+    device.emitDeviceEvent(4);
+    EXPECT_EQ((std::vector<std::string>{"A:4", "C:4"}), calls);
+}
+
+TEST(DeviceInterfaceTest, NullAndUnknownListenersAreRefusedWithWarnings)
+{
+    CLogCapture log("OrxDeviceLogger");
+    std::vector<std::string> calls;
+    CRecordingListener a("A", &calls), b("B", &calls);
+    CFakeDevice device("Valve1");
+    device.addEventListener(&a);
+
+    device.addEventListener(nullptr);
+    device.removeEventListener(nullptr);
+    device.removeEventListener(&b);
+    EXPECT_EQ(2, log.count("Passed in a null event listener for device Valve1"));
+    EXPECT_EQ(1, log.count("Listener not registered for device Valve1"));
+
+    device.emitDeviceEvent(1);
+    EXPECT_EQ((std::vector<std::string>{"A:1"}), calls);
+}
+
+namespace {
+
+// Removes itself from the device on the first event.
+class CSelfRemovingListener : public Zub::IEventListener
+{
+public:
+    explicit CSelfRemovingListener(Orx::IDeviceInterface* device) : m_device(device) {}
+    void deviceEvent(int) override
+    {
+        ++calls;
+        m_device->removeEventListener(this);
+    }
+    int calls = 0;
+
+private:
+    Orx::IDeviceInterface* m_device;
+};
+
+} // namespace
+
+TEST(DeviceInterfaceTest, ListenerThatRemovesItselfDuringAnEmissionIsSafe)
+{
+    CFakeDevice device("Dev");
+    std::vector<std::string> calls;
+    CRecordingListener a("A", &calls);
+    CSelfRemovingListener self(&device);
+    device.addEventListener(&a);
+    device.addEventListener(&self);
+
+    device.emitDeviceEvent(9);
+    device.emitDeviceEvent(10);
+    EXPECT_EQ(1, self.calls);
+    EXPECT_EQ((std::vector<std::string>{"A:9", "A:10"}), calls);
+}
+
+TEST(DeviceInterfaceTest, SupportedEventsAreSetByDrivers)
+{
+    CFakeDevice device("Dev");
+    device.supportedEvents().set(0);
+    device.supportedEvents().set(31);
+    device.supportedEvents().set(32);
+    device.supportedEvents().set(-1);
+    EXPECT_TRUE(device.isEventSupported(0));
+    EXPECT_TRUE(device.isEventSupported(31));
+    EXPECT_FALSE(device.isEventSupported(1));
+    EXPECT_FALSE(device.isEventSupported(32));
+    EXPECT_FALSE(device.isEventSupported(-1));
+    EXPECT_EQ(0x80000001u, device.supportedEvents().value());
+}
+
+TEST(DeviceInterfaceTest, UnsupportedDevicePropertyThrowsWithRecord)
+{
+    CLogCapture exceptionLog("ExceptionLogger");
+    CFakeDevice device("Valve1");
+    for (int id : {5, -1}) {
+        exceptionLog.clear();
+        const std::string message =
+            "Device property " + std::to_string(id) + " not supported by the device Valve1.";
+        try {
+            device.deviceProperty(id);
+            ADD_FAILURE() << "no exception";
+        } catch (const Orx::CPropertyException& e) {
+            EXPECT_EQ(message, e.what());
+        }
+        EXPECT_THROW(device.setDeviceProperty(id, 1.5), Orx::CPropertyException);
+        EXPECT_EQ(2, exceptionLog.count("Exception CPropertyException thrown: " + message));
+    }
+}
+
+TEST(DeviceInterfaceTest, BusIsStoredAndReplaced)
+{
+    CFakeDevice device("Dev");
+    auto first = std::make_shared<CFakeBus>("Bus1");
+    auto second = std::make_shared<CFakeBus>("Bus2");
+    device.setBus(first);
+    EXPECT_EQ(first, device.getBus());
+    device.setBus(second);
+    EXPECT_EQ(second, device.getBus());
+    EXPECT_EQ(2, second.use_count());
+}
+
+TEST(DeviceInterfaceTest, DeviceLoggerCanBeReplaced)
+{
+    CLogCapture cfgLog("CfgLogger");
+    CLogCapture newLog("OrxTest.NewDeviceLogger");
+    CLogCapture defaultLog("OrxDeviceLogger");
+    CFakeDevice device("Axis1");
+    EXPECT_EQ("OrxDeviceLogger", device.deviceLogger().getName());
+
+    device.setDeviceLogger(log4cplus::Logger::getInstance("OrxTest.NewDeviceLogger"));
+    EXPECT_EQ(1, cfgLog.count("Device logger assigned to device Axis1"));
+    EXPECT_EQ("OrxTest.NewDeviceLogger", device.deviceLogger().getName());
+
+    device.addEventListener(nullptr);
+    EXPECT_EQ(1, newLog.count("Passed in a null event listener for device Axis1"));
+    EXPECT_EQ(0, defaultLog.count("Passed in a null event listener for device Axis1"));
+}
+
+TEST(DeviceInterfaceTest, EmergencySignalPassesMessageAndDevice)
+{
+    CFakeDevice device("Pump2");
+    const Zub::CEmcyMsg message(0x8110, 0x11, 0x123456789AULL);
+    const Zub::CEmcyMsg* received = nullptr;
+    Orx::IDeviceInterface* sender = nullptr;
+    device.emergencyOccurred().connect([&](const Zub::CEmcyMsg& m, Orx::IDeviceInterface* d) {
+        received = &m;
+        sender = d;
+    });
+    device.emergencyOccurred()(message, &device);
+    EXPECT_EQ(&message, received);
+    EXPECT_EQ(&device, sender);
+}
+
+TEST(DeviceInterfaceTest, BuildDeviceName)
+{
+    EXPECT_EQ("Pump_3", CFakeDevice::buildDeviceName("Pump", 3));
+    EXPECT_EQ("Axis_0", CFakeDevice::buildDeviceName("Axis", 0));
+    EXPECT_EQ("Axis_4294967295", CFakeDevice::buildDeviceName("Axis", 4294967295u));
+}
+
+TEST(DeviceInterfaceTest, DeviceIoInterfaceBaseHasNoIo)
+{
+    Orx::IDeviceIoInterface io;
+    Orx::IDeviceIoInterface copy(io);
+    EXPECT_EQ(nullptr, io.digitalIn());
+    EXPECT_EQ(nullptr, io.digitalOut());
+    EXPECT_EQ(nullptr, copy.analogIn());
+}
+
+TEST(EmcyMsgTest, FieldsLiveInTheFrameBytes)
+{
+    Zub::CEmcyMsg message(0x8110, 0x11, 0xFF123456789AULL);
+    EXPECT_EQ(0x8110, message.emergencyErrorCode());
+    EXPECT_EQ(0x11, message.errorRegister());
+    // Only the low 40 bits are kept.
+    EXPECT_EQ(0x123456789AULL, message.manufacturerErrField());
+    EXPECT_EQ(0x10, message[0]);
+    EXPECT_EQ(0x81, message[1]);
+    EXPECT_EQ(0x11, message[2]);
+    EXPECT_EQ(0x9A, message[3]);
+    EXPECT_EQ(0x12, message[7]);
+    EXPECT_EQ(0u, message.getID());
+    EXPECT_FALSE(message.isEmergencyRevolved());
+
+    Zub::CEmcyMsg onId(0x85);
+    EXPECT_EQ(0x85u, onId.getID());
+    EXPECT_EQ(8, onId.getDataLen());
+    EXPECT_TRUE(onId.isEmergencyRevolved());
+    EXPECT_EQ(0u, onId.manufacturerErrField());
+}

@@ -1,0 +1,449 @@
+// Tests of the alarm timer: cycle counts, the fixed grid, restart, stop from
+// every side, the process-wide alarm lock and the default names.
+#include "zub/AlarmHandler.h"
+#include "zub/AlarmTimer.h"
+#include "zub/AlarmTimerManager.h"
+
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using Zub::CAlarmTimer;
+
+namespace {
+
+// Waits (polling) until pred holds; generous limit for loaded machines.
+template <class Pred>
+bool waitFor(Pred pred, std::chrono::milliseconds limit = 5000ms)
+{
+    const auto deadline = Clock::now() + limit;
+    while (!pred()) {
+        if (Clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+long long msSince(Clock::time_point start, Clock::time_point t)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(t - start).count();
+}
+
+// Records the time of every alarm and runs an optional action.
+class CRecordingHandler : public Zub::IAlarmHandler
+{
+public:
+    std::function<bool(CAlarmTimer*, int)> action;   // (timer, 1-based call number)
+
+    bool processAlarm(CAlarmTimer* timer) override
+    {
+        int call;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_times.push_back(Clock::now());
+            call = static_cast<int>(m_times.size());
+        }
+        return action ? action(timer, call) : CAlarmTimer::RUN_TIMER;
+    }
+
+    int calls() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return static_cast<int>(m_times.size());
+    }
+    std::vector<Clock::time_point> times() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_times;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<Clock::time_point> m_times;
+};
+
+class CCallbackTarget
+{
+public:
+    std::atomic<int> calls{0};
+    bool result = true;
+    bool onAlarm()
+    {
+        ++calls;
+        return result;
+    }
+};
+
+unsigned int numberOf(const CAlarmTimer& timer)
+{
+    const std::string prefix = "AlarmTimer ";
+    const std::string name = timer.name();
+    EXPECT_EQ(name.compare(0, prefix.size(), prefix), 0) << name;
+    return static_cast<unsigned int>(std::stoul(name.substr(prefix.size())));
+}
+
+} // namespace
+
+TEST(AlarmTimerTest, RunsExactlyTheCycleCountOnTheGridThenEnds)
+{
+    OrxTest::CLogCapture log("AlarmTimerLogger");
+    CRecordingHandler handler;
+    CAlarmTimer timer(50, 3, &handler);
+    timer.setName("grid");
+    EXPECT_FALSE(timer.isStarted());
+
+    const auto start = Clock::now();
+    timer.start();
+    EXPECT_TRUE(timer.isStarted());
+    ASSERT_TRUE(waitFor([&] { return !timer.isStarted(); }));
+
+    const auto times = handler.times();
+    ASSERT_EQ(times.size(), 3u);
+    for (size_t k = 0; k < times.size(); ++k) {
+        const long long due = 50 * static_cast<long long>(k + 1);
+        EXPECT_GE(msSince(start, times[k]), due - 1) << "alarm " << k << " came early";
+        EXPECT_LT(msSince(start, times[k]), due + 1000) << "alarm " << k;
+    }
+    EXPECT_EQ(log.count("Timer thread started for timer grid"), 1);
+    EXPECT_EQ(log.count("Alarm for timer grid"), 3);
+    EXPECT_EQ(log.count("Timer thread finished for timer grid"), 1);
+}
+
+TEST(AlarmTimerTest, EndlessTimerEndsWhenTheHandlerReturnsStop)
+{
+    OrxTest::CLogCapture log("AlarmTimerLogger");
+    CRecordingHandler handler;
+    handler.action = [](CAlarmTimer*, int call) { return call < 3; };
+    CAlarmTimer timer(5, 0, &handler);
+    timer.setName("endless");
+    timer.start();
+    ASSERT_TRUE(waitFor([&] { return !timer.isStarted(); }));
+    EXPECT_EQ(handler.calls(), 3);
+    EXPECT_EQ(log.count("Timer function for timer endless returned STOP_TIMER"), 1);
+}
+
+TEST(AlarmTimerTest, LateAlarmsCatchUpWithTheGridWithoutDrift)
+{
+    CRecordingHandler handler;
+    handler.action = [](CAlarmTimer*, int call) {
+        if (call == 1)
+            std::this_thread::sleep_for(200ms);
+        return CAlarmTimer::RUN_TIMER;
+    };
+    CAlarmTimer timer(50, 5, &handler);
+    const auto start = Clock::now();
+    timer.start();
+    ASSERT_TRUE(waitFor([&] { return !timer.isStarted(); }));
+    const auto times = handler.times();
+    ASSERT_EQ(times.size(), 5u);
+    for (size_t k = 0; k < times.size(); ++k)
+        EXPECT_GE(msSince(start, times[k]), 50 * static_cast<long long>(k + 1) - 1);
+    // On the grid every alarm is due by 250 ms; restarting the period after
+    // the slow handler would put the last one at 450 ms.
+    EXPECT_LT(msSince(start, times[4]), 380);
+}
+
+TEST(AlarmTimerTest, StartOnARunningTimerRestartsThePeriodFromNow)
+{
+    CRecordingHandler handler;
+    CAlarmTimer timer(100, 0, &handler);
+    timer.start();
+    ASSERT_TRUE(waitFor([&] { return handler.calls() >= 1; }));
+    std::this_thread::sleep_for(30ms);
+    const int before = handler.calls();
+    const auto restart = Clock::now();
+    timer.start();
+    ASSERT_TRUE(waitFor([&] { return handler.calls() > before; }));
+    const auto times = handler.times();
+    EXPECT_GE(msSince(restart, times[before]), 99);
+    timer.stop();
+}
+
+TEST(AlarmTimerTest, IdleTimerCanBeStartedAgainWithFreshCycles)
+{
+    CRecordingHandler handler;
+    CAlarmTimer timer(5, 2, &handler);
+    timer.start();
+    ASSERT_TRUE(waitFor([&] { return !timer.isStarted(); }));
+    EXPECT_EQ(handler.calls(), 2);
+    timer.start();
+    ASSERT_TRUE(waitFor([&] { return !timer.isStarted(); }));
+    EXPECT_EQ(handler.calls(), 4);
+}
+
+TEST(AlarmTimerTest, StopFromAnotherThreadEndsTheTimer)
+{
+    OrxTest::CLogCapture log("AlarmTimerLogger");
+    CRecordingHandler handler;
+    CAlarmTimer timer(5, 0, &handler);
+    timer.setName("stopped");
+    timer.start();
+    ASSERT_TRUE(waitFor([&] { return handler.calls() >= 2; }));
+    EXPECT_EQ(timer.stop(), 0u);
+    EXPECT_FALSE(timer.isStarted());
+    const int calls = handler.calls();
+    std::this_thread::sleep_for(50ms);   // ten intervals: no alarm may follow
+    EXPECT_EQ(handler.calls(), calls);
+    EXPECT_EQ(log.count("Stopping Timer stopped"), 1);
+    EXPECT_EQ(log.count("Timer thread terminated for timer stopped"), 0);
+
+    EXPECT_EQ(timer.stop(), 0u);   // idle: only logs
+    EXPECT_EQ(log.count("Stopping Timer stopped"), 2);
+}
+
+TEST(AlarmTimerTest, StopFromTheOwnHandlerEndsAfterThatHandler)
+{
+    CRecordingHandler handler;
+    handler.action = [](CAlarmTimer* timer, int call) {
+        if (call == 2)
+            timer->stop();
+        return CAlarmTimer::RUN_TIMER;
+    };
+    CAlarmTimer timer(5, 0, &handler);
+    timer.start();
+    ASSERT_TRUE(waitFor([&] { return !timer.isStarted(); }));
+    EXPECT_EQ(handler.calls(), 2);
+}
+
+TEST(AlarmTimerTest, DeletingTheTimerFromItsOwnHandlerIsSafe)
+{
+    OrxTest::CLogCapture log("AlarmTimerLogger");
+    CRecordingHandler handler;
+    handler.action = [](CAlarmTimer* timer, int) {
+        delete timer;
+        return CAlarmTimer::RUN_TIMER;
+    };
+    auto* timer = new CAlarmTimer(5, 0, &handler);
+    timer->setName("self-deleting");
+    timer->start();
+    ASSERT_TRUE(waitFor([&] { return log.count("Timer thread finished for timer self-deleting") == 1; }));
+    EXPECT_EQ(handler.calls(), 1);
+}
+
+TEST(AlarmTimerTest, HandlerOverTheGracePeriodIsLeftToFinishAndNeverCalledAgain)
+{
+    OrxTest::CLogCapture log("AlarmTimerLogger");
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    std::atomic<bool> inHandler{false};
+    CRecordingHandler handler;
+    handler.action = [&](CAlarmTimer*, int) {
+        inHandler = true;
+        std::unique_lock<std::mutex> lock(mutex);
+        released.wait_for(lock, 10s, [&] { return release; });
+        inHandler = false;
+        return CAlarmTimer::RUN_TIMER;
+    };
+    auto timer = std::make_unique<CAlarmTimer>(5, 0, &handler);
+    timer->setName("slow");
+    timer->start();
+    ASSERT_TRUE(waitFor([&] { return inHandler.load(); }));
+
+    const auto before = Clock::now();
+    timer->stop();
+    EXPECT_GE(msSince(before, Clock::now()), 99);
+    EXPECT_FALSE(timer->isStarted());
+    EXPECT_EQ(log.count("Timer thread terminated for timer slow"), 1);
+
+    // A new start builds a new thread while the old one is still busy.
+    timer->start();
+    EXPECT_TRUE(timer->isStarted());
+    timer->stop();   // the new thread waits for the lock the old handler holds, and gives up
+    EXPECT_EQ(log.count("Timer thread terminated for timer slow"), 1);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        release = true;
+    }
+    released.notify_all();
+    ASSERT_TRUE(waitFor([&] { return !inHandler.load(); }));
+    timer.reset();
+    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(handler.calls(), 1);
+}
+
+TEST(AlarmTimerTest, HandlersOfTwoTimersNeverOverlap)
+{
+    std::atomic<int> inside{0};
+    std::atomic<int> maxInside{0};
+    auto overlapCheck = [&](CAlarmTimer*, int) {
+        const int now = ++inside;
+        int seen = maxInside.load();
+        while (now > seen && !maxInside.compare_exchange_weak(seen, now)) {
+        }
+        std::this_thread::sleep_for(30ms);
+        --inside;
+        return CAlarmTimer::RUN_TIMER;
+    };
+    CRecordingHandler first;
+    CRecordingHandler second;
+    first.action = overlapCheck;
+    second.action = overlapCheck;
+    CAlarmTimer a(10, 3, &first);
+    CAlarmTimer b(10, 3, &second);
+    a.start();
+    b.start();
+    ASSERT_TRUE(waitFor([&] { return !a.isStarted() && !b.isStarted(); }));
+    EXPECT_EQ(first.calls(), 3);
+    EXPECT_EQ(second.calls(), 3);
+    EXPECT_EQ(maxInside.load(), 1);
+
+    // The first handler of one timer ends before the other's begins.
+    const auto t1 = first.times();
+    const auto t2 = second.times();
+    std::vector<Clock::time_point> all(t1.begin(), t1.end());
+    all.insert(all.end(), t2.begin(), t2.end());
+    std::sort(all.begin(), all.end());
+    for (size_t i = 1; i < all.size(); ++i)
+        EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(all[i] - all[i - 1]).count(), 29);
+}
+
+TEST(AlarmTimerTest, HeldAlarmLockKeepsHandlersWaiting)
+{
+    CRecordingHandler handler;
+    CAlarmTimer timer(5, 1, &handler);
+    {
+        std::lock_guard<CAlarmTimer::CAlarmLock> lock(CAlarmTimer::alarmLock());
+        EXPECT_TRUE(CAlarmTimer::alarmLock().isHeldByCurrentThread());
+        timer.start();
+        std::this_thread::sleep_for(40ms);
+        EXPECT_EQ(handler.calls(), 0);
+    }
+    ASSERT_TRUE(waitFor([&] { return handler.calls() == 1; }));
+    EXPECT_FALSE(CAlarmTimer::alarmLock().isHeldByCurrentThread());
+}
+
+TEST(AlarmTimerTest, HandlerCanStopATimerWaitingForTheAlarmLock)
+{
+    OrxTest::CLogCapture log("AlarmTimerLogger");
+    CRecordingHandler waiting;
+    CAlarmTimer b(2, 0, &waiting);
+    b.setName("waiting");
+    std::atomic<long long> stopMs{-1};
+    CRecordingHandler stopper;
+    stopper.action = [&](CAlarmTimer*, int) {
+        std::this_thread::sleep_for(30ms);   // b's thread is now waiting for the lock
+        const auto before = Clock::now();
+        b.stop();
+        stopMs = msSince(before, Clock::now());
+        return CAlarmTimer::STOP_TIMER;
+    };
+    CAlarmTimer a(5, 1, &stopper);
+    {
+        // Start both while holding the lock so that neither handler runs before both wait.
+        std::lock_guard<CAlarmTimer::CAlarmLock> lock(CAlarmTimer::alarmLock());
+        b.start();
+        a.start();
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(waitFor([&] { return stopMs.load() >= 0; }));
+    EXPECT_FALSE(b.isStarted());
+    EXPECT_EQ(log.count("Timer thread terminated for timer waiting"), 0);
+    EXPECT_LT(stopMs.load(), 100);
+}
+
+TEST(AlarmTimerTest, HandlerTakesPrecedenceOverCallback)
+{
+    CRecordingHandler handler;
+    CCallbackTarget target;
+    CAlarmTimer timer(5, 2, &handler);
+    timer.setAlarmCallback(cb::Callback0<bool>(&target, &CCallbackTarget::onAlarm));
+    timer.start();
+    ASSERT_TRUE(waitFor([&] { return !timer.isStarted(); }));
+    EXPECT_EQ(handler.calls(), 2);
+    EXPECT_EQ(target.calls.load(), 0);
+}
+
+TEST(AlarmTimerTest, CallbackRunsWithoutHandlerAndCanStopTheTimer)
+{
+    CCallbackTarget target;
+    target.result = CAlarmTimer::STOP_TIMER;
+    CAlarmTimer timer(5, 0);
+    timer.setAlarmCallback(cb::Callback0<bool>(&target, &CCallbackTarget::onAlarm));
+    timer.start();
+    ASSERT_TRUE(waitFor([&] { return !timer.isStarted(); }));
+    EXPECT_EQ(target.calls.load(), 1);
+
+    // Cleared callback and no handler: each alarm keeps the timer running.
+    timer.setAlarmCallback(cb::Callback0<bool>());
+    timer.setCycleCount(3);
+    timer.start();
+    ASSERT_TRUE(waitFor([&] { return !timer.isStarted(); }));
+    EXPECT_EQ(target.calls.load(), 1);
+}
+
+TEST(AlarmTimerTest, IntervalZeroFiresWithoutPause)
+{
+    CRecordingHandler handler;
+    CAlarmTimer timer(0, 200, &handler);
+    timer.start();
+    ASSERT_TRUE(waitFor([&] { return !timer.isStarted(); }));
+    EXPECT_EQ(handler.calls(), 200);
+}
+
+TEST(AlarmTimerTest, CycleCountChangeAppliesToARunningTimer)
+{
+    CRecordingHandler handler;
+    CAlarmTimer timer(5, 0, &handler);
+    timer.start();
+    ASSERT_TRUE(waitFor([&] { return handler.calls() >= 1; }));
+    timer.setCycleCount(2);
+    const int atChange = handler.calls();
+    ASSERT_TRUE(waitFor([&] { return !timer.isStarted(); }));
+    EXPECT_LE(handler.calls(), atChange + 2);
+}
+
+TEST(AlarmTimerTest, SettersAndNames)
+{
+    OrxTest::CLogCapture log("AlarmTimerLogger");
+    std::unique_ptr<Zub::CAlarmTimerManager> manager(CAlarmTimer::createTimerManager());
+    CAlarmTimer first(10, 0, nullptr, manager.get());
+    CAlarmTimer second(10, 0, nullptr, manager.get());
+    EXPECT_EQ(numberOf(second), numberOf(first) + 1);
+
+    const std::string oldName = first.name();
+    first.setName("valve");
+    EXPECT_EQ(first.name(), "valve");
+    EXPECT_EQ(log.count("Set name of " + oldName + " to valve"), 1);
+
+    first.setInterval(25);
+    EXPECT_EQ(first.getInterval(), 25u);
+    EXPECT_FALSE(first.isDebugEnabled());
+    first.enableDebug(true);
+    EXPECT_TRUE(first.isDebugEnabled());
+}
+
+TEST(AlarmTimerTest, DefaultNumbersAreUniqueAcrossThreads)
+{
+    std::mutex mutex;
+    std::set<unsigned int> numbers;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 25; ++i) {
+                CAlarmTimer timer(10, 1);
+                const unsigned int number = numberOf(timer);
+                std::lock_guard<std::mutex> lock(mutex);
+                numbers.insert(number);
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(numbers.size(), 100u);
+}

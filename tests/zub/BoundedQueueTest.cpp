@@ -1,0 +1,251 @@
+// The bounded blocking queue: capacity, order, time-outs and many waiters.
+#include "zub/BoundedQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::chrono::milliseconds elapsedSince(Clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+}
+
+// Generous: long enough never to expire on a loaded machine when the other
+// side is about to act.
+constexpr std::uint32_t kLongWaitMs = 20000;
+
+TEST(BoundedQueue, FullQueueRefusesAtOnceAndAcceptsAfterATake)
+{
+    Zub::CBoundedQueue<int> queue(64);
+    for (int i = 0; i < 64; ++i)
+        ASSERT_TRUE(queue.store(i, 0)) << i;
+    const auto start = Clock::now();
+    EXPECT_FALSE(queue.store(64, 0));
+    EXPECT_LT(elapsedSince(start).count(), 1000);
+    EXPECT_EQ(queue.count(), 64u);
+
+    int item = -1;
+    ASSERT_TRUE(queue.take(item, 0));
+    EXPECT_EQ(item, 0);
+    EXPECT_TRUE(queue.store(64, 0));
+    EXPECT_FALSE(queue.store(65, 0));
+}
+
+TEST(BoundedQueue, KeepsOrderAcrossTheWrapOfTheRing)
+{
+    Zub::CBoundedQueue<int> queue(5);
+    int next = 0;
+    int expected = 0;
+    // Varying fill levels so the indices wrap several times at different places.
+    for (int round = 0; round < 20; ++round) {
+        const int toStore = 1 + round % 5;
+        for (int i = 0; i < toStore && queue.count() < 5; ++i)
+            ASSERT_TRUE(queue.store(next++, 0));
+        const int toTake = 1 + (round * 3) % 4;
+        for (int i = 0; i < toTake && queue.count() > 0; ++i) {
+            int item = -1;
+            ASSERT_TRUE(queue.take(item, 0));
+            ASSERT_EQ(item, expected++);
+        }
+    }
+    int item = -1;
+    while (queue.take(item, 0))
+        ASSERT_EQ(item, expected++);
+    EXPECT_EQ(expected, next);
+    EXPECT_GT(next, 10);
+}
+
+TEST(BoundedQueue, EmptyTakeLeavesTheVariableUnchanged)
+{
+    Zub::CBoundedQueue<int> queue(4);
+    int item = 42;
+    EXPECT_FALSE(queue.take(item, 0));
+    EXPECT_EQ(item, 42);
+
+    const auto start = Clock::now();
+    EXPECT_FALSE(queue.take(item, 100));
+    EXPECT_GE(elapsedSince(start).count(), 95);
+    EXPECT_EQ(item, 42);
+}
+
+TEST(BoundedQueue, FullStoreTimesOutWithoutStoring)
+{
+    Zub::CBoundedQueue<int> queue(2);
+    ASSERT_TRUE(queue.store(1, 0));
+    ASSERT_TRUE(queue.store(2, 0));
+    const auto start = Clock::now();
+    EXPECT_FALSE(queue.store(3, 100));
+    EXPECT_GE(elapsedSince(start).count(), 95);
+    int item = 0;
+    ASSERT_TRUE(queue.take(item, 0));
+    EXPECT_EQ(item, 1);
+    ASSERT_TRUE(queue.take(item, 0));
+    EXPECT_EQ(item, 2);
+    EXPECT_FALSE(queue.take(item, 0));
+}
+
+TEST(BoundedQueue, WaitingTakeReturnsAsSoonAsAnItemArrives)
+{
+    Zub::CBoundedQueue<int> queue(4);
+    std::thread producer([&queue] { queue.store(7, 0); });
+    int item = 0;
+    EXPECT_TRUE(queue.take(item, kLongWaitMs));
+    EXPECT_EQ(item, 7);
+    producer.join();
+}
+
+TEST(BoundedQueue, WaitingStoreReturnsAsSoonAsAnEntryIsFreed)
+{
+    Zub::CBoundedQueue<int> queue(1);
+    ASSERT_TRUE(queue.store(1, 0));
+    std::thread consumer([&queue] {
+        int item = 0;
+        queue.take(item, kLongWaitMs);
+    });
+    EXPECT_TRUE(queue.store(2, kLongWaitMs));
+    consumer.join();
+    int item = 0;
+    ASSERT_TRUE(queue.take(item, 0));
+    EXPECT_EQ(item, 2);
+}
+
+// Several consumers wait on an empty queue and a burst of items arrives: each
+// of them must be woken, not only the one that saw the queue empty.
+TEST(BoundedQueue, EveryWaitingConsumerIsServedByABurst)
+{
+    constexpr int kConsumers = 4;
+    Zub::CBoundedQueue<int> queue(16);
+    std::atomic<int> served{0};
+    std::vector<std::thread> consumers;
+    for (int i = 0; i < kConsumers; ++i) {
+        consumers.emplace_back([&] {
+            int item = 0;
+            if (queue.take(item, kLongWaitMs))
+                ++served;
+        });
+    }
+    // Give them time to block; the outcome must be the same if they have not.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto start = Clock::now();
+    for (int i = 0; i < kConsumers; ++i)
+        ASSERT_TRUE(queue.store(i, 0));
+    for (auto& t : consumers)
+        t.join();
+    EXPECT_EQ(served.load(), kConsumers);
+    EXPECT_LT(elapsedSince(start).count(), static_cast<long>(kLongWaitMs) / 2);
+}
+
+TEST(BoundedQueue, EveryWaitingProducerIsServedByABurstOfTakes)
+{
+    constexpr int kProducers = 4;
+    Zub::CBoundedQueue<int> queue(kProducers);
+    for (int i = 0; i < kProducers; ++i)
+        ASSERT_TRUE(queue.store(-1, 0));
+    std::atomic<int> stored{0};
+    std::vector<std::thread> producers;
+    for (int i = 0; i < kProducers; ++i) {
+        producers.emplace_back([&, i] {
+            if (queue.store(i, kLongWaitMs))
+                ++stored;
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto start = Clock::now();
+    int item = 0;
+    for (int i = 0; i < kProducers; ++i) {
+        ASSERT_TRUE(queue.take(item, 0));
+        EXPECT_EQ(item, -1);
+    }
+    for (auto& t : producers)
+        t.join();
+    EXPECT_EQ(stored.load(), kProducers);
+    EXPECT_LT(elapsedSince(start).count(), static_cast<long>(kLongWaitMs) / 2);
+    std::vector<int> items;
+    while (queue.take(item, 0))
+        items.push_back(item);
+    std::sort(items.begin(), items.end());
+    EXPECT_EQ(items, (std::vector<int>{0, 1, 2, 3}));
+}
+
+TEST(BoundedQueue, ManyProducersAndConsumersLoseAndDuplicateNothing)
+{
+    constexpr int kProducers = 4;
+    constexpr int kConsumers = 4;
+    constexpr int kPerProducer = 2000;
+    Zub::CBoundedQueue<int> queue(8);
+    std::vector<std::vector<int>> received(kConsumers);
+    std::vector<std::thread> threads;
+    for (int p = 0; p < kProducers; ++p) {
+        threads.emplace_back([&, p] {
+            for (int i = 0; i < kPerProducer; ++i)
+                ASSERT_TRUE(queue.store(p * kPerProducer + i, kLongWaitMs));
+        });
+    }
+    for (int c = 0; c < kConsumers; ++c) {
+        threads.emplace_back([&, c] {
+            for (int i = 0; i < kPerProducer * kProducers / kConsumers; ++i) {
+                int item = -1;
+                ASSERT_TRUE(queue.take(item, kLongWaitMs));
+                received[c].push_back(item);
+            }
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+
+    std::vector<int> all;
+    for (const auto& r : received) {
+        // Items of one producer leave in the order they were stored.
+        std::vector<int> last(kProducers, -1);
+        for (int item : r) {
+            EXPECT_GT(item, last[item / kPerProducer]);
+            last[item / kPerProducer] = item;
+        }
+        all.insert(all.end(), r.begin(), r.end());
+    }
+    std::sort(all.begin(), all.end());
+    ASSERT_EQ(all.size(), static_cast<size_t>(kProducers * kPerProducer));
+    for (int i = 0; i < kProducers * kPerProducer; ++i)
+        ASSERT_EQ(all[i], i);
+}
+
+TEST(BoundedQueue, SharedItemsAreReleasedWhenTakenOrWithTheQueue)
+{
+    auto object = std::make_shared<int>(5);
+    {
+        Zub::CBoundedQueue<std::shared_ptr<int>> queue(4);
+        ASSERT_TRUE(queue.store(object, 0));
+        EXPECT_EQ(object.use_count(), 2);
+        std::shared_ptr<int> taken;
+        ASSERT_TRUE(queue.take(taken, 0));
+        EXPECT_EQ(taken, object);
+        taken.reset();
+        // The ring holds no copy of a taken item.
+        EXPECT_EQ(object.use_count(), 1);
+
+        ASSERT_TRUE(queue.store(object, 0));
+        EXPECT_EQ(object.use_count(), 2);
+    }
+    EXPECT_EQ(object.use_count(), 1);
+}
+
+TEST(BoundedQueue, ZeroCapacityNeverAccepts)
+{
+    Zub::CBoundedQueue<int> queue(0);
+    EXPECT_FALSE(queue.store(1, 0));
+    EXPECT_FALSE(queue.store(1, 10));
+    int item = 3;
+    EXPECT_FALSE(queue.take(item, 0));
+    EXPECT_EQ(item, 3);
+}
+
+} // namespace

@@ -1,0 +1,353 @@
+// Diagnostics logger set-up (default and property file), the error printers,
+// the out-of-memory handler and the diagnostic signal reports.
+//
+// Set-up changes process-wide log4cplus state, so every test that calls
+// Zub::Diag::init runs in a fresh child process (death-test machinery in
+// "threadsafe" style re-executes the test binary) and reports its checks
+// through its exit code.
+#include "zub/Diag.h"
+#include "zub/ErrorCodes.h"
+
+#include "tests/support/LogCapture.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+namespace {
+
+// Redirects a standard stream's file descriptor into a temporary file while
+// it lives; text() flushes, restores the descriptor and returns what came.
+class CFdCapture
+{
+public:
+    CFdCapture(FILE* stream)
+        : m_stream(stream), m_fd(fileno(stream)), m_file(m_dir.file("capture.txt"))
+    {
+        std::fflush(m_stream);
+        m_saved = ::dup(m_fd);
+        const int target = ::open(m_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(target, m_fd);
+        ::close(target);
+    }
+    ~CFdCapture() { restore(); }
+
+    std::string text()
+    {
+        restore();
+        return OrxTest::CTempDir::read(m_file);
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(m_stream);
+        ::dup2(m_saved, m_fd);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+
+    FILE* m_stream;
+    int m_fd;
+    OrxTest::CTempDir m_dir;
+    std::string m_file;
+    int m_saved = -1;
+};
+
+// Fails the child process with a reason on stderr (shown by the parent).
+#define CHILD_CHECK(condition)                                                     \
+    do {                                                                           \
+        if (!(condition)) {                                                        \
+            std::fprintf(stderr, "CHILD CHECK FAILED line %d: %s\n", __LINE__,     \
+                         #condition);                                              \
+            std::fflush(stderr);                                                   \
+            std::_Exit(1);                                                         \
+        }                                                                          \
+    } while (0)
+
+// Runs statement in a fresh process and expects it to exit with code 0.
+#define EXPECT_IN_FRESH_PROCESS(statement, stderrRegex)                            \
+    EXPECT_EXIT({ statement; std::exit(0); }, ::testing::ExitedWithCode(0), stderrRegex)
+
+class DiagTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+int appenderCount(log4cplus::Logger logger)
+{
+    return static_cast<int>(logger.getAllAppenders().size());
+}
+
+void checkOnlyDefaultAppender()
+{
+    log4cplus::Logger logger = log4cplus::Logger::getInstance("DiagLogger");
+    CHILD_CHECK(appenderCount(logger) == 1);
+    CHILD_CHECK(logger.getAppender("DiagDebugLog"));
+    CHILD_CHECK(logger.getLogLevel() == log4cplus::TRACE_LOG_LEVEL);
+    CHILD_CHECK(appenderCount(log4cplus::Logger::getRoot()) == 0);
+}
+
+void discardStdout()
+{
+    std::fflush(stdout);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDOUT_FILENO);
+    ::close(null);
+}
+
+void disableCoreDumps()
+{
+    rlimit noCore{};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+}
+
+} // namespace
+
+TEST_F(DiagTest, BeforeInitDiagLoggerIsRootLogger)
+{
+    EXPECT_IN_FRESH_PROCESS(
+        {
+            CHILD_CHECK(Zub::Diag::diagLogger().getName() == "root");
+            CHILD_CHECK(!log4cplus::Logger::exists("DiagLogger"));
+            OrxTest::CLogCapture root("");
+            LOG4CPLUS_WARN(Zub::Diag::diagLogger(), "early message");
+            CHILD_CHECK(root.count("early message") == 1);
+        },
+        "");
+}
+
+TEST_F(DiagTest, DefaultConfigWritesPatternedLinesToStderr)
+{
+    // Date, level, thread, message and location as the default pattern puts
+    // them; the INFO line is the first output.
+    EXPECT_IN_FRESH_PROCESS(
+        {
+            Zub::Diag::init("");
+            CHILD_CHECK(Zub::Diag::diagLogger().getName() == "DiagLogger");
+            checkOnlyDefaultAppender();
+            LOG4CPLUS_TRACE(Zub::Diag::diagLogger(), "trace is on");
+            // Other loggers stay silent.
+            LOG4CPLUS_ERROR(log4cplus::Logger::getInstance("EnvLogger"), "not shown");
+            LOG4CPLUS_ERROR(log4cplus::Logger::getRoot(), "not shown");
+        },
+        "^[0-9]{2}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} INFO  \\[[^]]+\\]: "
+        "Default DiagLogger configuration initialized in [^ ]*Diag\\.cpp:[0-9]+\n"
+        "[0-9]{2}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} TRACE \\[[^]]+\\]: "
+        "trace is on in [^ ]*DiagTest\\.cpp:[0-9]+\n$");
+}
+
+TEST_F(DiagTest, SecondDefaultInitChangesNothing)
+{
+    EXPECT_IN_FRESH_PROCESS(
+        {
+            Zub::Diag::init("");
+            OrxTest::CLogCapture log("DiagLogger");
+            Zub::Diag::init("");
+            CHILD_CHECK(log.count("Default DiagLogger configuration initialized") == 0);
+            CHILD_CHECK(appenderCount(log4cplus::Logger::getInstance("DiagLogger")) == 2);
+        },
+        "");
+}
+
+TEST_F(DiagTest, ConfigFromPropertyFile)
+{
+    EXPECT_IN_FRESH_PROCESS(
+        {
+            OrxTest::CTempDir dir;
+            const std::string logFile = dir.file("diag.log");
+            // Variables in the file are expanded from the environment.
+            OrxTest::CScopedEnv logDir("ORX_TEST_LOG_DIR", dir.path());
+            const std::string config = dir.write(
+                "diaglogger.properties",
+                "log4cplus.rootLogger=OFF\n"
+                "log4cplus.logger.DiagLogger=INFO, FILE\n"
+                "log4cplus.logger.EnvLogger=WARN, FILE\n"
+                "log4cplus.appender.FILE=log4cplus::FileAppender\n"
+                "log4cplus.appender.FILE.File=${ORX_TEST_LOG_DIR}/diag.log\n"
+                "log4cplus.appender.FILE.layout=log4cplus::PatternLayout\n"
+                "log4cplus.appender.FILE.layout.ConversionPattern=%-5p %c: %m%n\n");
+            Zub::Diag::init(config);
+            CHILD_CHECK(Zub::Diag::diagLogger().getName() == "DiagLogger");
+
+            LOG4CPLUS_TRACE(Zub::Diag::diagLogger(), "below level");
+            LOG4CPLUS_INFO(Zub::Diag::diagLogger(), "from diag");
+            LOG4CPLUS_WARN(log4cplus::Logger::getInstance("EnvLogger"), "from env");
+            LOG4CPLUS_ERROR(log4cplus::Logger::getInstance("Unconfigured"), "dropped");
+            CHILD_CHECK(OrxTest::CTempDir::read(logFile)
+                        == "INFO  DiagLogger: from diag\nWARN  EnvLogger: from env\n");
+
+            // The file created DiagLogger: the default configuration stays away.
+            Zub::Diag::init("");
+            CHILD_CHECK(!Zub::Diag::diagLogger().getAppender("DiagDebugLog"));
+            CHILD_CHECK(appenderCount(Zub::Diag::diagLogger()) == 1);
+        },
+        "");
+}
+
+TEST_F(DiagTest, FileConfigReplacesEarlierConfiguration)
+{
+    EXPECT_IN_FRESH_PROCESS(
+        {
+            Zub::Diag::init("");
+            OrxTest::CTempDir dir;
+            const std::string config =
+                dir.write("quiet.properties", "log4cplus.logger.DiagLogger=ERROR\n");
+            Zub::Diag::init(config);
+            log4cplus::Logger logger = log4cplus::Logger::getInstance("DiagLogger");
+            CHILD_CHECK(appenderCount(logger) == 0);
+            CHILD_CHECK(logger.getLogLevel() == log4cplus::ERROR_LOG_LEVEL);
+        },
+        "");
+}
+
+TEST_F(DiagTest, MissingPropertyFileIsNoError)
+{
+    EXPECT_IN_FRESH_PROCESS(
+        {
+            OrxTest::CTempDir dir;
+            Zub::Diag::init(dir.file("missing.properties"));
+            CHILD_CHECK(Zub::Diag::diagLogger().getName() == "DiagLogger");
+            CHILD_CHECK(appenderCount(Zub::Diag::diagLogger()) == 0);
+            CHILD_CHECK(!Zub::Diag::diagLogger().getAppender("DiagDebugLog"));
+            Zub::Diag::finish();
+        },
+        "");
+}
+
+TEST_F(DiagTest, NewHandlerReportsAndThrowsBadAlloc)
+{
+    EXPECT_IN_FRESH_PROCESS(
+        {
+            Zub::Diag::init("");
+            std::new_handler handler = std::get_new_handler();
+            CHILD_CHECK(handler != nullptr);
+            OrxTest::CLogCapture log("DiagLogger");
+            CFdCapture out(stdout);
+            bool thrown = false;
+            try {
+                handler();
+            } catch (const std::bad_alloc&) {
+                thrown = true;
+            }
+            CHILD_CHECK(thrown);
+            CHILD_CHECK(out.text() == "std::bad_alloc\n");
+            CHILD_CHECK(log.records().size() == 1);
+            CHILD_CHECK(log.records()[0].level == log4cplus::FATAL_LOG_LEVEL);
+            CHILD_CHECK(log.records()[0].message == "std::bad_alloc");
+        },
+        "");
+}
+
+TEST(DiagPrinterTest, ErrorPrintersFormatCodeAndText)
+{
+    struct Case
+    {
+        int code;
+        const char* stderrNumber;   // magnitude
+        const char* stdoutNumber;   // the code itself, two's complement
+    };
+    const Case cases[] = {
+        {-20, "00000014", "ffffffec"},
+        {20, "00000014", "00000014"},
+        {-515, "00000203", "fffffdfd"},
+        {INT_MIN, "80000000", "80000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        const std::string text =
+            ErrorToString(c.code == INT_MIN ? INT_MIN : (c.code < 0 ? -c.code : c.code));
+
+        CFdCapture err(stderr);
+        EXPECT_EQ(c.code, Zub::Diag::stdErrPrintfError(c.code));
+        EXPECT_EQ(std::string("Error ") + c.stderrNumber + " - " + text + "\n", err.text());
+
+        CFdCapture out(stdout);
+        EXPECT_EQ(c.code, Zub::Diag::stdOutPrintfError(c.code));
+        EXPECT_EQ(std::string("Error ") + c.stdoutNumber + " - " + text + "\n", out.text());
+    }
+}
+
+TEST(DiagPrinterTest, ErrorPrintersPrintNothingForZero)
+{
+    CFdCapture err(stderr);
+    EXPECT_EQ(0, Zub::Diag::stdErrPrintfError(0));
+    EXPECT_EQ("", err.text());
+
+    CFdCapture out(stdout);
+    EXPECT_EQ(0, Zub::Diag::stdOutPrintfError(0));
+    EXPECT_EQ("", out.text());
+}
+
+TEST(DiagPrinterTest, StdErrPrintfFormatsAndFlushes)
+{
+    CFdCapture err(stderr);
+    Zub::Diag::stdErrPrintf("%s=%d;%05.1f", "value", 42, 2.5);
+    // Read without restoring first: the text must already be flushed.
+    const std::string file = err.text();
+    EXPECT_EQ("value=42;002.5", file);
+}
+
+TEST_F(DiagTest, SignalReportGoesToStdoutAndStderrAndProgramContinues)
+{
+    EXPECT_IN_FRESH_PROCESS(
+        {
+            Zub::Diag::installDiagnosticSignalHandlers();
+            CFdCapture out(stdout);
+            errno = ENOENT;
+            ::raise(SIGINT);
+            ::raise(SIGTERM);
+            CHILD_CHECK(out.text()
+                        == "SIGNAL " + std::to_string(SIGINT)
+                               + " - SIGINT - Interrupt from keyboard; interactive attention "
+                                 "signal.\nSIGNAL " + std::to_string(SIGTERM)
+                               + " - SIGTERM - Termination request - termination request "
+                                 "made to the program\n");
+        },
+        "^SIGNAL 2 - SIGINT - Interrupt from keyboard; interactive attention signal\\.: "
+        "No such file or directory\n"
+        "SIGNAL 15 - SIGTERM - Termination request - termination request made to the "
+        "program: [^\n]+\n$");
+}
+
+TEST_F(DiagTest, SecondInterruptEndsTheProgram)
+{
+    EXPECT_EXIT(
+        {
+            Zub::Diag::installDiagnosticSignalHandlers();
+            discardStdout();
+            ::raise(SIGINT);
+            ::raise(SIGINT);
+            std::exit(0);
+        },
+        ::testing::KilledBySignal(SIGINT), "SIGNAL 2 - SIGINT");
+}
+
+TEST_F(DiagTest, DebugBreakRaisesSigtrap)
+{
+    EXPECT_EXIT(
+        {
+            disableCoreDumps();
+            DiagDebugBreak();
+            std::exit(0);
+        },
+        ::testing::KilledBySignal(SIGTRAP), "");
+}

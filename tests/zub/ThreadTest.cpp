@@ -1,0 +1,434 @@
+// Worker threads, recursive mutex and guard, sync event and the program path.
+#include "zub/ApplicationPath.h"
+#include "zub/Diag.h"
+#include "zub/Guard.h"
+#include "zub/Mutex.h"
+#include "zub/SyncEvent.h"
+#include "zub/Thread.h"
+
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <log4cplus/loggingmacros.h>
+
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+using Zub::CGuard;
+using Zub::CMutex;
+using Zub::CSyncEvent;
+using Zub::CThread;
+
+namespace {
+
+constexpr unsigned int kLongWait = 10000;   // generous: never reached when all is well
+
+// Name under which CLogCapture finds the current diagnostics logger.
+std::string diagLoggerName()
+{
+    const std::string name = Zub::Diag::diagLogger().getName();
+    return name == "root" ? std::string() : name;
+}
+
+std::string threadLine(std::uint64_t id, const std::string& name, const char* what)
+{
+    return "THREAD: ID: " + std::to_string(id) + " " + name + " " + what;
+}
+
+// Runs a function as its body; by default loops on the run flag.
+class CFunctionThread : public CThread
+{
+public:
+    using Body = std::function<void(CFunctionThread&)>;
+
+    CFunctionThread(const char* name, int priority, Body body)
+        : CThread(name, priority), m_body(std::move(body))
+    {
+    }
+    ~CFunctionThread() override
+    {
+        // Owners stop the body before the object goes away.
+        requestStop();
+        waitForCompletion(kLongWait);
+    }
+
+    void run() override { m_body(*this); }
+
+private:
+    Body m_body;
+};
+
+// Loops on isActive() and counts passes; reports its own thread id.
+struct CLoopState
+{
+    CSyncEvent entered;
+    std::atomic<int> passes{0};
+    std::atomic<int> runs{0};
+    std::atomic<std::uint64_t> idSeenInBody{0};
+};
+
+CFunctionThread::Body loopBody(CLoopState& state)
+{
+    return [&state](CFunctionThread& self) {
+        state.idSeenInBody = CThread::currentThreadId();
+        ++state.runs;
+        state.entered.set();
+        while (self.isActive()) {
+            ++state.passes;
+            CThread::sleep(1);
+        }
+    };
+}
+
+} // namespace
+
+TEST(ThreadTest, NeverStartedThreadFinishesAtOnceWithIdZero)
+{
+    OrxTest::CLogCapture log(diagLoggerName());
+    CLoopState state;
+    {
+        CFunctionThread thread("Idle thread", 3, loopBody(state));
+        EXPECT_FALSE(thread.isActive());
+        EXPECT_EQ(0u, thread.getId());
+        EXPECT_TRUE(thread.waitForCompletion(0));
+    }
+    EXPECT_EQ(0, state.runs.load());
+    EXPECT_EQ(1, log.count(threadLine(0, "Idle thread", "finished")));
+    EXPECT_EQ(0, log.countContaining("start"));
+    EXPECT_EQ(0, log.countContaining("terminate"));
+}
+
+TEST(ThreadTest, StartRunsBodyUntilStopRequested)
+{
+    OrxTest::CLogCapture log(diagLoggerName());
+    CLoopState state;
+    std::uint64_t id = 0;
+    {
+        CFunctionThread thread("Worker", 3, loopBody(state));
+        thread.start();
+        EXPECT_TRUE(thread.isActive());
+        ASSERT_TRUE(state.entered.wait(kLongWait));
+
+        id = thread.getId();
+        EXPECT_NE(0u, id);
+        EXPECT_EQ(state.idSeenInBody.load(), id);
+        EXPECT_NE(CThread::currentThreadId(), id);
+        EXPECT_FALSE(thread.waitForCompletion(0));
+        EXPECT_TRUE(thread.isActive());
+
+        thread.requestStop();
+        EXPECT_FALSE(thread.isActive());
+        EXPECT_TRUE(thread.waitForCompletion(kLongWait));
+        EXPECT_EQ(1, state.runs.load());
+        EXPECT_EQ(id, thread.getId());
+    }
+    EXPECT_EQ(1, log.count(threadLine(id, "Worker", "start")));
+    EXPECT_EQ(1, log.count(threadLine(id, "Worker", "finished")));
+    EXPECT_EQ(0, log.countContaining("terminate"));
+}
+
+TEST(ThreadTest, BodyReturningClearsRunFlagAndThreadCanBeStartedAgain)
+{
+    std::atomic<int> runs{0};
+    CFunctionThread thread("Once", 3, [&runs](CFunctionThread&) { ++runs; });
+
+    thread.start();
+    ASSERT_TRUE(thread.waitForCompletion(kLongWait));
+    EXPECT_FALSE(thread.isActive());
+    EXPECT_EQ(1, runs.load());
+
+    thread.start();
+    ASSERT_TRUE(thread.waitForCompletion(kLongWait));
+    EXPECT_FALSE(thread.isActive());
+    EXPECT_EQ(2, runs.load());
+}
+
+TEST(ThreadTest, StartWhileRunningDoesNotStartASecondBody)
+{
+    CLoopState state;
+    CFunctionThread thread("Twice", 3, loopBody(state));
+    thread.start();
+    ASSERT_TRUE(state.entered.wait(kLongWait));
+    thread.start();
+    thread.requestStop();
+    ASSERT_TRUE(thread.waitForCompletion(kLongWait));
+    EXPECT_EQ(1, state.runs.load());
+}
+
+TEST(ThreadTest, EveryPriorityRuns)
+{
+    for (int priority = 0; priority <= 7; ++priority) {
+        SCOPED_TRACE(priority);
+        std::atomic<bool> ran{false};
+        CFunctionThread thread("Prio", priority, [&ran](CFunctionThread&) { ran = true; });
+        thread.start();
+        ASSERT_TRUE(thread.waitForCompletion(kLongWait));
+        EXPECT_TRUE(ran.load());
+    }
+}
+
+TEST(ThreadTest, NameIsCopiedAndLongLogLinesAreCut)
+{
+    OrxTest::CLogCapture log(diagLoggerName());
+    char name[] = "Borrowed";
+    const std::string longName(300, 'n');
+    {
+        CFunctionThread borrowed(name, 3, [](CFunctionThread&) {});
+        std::strcpy(name, "Changed!");
+        CFunctionThread longNamed(longName.c_str(), 3, [](CFunctionThread&) {});
+    }
+    EXPECT_EQ(1, log.count(threadLine(0, "Borrowed", "finished")));
+    EXPECT_EQ(0, log.countContaining("Changed!"));
+
+    const std::string full = threadLine(0, longName, "finished");
+    EXPECT_EQ(1, log.count(full.substr(0, 255)));
+}
+
+TEST(ThreadTest, ExceptionInBodyEndsOnlyTheThread)
+{
+    OrxTest::CLogCapture log(diagLoggerName());
+    CFunctionThread thread("Thrower", 3, [](CFunctionThread&) {
+        throw std::runtime_error("body failed");
+    });
+    thread.start();
+    ASSERT_TRUE(thread.waitForCompletion(kLongWait));
+    EXPECT_FALSE(thread.isActive());
+    EXPECT_EQ(1, log.countContaining("body failed"));
+}
+
+namespace {
+
+// State of a body that ignores its run flag; shared with the body so the
+// body never touches its (already destroyed) thread object.
+struct CStubbornState
+{
+    CSyncEvent entered;
+    CSyncEvent release;
+    CSyncEvent left;
+};
+
+class CStubbornThread : public CThread
+{
+public:
+    explicit CStubbornThread(std::shared_ptr<CStubbornState> state)
+        : CThread("Stubborn", 3), m_state(std::move(state))
+    {
+    }
+    void run() override
+    {
+        std::shared_ptr<CStubbornState> state = m_state;
+        state->entered.set();
+        state->release.wait(kLongWait);
+        state->left.set();
+    }
+
+private:
+    std::shared_ptr<CStubbornState> m_state;
+};
+
+} // namespace
+
+TEST(ThreadTest, BodyIgnoringRunFlagIsLoggedAsTerminatedAndLeftToEnd)
+{
+    OrxTest::CLogCapture log(diagLoggerName());
+    auto state = std::make_shared<CStubbornState>();
+    std::uint64_t id = 0;
+    {
+        auto thread = std::make_unique<CStubbornThread>(state);
+        thread->start();
+        ASSERT_TRUE(state->entered.wait(kLongWait));
+        id = thread->getId();
+        const auto before = std::chrono::steady_clock::now();
+        thread.reset();
+        EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(90));
+    }
+    EXPECT_EQ(1, log.count(threadLine(id, "Stubborn", "terminate")));
+    EXPECT_EQ(0, log.countContaining("finished"));
+
+    // The body was not cancelled: it still runs and ends normally.
+    EXPECT_FALSE(state->left.wait(0));
+    state->release.set();
+    EXPECT_TRUE(state->left.wait(kLongWait));
+}
+
+TEST(ThreadTest, SleepPausesAtLeastTheGivenTime)
+{
+    const auto before = std::chrono::steady_clock::now();
+    CThread::sleep(20);
+    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(20));
+}
+
+TEST(ThreadTest, CurrentThreadIdDiffersBetweenThreads)
+{
+    const std::uint64_t mine = CThread::currentThreadId();
+    EXPECT_EQ(mine, CThread::currentThreadId());
+    std::uint64_t other = 0;
+    std::thread([&other] { other = CThread::currentThreadId(); }).join();
+    EXPECT_NE(0u, other);
+    EXPECT_NE(mine, other);
+}
+
+TEST(MutexTest, NestedGuardsReleaseOtherThreadOnlyAfterLastUnlock)
+{
+    CMutex mutex;
+    CSyncEvent tryLock;
+    CSyncEvent acquired;
+    std::thread other;
+    {
+        CGuard outer(mutex);
+        {
+            CGuard inner(&mutex);   // recursive: must not block
+            other = std::thread([&] {
+                tryLock.set();
+                CGuard guard(mutex);
+                acquired.set();
+            });
+            ASSERT_TRUE(tryLock.wait(kLongWait));
+        }
+        // Still held once by this thread.
+        EXPECT_FALSE(acquired.wait(50));
+    }
+    EXPECT_TRUE(acquired.wait(kLongWait));
+    other.join();
+}
+
+TEST(MutexTest, LockAndUnlockPairsAndGuardsExcludeEachOther)
+{
+    CMutex mutex;
+    long counter = 0;   // deliberately not atomic: only the mutex protects it
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 5000;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&mutex, &counter, t] {
+            for (int i = 0; i < kRounds; ++i) {
+                if (t % 2 == 0) {
+                    CGuard guard(mutex);
+                    ++counter;
+                } else {
+                    mutex.lock();
+                    mutex.lock();
+                    ++counter;
+                    mutex.unlock();
+                    mutex.unlock();
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(static_cast<long>(kThreads) * kRounds, counter);
+}
+
+TEST(MutexTest, GuardOnNullMutexDoesNothing)
+{
+    CGuard guard(static_cast<CMutex*>(nullptr));
+    SUCCEED();
+}
+
+TEST(SyncEventTest, SetStaysSignalledUntilReset)
+{
+    CSyncEvent event;
+    EXPECT_FALSE(event.wait(0));
+
+    EXPECT_TRUE(event.set());
+    EXPECT_TRUE(event.wait(0));
+    EXPECT_TRUE(event.wait(0));
+    EXPECT_TRUE(event.wait(kLongWait));
+    EXPECT_TRUE(event.wait());
+
+    EXPECT_TRUE(event.reset());
+    EXPECT_FALSE(event.wait(0));
+}
+
+TEST(SyncEventTest, WaitTimesOutWhenNotSignalled)
+{
+    CSyncEvent event;
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_FALSE(event.wait(50));
+    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(45));
+}
+
+TEST(SyncEventTest, SetFromAnotherThreadWakesWaiters)
+{
+    CSyncEvent event;
+    std::atomic<int> woken{0};
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < 2; ++i)
+        waiters.emplace_back([&] { if (event.wait(kLongWait)) ++woken; });
+    waiters.emplace_back([&] { if (event.wait()) ++woken; });
+    std::thread setter([&] { CThread::sleep(10); event.set(); });
+    setter.join();
+    for (std::thread& waiter : waiters)
+        waiter.join();
+    EXPECT_EQ(3, woken.load());
+}
+
+TEST(SyncEventTest, PulseReleasesWaitersAndLeavesEventCleared)
+{
+    CSyncEvent event;
+    constexpr int kWaiters = 3;
+    std::atomic<int> released{0};
+    std::atomic<int> timedOut{0};
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < kWaiters; ++i) {
+        waiters.emplace_back([&] {
+            if (event.wait(kLongWait))
+                ++released;
+            else
+                ++timedOut;
+        });
+    }
+    // A waiter that is not yet waiting misses a pulse, so pulse until all
+    // have been released.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLongWait);
+    while (released + timedOut < kWaiters && std::chrono::steady_clock::now() < deadline) {
+        EXPECT_TRUE(event.pulse());
+        CThread::sleep(5);
+    }
+    for (std::thread& waiter : waiters)
+        waiter.join();
+    EXPECT_EQ(kWaiters, released.load());
+    EXPECT_FALSE(event.wait(0));
+}
+
+TEST(SyncEventTest, PulseWithoutWaitersIsLost)
+{
+    CSyncEvent event;
+    event.set();
+    EXPECT_TRUE(event.pulse());
+    EXPECT_FALSE(event.wait(0));
+    event.pulse();
+    EXPECT_FALSE(event.wait(20));
+}
+
+TEST(ApplicationPathTest, FileIsFolderSeparatorAndExecutableName)
+{
+    const std::string file = Zub::getApplicationFilePath();
+    const std::string dir = Zub::getApplicationDirPath();
+    ASSERT_FALSE(file.empty());
+    ASSERT_FALSE(dir.empty());
+    EXPECT_EQ('/', file.front());
+    EXPECT_NE('/', dir.back());
+    EXPECT_EQ(dir + "/zub_tests", file);
+
+    char resolved[PATH_MAX];
+    ASSERT_NE(nullptr, ::realpath("/proc/self/exe", resolved));
+    EXPECT_EQ(std::string(resolved), file);
+
+    struct stat info;
+    ASSERT_EQ(0, ::stat(dir.c_str(), &info));
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+}

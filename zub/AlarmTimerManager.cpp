@@ -1,0 +1,7 @@
+#include "zub/AlarmTimerManager.h"
+
+namespace Zub {
+
+CAlarmTimerManager::~CAlarmTimerManager() = default;
+
+} // namespace Zub

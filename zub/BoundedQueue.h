@@ -1,0 +1,101 @@
+// Fixed-capacity first-in-first-out ring through which threads hand entries to
+// each other. Every operation takes a wait time in milliseconds, so one ring
+// serves producers that must never block (wait 0) and consumers that sleep
+// until work arrives.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+namespace Zub {
+
+// T must be default-constructible and copy-assignable. The entries are
+// allocated once by the constructor; store and take allocate nothing of
+// their own and cost constant time.
+template <typename T>
+class CBoundedQueue
+{
+public:
+    // A capacity of 0 gives a queue that never accepts an item.
+    explicit CBoundedQueue(std::uint32_t capacity)
+        : m_capacity(capacity)
+        , m_entries(new T[capacity == 0 ? 1 : capacity]())
+    {
+    }
+
+    CBoundedQueue(const CBoundedQueue&) = delete;
+    CBoundedQueue& operator=(const CBoundedQueue&) = delete;
+
+    // Copies item into the queue. Waits up to waitMs for a free entry (the
+    // deadline is fixed when the call begins); false when the queue stayed
+    // full, and then nothing is stored.
+    bool store(const T& item, std::uint32_t waitMs)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!waitUntil(lock, m_notFull, waitMs, [this] { return m_count < m_capacity; }))
+            return false;
+        m_entries[m_write] = item;
+        m_write = (m_write + 1) % m_capacity;
+        ++m_count;
+        // One wake-up per stored item: each item can release exactly one
+        // waiting consumer, so several waiting consumers are all served even
+        // when items arrive faster than they wake.
+        m_notEmpty.notify_one();
+        return true;
+    }
+
+    // Moves the oldest item into item. Waits up to waitMs for one; false when
+    // the queue stayed empty, and then item keeps its value.
+    bool take(T& item, std::uint32_t waitMs)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!waitUntil(lock, m_notEmpty, waitMs, [this] { return m_count > 0; }))
+            return false;
+        item = std::move(m_entries[m_read]);
+        // Reset the entry so the ring does not keep a taken item (or what a
+        // shared pointer in it owns) alive until the entry is reused.
+        m_entries[m_read] = T();
+        m_read = (m_read + 1) % m_capacity;
+        --m_count;
+        m_notFull.notify_one();
+        return true;
+    }
+
+    std::uint32_t capacity() const { return m_capacity; }
+
+    std::uint32_t count() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_count;
+    }
+
+private:
+    template <typename Ready>
+    static bool waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& condition,
+                          std::uint32_t waitMs, Ready ready)
+    {
+        if (ready())
+            return true;
+        if (waitMs == 0)
+            return false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+        // The predicate is tested after every wake-up: a second waiter woken
+        // for the same entry waits again or gives up at its deadline.
+        return condition.wait_until(lock, deadline, ready);
+    }
+
+    const std::uint32_t m_capacity;
+    std::uint32_t m_write = 0;
+    std::uint32_t m_read = 0;
+    std::uint32_t m_count = 0;
+    std::unique_ptr<T[]> m_entries;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_notEmpty;
+    std::condition_variable m_notFull;
+};
+
+} // namespace Zub

@@ -1,0 +1,103 @@
+#include "zub/FileStorage.h"
+
+#include <fstream>
+#include <vector>
+
+#include <boost/filesystem.hpp>
+
+namespace Zub {
+
+namespace {
+constexpr int kNoSuchFile = -2;
+constexpr int kIoError = -5;
+constexpr int kInvalidArgument = -22;
+} // namespace
+
+class CFileStoragePrivate
+{
+public:
+    std::fstream stream;
+    int size = 0;
+};
+
+CFileStorage::CFileStorage(int size)
+    : d(new CFileStoragePrivate)
+{
+    d->size = size;
+}
+
+CFileStorage::~CFileStorage()
+{
+    close();
+}
+
+int CFileStorage::open(const std::string& path)
+{
+    boost::system::error_code ec;
+    if (!boost::filesystem::exists(boost::filesystem::status(path, ec)))
+        return kNoSuchFile;
+    if (d->stream.is_open())
+        return kIoError;
+    d->stream.clear();
+    // in|out without trunc: the file must exist and keeps its contents.
+    d->stream.open(path, std::ios::in | std::ios::out | std::ios::binary);
+    return d->stream.is_open() ? 0 : kIoError;
+}
+
+void CFileStorage::close()
+{
+    if (d->stream.is_open())
+        d->stream.close();
+}
+
+bool CFileStorage::isOpen() const
+{
+    return d->stream.is_open();
+}
+
+int CFileStorage::format()
+{
+    if (!d->stream.is_open())
+        return kIoError;
+    if (d->size <= 0)
+        return 0;
+    const std::vector<char> zeros(static_cast<size_t>(d->size), '\0');
+    return write(zeros.data(), d->size, 0);
+}
+
+int CFileStorage::read(void* destination, int length, int offset)
+{
+    if (!d->stream.is_open())
+        return kIoError;
+    if (destination == nullptr || length < 0 || offset < 0)
+        return kInvalidArgument;
+    // A short read before leaves eof/fail set; start every access clean.
+    d->stream.clear();
+    d->stream.seekg(offset, std::ios::beg);
+    d->stream.read(static_cast<char*>(destination), length);
+    if (d->stream.fail() || d->stream.gcount() != length) {
+        d->stream.clear();
+        return kIoError;
+    }
+    return 0;
+}
+
+int CFileStorage::write(const void* source, int length, int offset)
+{
+    if (!d->stream.is_open())
+        return kIoError;
+    if (source == nullptr || length < 0 || offset < 0)
+        return kInvalidArgument;
+    d->stream.clear();
+    d->stream.seekp(offset, std::ios::beg);
+    d->stream.write(static_cast<const char*>(source), length);
+    // Flush so that a record survives a crash of the process.
+    d->stream.flush();
+    if (!d->stream.good()) {
+        d->stream.clear();
+        return kIoError;
+    }
+    return 0;
+}
+
+} // namespace Zub

@@ -1,0 +1,191 @@
+#include "zub/Thread.h"
+#include "zub/Thread_p.h"
+
+#include "zub/Diag.h"
+
+#include <QThread>
+
+#include <log4cplus/loggingmacros.h>
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <system_error>
+
+namespace Zub {
+
+namespace {
+
+// QThread::Priority values.
+constexpr int IdlePriority = 0;
+constexpr int LowestPriority = 1;
+constexpr int TimeCriticalPriority = 6;
+constexpr int InheritPriority = 7;
+
+void logThreadLine(std::uint64_t id, const std::string& name, const char* what)
+{
+    char line[256];
+    std::snprintf(line, sizeof line, "THREAD: ID: %llu %s %s",
+                  static_cast<unsigned long long>(id), name.c_str(), what);
+    LOG4CPLUS_TRACE(Diag::diagLogger(), line);
+}
+
+// Requests the priority for the calling thread the way QThread does on
+// POSIX: idle maps to SCHED_IDLE, the rest is spread over the priority range
+// of the current policy. Without real-time rights this changes nothing.
+void applyPriority(int priority)
+{
+    if (priority == InheritPriority || priority < IdlePriority || priority > InheritPriority)
+        return;
+    int policy = SCHED_OTHER;
+    sched_param param{};
+    if (pthread_getschedparam(pthread_self(), &policy, &param) != 0)
+        return;
+#ifdef SCHED_IDLE
+    if (priority == IdlePriority) {
+        param.sched_priority = 0;
+        pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
+        return;
+    }
+#endif
+    const int low = sched_get_priority_min(policy);
+    const int high = sched_get_priority_max(policy);
+    if (low < 0 || high < 0)
+        return;
+    const int value = std::max(priority, LowestPriority);
+    param.sched_priority = (value - LowestPriority) * (high - low) / TimeCriticalPriority + low;
+    pthread_setschedparam(pthread_self(), policy, &param);
+}
+
+} // namespace
+
+CThreadPrivate::CThreadPrivate(CThread* owner_, const char* name_, int priority_)
+    : owner(owner_)
+    , name(name_ ? name_ : "")
+    , priority(priority_)
+{
+}
+
+void CThreadPrivate::threadMain(std::shared_ptr<CThreadPrivate> self)
+{
+    self->threadId = CThread::currentThreadId();
+    applyPriority(self->priority);
+    logThreadLine(self->threadId, self->name, "start");
+
+    CThread* owner;
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        owner = self->owner;
+    }
+    if (owner) {
+        try {
+            owner->run();
+        } catch (const std::exception& e) {
+            // An escaping exception would end the process; end the thread.
+            LOG4CPLUS_ERROR(Diag::diagLogger(), "THREAD: " << self->name
+                            << " ended by exception: " << e.what());
+        } catch (...) {
+            LOG4CPLUS_ERROR(Diag::diagLogger(), "THREAD: " << self->name
+                            << " ended by unknown exception");
+        }
+    }
+
+    self->runFlag = false;
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        self->running = false;
+    }
+    self->finished.notify_all();
+}
+
+CThread::CThread(const char* name, int priority)
+    : d(std::make_shared<CThreadPrivate>(this, name, priority))
+{
+}
+
+CThread::~CThread()
+{
+    d->runFlag = false;
+    const bool ended = waitForCompletion(100);
+    std::unique_lock<std::mutex> lock(d->mutex);
+    d->owner = nullptr;
+    if (ended) {
+        logThreadLine(d->threadId, d->name, "finished");
+        if (d->thread.joinable()) {
+            std::thread thread = std::move(d->thread);
+            lock.unlock();
+            thread.join();
+        }
+    } else {
+        // Never cancelled by force: that could leave shared locks held. The
+        // thread keeps the private state alive and ends on its own.
+        logThreadLine(d->threadId, d->name, "terminate");
+        if (d->thread.joinable())
+            d->thread.detach();
+    }
+}
+
+void CThread::start()
+{
+    std::unique_lock<std::mutex> lock(d->mutex);
+    d->runFlag = true;
+    if (d->running)
+        return;
+    if (d->thread.joinable()) {
+        // The previous run has returned; collect it before starting anew.
+        std::thread previous = std::move(d->thread);
+        lock.unlock();
+        previous.join();
+        lock.lock();
+        if (d->running || d->thread.joinable())
+            return;     // another caller started it meanwhile
+    }
+    d->running = true;
+    try {
+        d->thread = std::thread(&CThreadPrivate::threadMain, d);
+    } catch (const std::system_error& e) {
+        d->running = false;
+        d->runFlag = false;
+        lock.unlock();
+        LOG4CPLUS_ERROR(Diag::diagLogger(), "THREAD: " << d->name
+                        << " could not be started: " << e.what());
+    }
+}
+
+void CThread::requestStop()
+{
+    d->runFlag = false;
+}
+
+bool CThread::isActive() const
+{
+    return d->runFlag;
+}
+
+bool CThread::waitForCompletion(unsigned int ms)
+{
+    std::unique_lock<std::mutex> lock(d->mutex);
+    return d->finished.wait_for(lock, std::chrono::milliseconds(ms),
+                                [this] { return !d->running; });
+}
+
+std::uint64_t CThread::getId() const
+{
+    return d->threadId;
+}
+
+std::uint64_t CThread::currentThreadId()
+{
+    return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(QThread::currentThreadId()));
+}
+
+void CThread::sleep(unsigned int ms)
+{
+    QThread::msleep(ms);
+}
+
+} // namespace Zub

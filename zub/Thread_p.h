@@ -1,0 +1,36 @@
+// Private state of Zub::CThread, shared between the owner and the running
+// thread so that a thread outliving its owner never touches freed memory.
+#pragma once
+
+#include "zub/Thread.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace Zub {
+
+class CThreadPrivate
+{
+public:
+    CThreadPrivate(CThread* owner, const char* name, int priority);
+
+    // Entry point of the thread; self keeps the state alive while it runs.
+    static void threadMain(std::shared_ptr<CThreadPrivate> self);
+
+    CThread* owner;                     // reset when the owner abandons the thread
+    std::atomic<bool> runFlag{false};
+    const std::string name;             // copied: callers' texts need not outlive us
+    std::atomic<std::uint64_t> threadId{0};
+    const int priority;
+
+    std::mutex mutex;                   // guards running and thread
+    std::condition_variable finished;
+    bool running = false;               // true from start until the body returned
+    std::thread thread;
+};
+
+} // namespace Zub
