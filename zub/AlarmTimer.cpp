@@ -26,10 +26,12 @@ namespace Zub {
 
 namespace {
 
+// The process-wide helpers below are never destroyed: timers that are
+// static objects, or threads still running at exit, may use them late.
 log4cplus::Logger& timerLogger()
 {
-    static log4cplus::Logger logger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("AlarmTimerLogger"));
-    return logger;
+    static auto* logger = new log4cplus::Logger(log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("AlarmTimerLogger")));
+    return *logger;
 }
 
 std::atomic<unsigned int> g_timerCounter{0};
@@ -45,10 +47,11 @@ bool onOwnThread(const CAlarmTimerPrivate& p)
     return t_timer == &p && t_generation == p.generation.load();
 }
 
-// The timer of p was stopped, or this thread of it was abandoned.
+// On a thread of p's timer: the timer was stopped, or this thread abandoned.
+// Direct calls of alarm() from other threads are never given up.
 bool callAbandoned(const CAlarmTimerPrivate& p)
 {
-    return p.stopping.load() || (t_timer == &p && t_generation != p.generation.load());
+    return t_timer == &p && (p.stopping.load() || t_generation != p.generation.load());
 }
 
 // Call with the state lock held.
@@ -115,17 +118,6 @@ struct AlarmLockRelease
 class ThreadGraveyard
 {
 public:
-    ~ThreadGraveyard()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        for (auto& thread : m_threads) {
-            if (thread->wait(1000))
-                thread.reset();
-            else
-                survivors().push_back(thread.release());   // still running: never delete it
-        }
-    }
-
     void bury(std::unique_ptr<CAlarmTimerThread> thread)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -147,21 +139,14 @@ public:
     }
 
 private:
-    static std::vector<CAlarmTimerThread*>& survivors()
-    {
-        static auto* threads = new std::vector<CAlarmTimerThread*>;
-        return *threads;
-    }
-
     std::mutex m_mutex;
     std::vector<std::unique_ptr<CAlarmTimerThread>> m_threads;
 };
 
 ThreadGraveyard& graveyard()
 {
-    alarmLockState();   // built first, so it outlives the graveyard
-    static ThreadGraveyard threads;
-    return threads;
+    static auto* threads = new ThreadGraveyard;
+    return *threads;
 }
 
 std::string nameOf(const CAlarmTimerPrivate& p)
@@ -200,6 +185,7 @@ bool stopTimerThread(CAlarmTimerPrivate& p)
     LOG4CPLUS_INFO(timerLogger(), "Timer thread terminated for timer " << p.name);
     ++p.generation;
     p.running = false;
+    wakeAlarmLockWaiters();
     if (p.thread)
         graveyard().bury(std::move(p.thread));
     return false;
@@ -339,13 +325,13 @@ CAlarmTimer::~CAlarmTimer()
         QMutexLocker lock(&p.stateLock);
         p.owner = nullptr;
         p.stopping = true;
+        wakeAlarmLockWaiters();
         // A thread between its wait and the handler still uses this object;
         // it passes that point quickly (or gives up, being stopped).
         while (!own && p.callsEntering > 0)
             p.stateChanged.wait(&p.stateLock);
         thread = std::move(p.thread);
     }
-    wakeAlarmLockWaiters();
     if (thread) {
         if (ended && !own)
             thread->wait();

@@ -9,6 +9,7 @@
 #include <functional>
 #include <new>
 #include <stdexcept>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 
@@ -152,6 +153,12 @@ private:
     {
         static_assert(sizeof(Bound) <= kBufferSize, "bound method does not fit the callback buffer");
         static_assert(alignof(Bound) <= alignof(std::max_align_t), "bound method alignment");
+        static_assert(std::is_trivially_destructible<Bound>::value, "the buffer is never destroyed explicitly");
+        // Without an object or a member function there is nothing to call:
+        // the callback stays empty, so owners skip it and invoking it throws
+        // instead of calling through a null pointer.
+        if (object == nullptr || method == nullptr)
+            return;
         m_function = new (m_buffer) Bound(object, method);
     }
 

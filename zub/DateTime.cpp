@@ -21,6 +21,32 @@ int saturate(int64_t value)
     return static_cast<int>(value);
 }
 
+// Second counts come from callers (C API time stamps) and may be anything;
+// arithmetic on them saturates instead of overflowing.
+int64_t add64(int64_t a, int64_t b)
+{
+    int64_t r = 0;
+    if (__builtin_add_overflow(a, b, &r))
+        return b > 0 ? INT64_MAX : INT64_MIN;
+    return r;
+}
+
+int64_t sub64(int64_t a, int64_t b)
+{
+    int64_t r = 0;
+    if (__builtin_sub_overflow(a, b, &r))
+        return b < 0 ? INT64_MAX : INT64_MIN;
+    return r;
+}
+
+int64_t mul64(int64_t a, int64_t b)
+{
+    int64_t r = 0;
+    if (__builtin_mul_overflow(a, b, &r))
+        return (a < 0) != (b < 0) ? INT64_MIN : INT64_MAX;
+    return r;
+}
+
 } // namespace
 
 CDateTime::CDateTime(int year, int month, int day, int hour, int minute, int second, int millisecond)
@@ -36,8 +62,9 @@ CDateTime::CDateTime(int year, int month, int day, int hour, int minute, int sec
 
     CGuard guard(st_csTimeLibLock);
     std::tm t = ts_current_localtime();
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
+    // Saturated: year INT_MIN must not overflow; mktime then reports failure.
+    t.tm_year = saturate(int64_t{year} - 1900);
+    t.tm_mon = saturate(int64_t{month} - 1);
     t.tm_mday = day;
     t.tm_hour = hour;
     t.tm_min = minute;
@@ -61,14 +88,14 @@ CDateTime CDateTime::currentDateTime()
 CDateTime CDateTime::addDays(int days) const
 {
     CDateTime result(*this);
-    result.m_seconds += int64_t{days} * 86400;
+    result.m_seconds = add64(m_seconds, int64_t{days} * 86400);
     return result;
 }
 
 CDateTime CDateTime::addSecs(int seconds) const
 {
     CDateTime result(*this);
-    result.m_seconds += seconds;
+    result.m_seconds = add64(m_seconds, seconds);
     return result;
 }
 
@@ -86,7 +113,7 @@ CDateTime CDateTime::addMSecs(int64_t milliseconds) const
         t += 1000;
     }
     CDateTime result(*this);
-    result.m_seconds = m_seconds + wholeSeconds + carry;
+    result.m_seconds = add64(add64(m_seconds, wholeSeconds), carry);
     result.m_msecs = t;
     return result;
 }
@@ -107,17 +134,17 @@ int CDateTime::compare(const CDateTime& other) const
 
 int CDateTime::getSecsTo(const CDateTime& other) const
 {
-    return saturate(other.m_seconds - m_seconds);
+    return saturate(sub64(other.m_seconds, m_seconds));
 }
 
 int64_t CDateTime::getMsecsTo(const CDateTime& other) const
 {
-    return (other.m_seconds - m_seconds) * 1000 + (other.m_msecs - m_msecs);
+    return add64(mul64(sub64(other.m_seconds, m_seconds), 1000), other.m_msecs - m_msecs);
 }
 
 int CDateTime::getDaysTo(const CDateTime& other) const
 {
-    return saturate((other.m_seconds - m_seconds) / 86400);
+    return saturate(sub64(other.m_seconds, m_seconds) / 86400);
 }
 
 int CDateTime::getYear() const

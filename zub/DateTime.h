@@ -20,8 +20,9 @@ class ZUB_EXPORT CDateTime
 public:
     CDateTime() = default;
     // Local date and time; month 1 to 12, year with century. Out-of-range
-    // fields are normalised (month 13 is January of the next year); whether
-    // daylight saving applies is decided for the date given.
+    // fields are normalised (month 13 is January of the next year, 1500 ms
+    // are one second and 500 ms); whether daylight saving applies is decided
+    // for the date given.
     CDateTime(int year, int month, int day, int hour, int minute, int second, int millisecond);
     explicit CDateTime(int64_t secondsSinceEpoch);
     CDateTime(const CDateTime&) = default;
@@ -37,7 +38,8 @@ public:
 
     // <0, 0, >0 as this is earlier than, equal to or later than other.
     int compare(const CDateTime& other) const;
-    // other - this; saturates at the 32-bit limits.
+    // other - this; saturates at the 32-bit limits. Arithmetic on the
+    // 64-bit second count saturates as well.
     int getSecsTo(const CDateTime& other) const;
     int64_t getMsecsTo(const CDateTime& other) const;
     // Whole days, truncated toward zero.

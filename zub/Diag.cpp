@@ -1,5 +1,6 @@
 #include "zub/Diag.h"
 
+#include "zub/EnvironmentVars.h"
 #include "zub/ErrorCodes.h"
 
 #include <log4cplus/configurator.h>
@@ -52,6 +53,12 @@ const SignalEntry kSignals[] = {
               "instigated by the abort function."},
 };
 
+unsigned int magnitudeOf(int code)
+{
+    // Unsigned negation: the most negative int has no positive counterpart.
+    return code < 0 ? 0u - static_cast<unsigned int>(code) : static_cast<unsigned int>(code);
+}
+
 // Appends text to buffer[pos..size-1]; keeps room for nothing else, so the
 // line is cut like a bounded printf would cut it.
 size_t appendText(char* buffer, size_t size, size_t pos, const char* text)
@@ -66,8 +73,7 @@ size_t appendNumber(char* buffer, size_t size, size_t pos, int value)
 {
     char digits[16];
     size_t n = 0;
-    unsigned int magnitude = value < 0 ? 0u - static_cast<unsigned int>(value)
-                                       : static_cast<unsigned int>(value);
+    unsigned int magnitude = magnitudeOf(value);
     do {
         digits[n++] = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;
@@ -134,12 +140,6 @@ void diagnosticSignalHandler(int signalNumber)
     errno = savedErrno;
 }
 
-unsigned int magnitudeOf(int code)
-{
-    // Unsigned negation: the most negative int has no positive counterpart.
-    return code < 0 ? 0u - static_cast<unsigned int>(code) : static_cast<unsigned int>(code);
-}
-
 thread_local bool t_inNewHandler = false;
 
 // The debugger output channel shows every record as an entry of its own; on a
@@ -169,6 +169,8 @@ log4cplus::Logger& diagLogger()
 
 void init(const std::string& file)
 {
+    // The folder variables must exist before a property file refers to them.
+    Env::initEnvironmentVars();
     std::set_new_handler(&newHandler);
     log4cplus::helpers::LogLog::getLogLog()->setInternalDebugging(false);
     if (file.empty())
@@ -183,10 +185,13 @@ void finish()
 
 void initDefaultConfig()
 {
-    if (log4cplus::Logger::exists(kDiagLoggerName))
-        return;
+    // After any init the diagnostics logger is "DiagLogger", also when other
+    // code created that logger first; only its set-up is left alone then.
+    const bool exists = log4cplus::Logger::exists(kDiagLoggerName);
     log4cplus::Logger& logger = diagLogger();
     logger = log4cplus::Logger::getInstance(kDiagLoggerName);
+    if (exists)
+        return;
 
     // stderr stands in for the debugger output channel.
     log4cplus::SharedAppenderPtr appender(new log4cplus::ConsoleAppender(true, true));
@@ -241,7 +246,9 @@ void installDiagnosticSignalHandlers()
         memset(&action, 0, sizeof action);
         action.sa_handler = &diagnosticSignalHandler;
         sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESETHAND;
+        // One-shot; restarting interrupted calls as signal() does here, so a
+        // program that continues after the report is not failed by EINTR.
+        action.sa_flags = SA_RESETHAND | SA_RESTART;
         sigaction(entry.signal, &action, nullptr);
     }
 }

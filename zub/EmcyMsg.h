@@ -13,13 +13,11 @@ class CEmcyMsg
 {
 public:
     // Frame on the given CAN id with eight zero data bytes (standard data frame).
-    explicit CEmcyMsg(unsigned int canId = 0)
-        : m_idWord(canId & ID_MASK)
-    {
-    }
+    explicit CEmcyMsg(unsigned int canId = 0) : m_idWord(canId & ID_MASK) {}
 
     // Frame on CAN id 0 holding the three fields.
-    CEmcyMsg(unsigned short errorCode, unsigned char errorRegister, unsigned long long manufacturerField)
+    CEmcyMsg(unsigned short errorCode, unsigned char errorRegister,
+             unsigned long long manufacturerField)
         : m_idWord(0)
     {
         setEmergencyErrorCode(errorCode);

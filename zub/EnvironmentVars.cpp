@@ -30,9 +30,10 @@ void setVariable(const char* name, const std::string& value)
 
 std::string variableValue(const std::string& name)
 {
-    // A name with an embedded NUL cannot name a variable; looking up its
-    // first part instead would expand the wrong one.
-    if (name.empty() || name.find('\0') != std::string::npos)
+    // A name with an embedded NUL or an '=' cannot name a variable; getenv
+    // would look up its first part, or match the start of another variable's
+    // value, and expand the wrong thing.
+    if (name.empty() || name.find('\0') != std::string::npos || name.find('=') != std::string::npos)
         return std::string();
     const char* value = std::getenv(name.c_str());
     return value != nullptr ? std::string(value) : std::string();

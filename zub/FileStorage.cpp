@@ -18,6 +18,18 @@ class CFileStoragePrivate
 public:
     std::fstream stream;
     int size = 0;
+
+    // 0 when an access of length bytes at offset may go ahead, else its error.
+    // A short read before leaves eof/fail set; every access starts clean.
+    int prepare(const void* buffer, int length, int offset)
+    {
+        if (!stream.is_open())
+            return kIoError;
+        if (buffer == nullptr || length < 0 || offset < 0)
+            return kInvalidArgument;
+        stream.clear();
+        return 0;
+    }
 };
 
 CFileStorage::CFileStorage(int size)
@@ -67,12 +79,8 @@ int CFileStorage::format()
 
 int CFileStorage::read(void* destination, int length, int offset)
 {
-    if (!d->stream.is_open())
-        return kIoError;
-    if (destination == nullptr || length < 0 || offset < 0)
-        return kInvalidArgument;
-    // A short read before leaves eof/fail set; start every access clean.
-    d->stream.clear();
+    if (const int error = d->prepare(destination, length, offset))
+        return error;
     d->stream.seekg(offset, std::ios::beg);
     d->stream.read(static_cast<char*>(destination), length);
     if (d->stream.fail() || d->stream.gcount() != length) {
@@ -84,11 +92,8 @@ int CFileStorage::read(void* destination, int length, int offset)
 
 int CFileStorage::write(const void* source, int length, int offset)
 {
-    if (!d->stream.is_open())
-        return kIoError;
-    if (source == nullptr || length < 0 || offset < 0)
-        return kInvalidArgument;
-    d->stream.clear();
+    if (const int error = d->prepare(source, length, offset))
+        return error;
     d->stream.seekp(offset, std::ios::beg);
     d->stream.write(static_cast<const char*>(source), length);
     // Flush so that a record survives a crash of the process.

@@ -1,10 +1,12 @@
 #include "zub/IniFile.h"
 
+#include <cctype>
 #include <cinttypes>
 #include <cstdio>
-#include <map>
-#include <vector>
+#include <cstdlib>
+#include <cstring>
 
+#include "zub/IniFileList_p.h"
 #include "zub/StringUtils.h"
 
 namespace Zub {
@@ -40,6 +42,60 @@ std::string oneLine(std::string text)
     return text;
 }
 
+// What writeIntFormated may hand to snprintf: a format with exactly one
+// integer conversion ("%d", "%i", "%o", "%u", "%x", "%X" with flags, width,
+// precision and an "h", "hh", "l" or "ll" size) and any literal text. Anything
+// else ("%s", "*", a second conversion) would read arguments that are not there.
+struct IntFormat
+{
+    enum Size { Int, Long, LongLong };
+    bool valid = false;
+    bool isSigned = false;
+    Size size = Int;
+};
+
+IntFormat parseIntFormat(const char* format)
+{
+    IntFormat result;
+    if (format == nullptr)
+        return result;
+    int conversions = 0;
+    for (const char* p = format; *p != '\0'; ++p) {
+        if (*p != '%')
+            continue;
+        ++p;
+        if (*p == '%')
+            continue;
+        while (*p != '\0' && std::strchr("-+ #0", *p) != nullptr)
+            ++p;
+        while (std::isdigit(static_cast<unsigned char>(*p)))
+            ++p;
+        if (*p == '.') {
+            ++p;
+            while (std::isdigit(static_cast<unsigned char>(*p)))
+                ++p;
+        }
+        if (*p == 'h') {
+            ++p;
+            if (*p == 'h')
+                ++p;
+        } else if (*p == 'l') {
+            ++p;
+            result.size = IntFormat::Long;
+            if (*p == 'l') {
+                ++p;
+                result.size = IntFormat::LongLong;
+            }
+        }
+        if (*p == '\0' || std::strchr("diouxX", *p) == nullptr)
+            return IntFormat();
+        result.isSigned = *p == 'd' || *p == 'i';
+        ++conversions;
+    }
+    result.valid = conversions == 1;
+    return result;
+}
+
 bool localNow(std::tm& out)
 {
     const std::time_t now = std::time(nullptr);
@@ -54,8 +110,7 @@ public:
     std::string trailingText;
     std::string filePath;
     std::unique_ptr<FILE, FileCloser> stream;
-    std::vector<std::unique_ptr<CIniFileSection>> sections;
-    std::map<std::string, CIniFileSection*> byName;
+    CIniFileList<CIniFileSection> sections{&CIniFileSection::sectionName};
 };
 
 CIniFile::CIniFile(const std::string& filePath)
@@ -71,7 +126,6 @@ CIniFile::~CIniFile()
 
 void CIniFile::clear()
 {
-    d->byName.clear();
     d->sections.clear();
 }
 
@@ -81,14 +135,17 @@ int CIniFile::readLine(std::string& line)
     FILE* const f = d->stream.get();
     if (f == nullptr)
         return -5;
-    char piece[255];
-    for (;;) {
-        if (std::fgets(piece, sizeof piece, f) == nullptr)
-            return std::ferror(f) ? -5 : 0;
-        line += piece;
-        if (!line.empty() && line.back() == '\n')
-            return 0;
-    }
+    // getline, unlike fgets, tells how many bytes it read: a NUL byte inside a
+    // value must not cut the line and merge the next one into it.
+    char* buffer = nullptr;
+    size_t capacity = 0;
+    const ssize_t n = ::getline(&buffer, &capacity, f);
+    if (n > 0)
+        line.assign(buffer, static_cast<size_t>(n));
+    std::free(buffer);
+    // A failure short of the end (also one that sets no error flag) must not
+    // leave load() waiting for an end that never comes.
+    return n < 0 && (std::ferror(f) || !std::feof(f)) ? -5 : 0;
 }
 
 int CIniFile::load()
@@ -150,7 +207,7 @@ int CIniFile::updateFile()
         return -2;
     FILE* const f = d->stream.get();
     bool ok = true;
-    for (const auto& section : d->sections) {
+    for (const auto& section : d->sections.entries()) {
         if (section->writeToFile(f) != 0) {
             ok = false;
             break;
@@ -182,9 +239,8 @@ uint16_t CIniFile::sectionCount() const
 
 std::string CIniFile::sectionName(uint16_t index) const
 {
-    if (index >= d->sections.size())
-        return std::string();
-    return d->sections[index]->sectionName();
+    const CIniFileSection* s = d->sections.at(index);
+    return s == nullptr ? std::string() : s->sectionName();
 }
 
 int CIniFile::keyCountInSection(const std::string& section) const
@@ -384,24 +440,7 @@ void CIniFile::writeBinaryData(const std::string& section, const std::string& ke
 
 int CIniFile::eraseSection(const std::string& section)
 {
-    const auto mapIt = d->byName.find(section);
-    if (mapIt == d->byName.end())
-        return 0;
-    CIniFileSection* const victim = mapIt->second;
-    d->byName.erase(mapIt);
-    for (auto it = d->sections.begin(); it != d->sections.end(); ++it) {
-        if (it->get() == victim) {
-            d->sections.erase(it);
-            break;
-        }
-    }
-    // A repeated section of the same name becomes reachable by name instead.
-    for (const auto& s : d->sections) {
-        if (s->sectionName() == section) {
-            d->byName.emplace(section, s.get());
-            break;
-        }
-    }
+    d->sections.erase(section);
     return 0;
 }
 
@@ -415,15 +454,12 @@ int CIniFile::deleteKey(const std::string& section, const std::string& key)
 
 CIniFileSection* CIniFile::addSection(const std::string& name, const std::string& comment)
 {
-    d->sections.push_back(std::make_unique<CIniFileSection>(name, comment));
-    d->byName.emplace(name, d->sections.back().get());
-    return d->sections.back().get();
+    return d->sections.append(std::make_unique<CIniFileSection>(name, comment));
 }
 
 CIniFileSection* CIniFile::findSection(const std::string& name) const
 {
-    const auto it = d->byName.find(name);
-    return it == d->byName.end() ? nullptr : it->second;
+    return d->sections.find(name);
 }
 
 CIniFileKey* CIniFile::findKey(const std::string& section, const std::string& key) const
@@ -450,14 +486,34 @@ void CIniFile::writeKey(const std::string& section, const std::string& key, cons
 void CIniFile::writeIntFormated(const std::string& section, const std::string& key, int32_t value,
                                 const char* format)
 {
-    if (format == nullptr || *format == '\0')
+    const IntFormat f = parseIntFormat(format);
+    if (!f.valid)
         return;
+    // The argument must have the size the conversion reads: "%ld" reads a
+    // 64-bit long here. Unsigned conversions show the 32-bit pattern, so that
+    // "%lX" of -1 stays "FFFFFFFF".
+    const uint32_t bits = static_cast<uint32_t>(value);
     char buffer[64];
-    const char conversion = format[std::char_traits<char>::length(format) - 1];
-    if (conversion == 'd' || conversion == 'i')
-        std::snprintf(buffer, sizeof buffer, format, value);
-    else
-        std::snprintf(buffer, sizeof buffer, format, static_cast<uint32_t>(value));
+    switch (f.size) {
+    case IntFormat::Long:
+        if (f.isSigned)
+            std::snprintf(buffer, sizeof buffer, format, static_cast<long>(value));
+        else
+            std::snprintf(buffer, sizeof buffer, format, static_cast<unsigned long>(bits));
+        break;
+    case IntFormat::LongLong:
+        if (f.isSigned)
+            std::snprintf(buffer, sizeof buffer, format, static_cast<long long>(value));
+        else
+            std::snprintf(buffer, sizeof buffer, format, static_cast<unsigned long long>(bits));
+        break;
+    default:
+        if (f.isSigned)
+            std::snprintf(buffer, sizeof buffer, format, static_cast<int>(value));
+        else
+            std::snprintf(buffer, sizeof buffer, format, static_cast<unsigned>(bits));
+        break;
+    }
     writeKey(section, key, buffer);
 }
 

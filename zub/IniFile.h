@@ -93,7 +93,9 @@ protected:
     int readLine(std::string& line);
     // Sets the value of an existing key, or appends the key (and its section).
     void writeKey(const std::string& section, const std::string& key, const std::string& value);
-    // format takes one 32-bit integer; signed for "d"/"i", else unsigned.
+    // format holds exactly one integer conversion ("%ld", "0x%04hX", "%#lo",
+    // ...); the value is passed at the size it reads. Any other format
+    // writes nothing.
     void writeIntFormated(const std::string& section, const std::string& key, int32_t value, const char* format);
 
 private:

@@ -1,7 +1,6 @@
 #include "zub/IniFileSection.h"
 
-#include <map>
-#include <vector>
+#include "zub/IniFileList_p.h"
 
 namespace Zub {
 
@@ -10,8 +9,7 @@ class CIniFileSectionPrivate
 public:
     std::string name;
     std::string comment;
-    std::vector<std::unique_ptr<CIniFileKey>> keys;
-    std::map<std::string, CIniFileKey*> byName;
+    CIniFileList<CIniFileKey> keys{&CIniFileKey::getKeyName};
 };
 
 CIniFileSection::CIniFileSection(const std::string& name, const std::string& comment)
@@ -35,13 +33,12 @@ const std::string& CIniFileSection::comment() const
 
 CIniFileKey* CIniFileSection::findKey(const std::string& name) const
 {
-    const auto it = d->byName.find(name);
-    return it == d->byName.end() ? nullptr : it->second;
+    return d->keys.find(name);
 }
 
 bool CIniFileSection::containsKey(const std::string& name) const
 {
-    return d->byName.count(name) != 0;
+    return d->keys.find(name) != nullptr;
 }
 
 int CIniFileSection::keyCount() const
@@ -51,38 +48,18 @@ int CIniFileSection::keyCount() const
 
 CIniFileKey* CIniFileSection::keyAt(int index) const
 {
-    if (index < 0 || static_cast<size_t>(index) >= d->keys.size())
-        return nullptr;
-    return d->keys[static_cast<size_t>(index)].get();
+    return index < 0 ? nullptr : d->keys.at(static_cast<size_t>(index));
 }
 
 int CIniFileSection::addKey(const std::string& name, const std::string& value, const std::string& comment)
 {
-    d->keys.push_back(std::make_unique<CIniFileKey>(name, value, comment));
-    d->byName.emplace(name, d->keys.back().get());
+    d->keys.append(std::make_unique<CIniFileKey>(name, value, comment));
     return 0;
 }
 
 int CIniFileSection::removeKey(const std::string& name)
 {
-    const auto mapIt = d->byName.find(name);
-    if (mapIt == d->byName.end())
-        return 0;
-    CIniFileKey* const victim = mapIt->second;
-    d->byName.erase(mapIt);
-    for (auto it = d->keys.begin(); it != d->keys.end(); ++it) {
-        if (it->get() == victim) {
-            d->keys.erase(it);
-            break;
-        }
-    }
-    // A repeated key of the same name becomes reachable by name instead.
-    for (const auto& key : d->keys) {
-        if (key->getKeyName() == name) {
-            d->byName.emplace(name, key.get());
-            break;
-        }
-    }
+    d->keys.erase(name);
     return 0;
 }
 
@@ -93,7 +70,7 @@ int CIniFileSection::writeToFile(FILE* stream) const
     const std::string header = d->comment + "[" + d->name + "]\n";
     if (std::fwrite(header.data(), 1, header.size(), stream) != header.size())
         return -5;
-    for (const auto& key : d->keys) {
+    for (const auto& key : d->keys.entries()) {
         if (key->writeToFile(stream) != 0)
             return -5;
     }

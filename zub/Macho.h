@@ -481,16 +481,20 @@ public:
     void deleteBox() override { _deleteBox<Box>(m_box, m_boxPlace); }
 };
 
-// A posted event: a member function of the top state with its arguments.
-template <class T, class... Args>
+// A posted event: a member function of the top state with copies of its
+// arguments.
+template <class T, class Handler, class... Stored>
 class _Event : public _IEventBase
 {
 public:
-    typedef void (T::*Handler)(Args...);
-    _Event(Handler handler, Args... args) : m_handler(handler), m_args(std::move(args)...) {}
+    template <class... Args>
+    explicit _Event(Handler handler, Args&&... args)
+        : m_handler(handler), m_args(std::forward<Args>(args)...)
+    {
+    }
     void dispatch(_StateInstance& instance) override
     {
-        call(static_cast<T&>(*instance.specification()), std::index_sequence_for<Args...>());
+        call(static_cast<T&>(*instance.specification()), std::index_sequence_for<Stored...>());
     }
 
 private:
@@ -501,14 +505,16 @@ private:
     }
 
     Handler m_handler;
-    std::tuple<Args...> m_args;
+    std::tuple<Stored...> m_args;
 };
 
 // Builds an event object for Machine::dispatch.
 template <class T, class... Params, class... Args>
 _IEventBase* Event(void (T::*handler)(Params...), Args&&... args)
 {
-    return new _Event<T, std::decay_t<Params>...>(handler, std::forward<Args>(args)...);
+    static_assert(sizeof...(Params) == sizeof...(Args), "wrong number of event arguments");
+    return new _Event<T, void (T::*)(Params...), std::decay_t<Params>...>(handler,
+                                                                          std::forward<Args>(args)...);
 }
 
 // Alias helpers: a state entered normally, or with its history.

@@ -32,6 +32,8 @@
 //     destructor.
 //   - Connections made while a signal emits are called from its next
 //     emission on.
+//   - A copied holder is connected before its derived part is constructed;
+//     copy a holder only while its signals are not emitted in other threads.
 //   - A thread that waits for a signal's emission (destroying a holder) must
 //     not hold what that emission's slots wait for.
 #pragma once
@@ -135,13 +137,15 @@ public:
     has_slots(const has_slots& other)
         : mt_policy()
     {
-        sender_set done;
         for (int attempt = 0;; ++attempt) {
             {
                 graph_lock_block<mt_policy> graph;
                 bool busy = false;
                 for (auto* sender : other.m_senders) {
-                    if (done.count(sender) != 0)
+                    // Already copied in an earlier attempt. A signal destroyed
+                    // since then has left this set, so a new signal at its
+                    // address is not mistaken for it.
+                    if (m_senders.count(sender) != 0)
                         continue;
                     if (!sender->try_lock()) {
                         busy = true;
@@ -150,7 +154,6 @@ public:
                     sender->copyHolderConnections(&other, this);
                     sender->unlock();
                     m_senders.insert(sender);
-                    done.insert(sender);
                 }
                 if (!busy)
                     return;
@@ -226,132 +229,76 @@ dest_type* holderAs(has_slots<mt_policy>* holder, dest_type* sample)
     return reinterpret_cast<dest_type*>(reinterpret_cast<char*>(holder) - offset);
 }
 
+// The connection to one member function of one destination; Args are the
+// signal's argument types.
+template <class mt_policy, class... Args>
+class _connection_base
+{
+public:
+    virtual ~_connection_base() = default;
+    virtual has_slots<mt_policy>* target() const = 0;
+    virtual void invoke(Args... args) = 0;
+    virtual std::unique_ptr<_connection_base> clone() const = 0;
+    virtual std::unique_ptr<_connection_base> cloneFor(has_slots<mt_policy>* newTarget) const = 0;
+};
+
+template <class dest_type, class mt_policy, class... Args>
+class _connection : public _connection_base<mt_policy, Args...>
+{
+public:
+    using method = void (dest_type::*)(Args...);
+
+    _connection(dest_type* object, method pmemfun)
+        : m_object(object)
+        , m_pmemfun(pmemfun)
+    {
+    }
+    has_slots<mt_policy>* target() const override { return m_object; }
+    // Every slot of an emission gets the same arguments: pass them on as
+    // they are, never moved.
+    void invoke(Args... args) override { (m_object->*m_pmemfun)(args...); }
+    std::unique_ptr<_connection_base<mt_policy, Args...>> clone() const override
+    {
+        return std::make_unique<_connection>(*this);
+    }
+    std::unique_ptr<_connection_base<mt_policy, Args...>> cloneFor(
+        has_slots<mt_policy>* newTarget) const override
+    {
+        return std::make_unique<_connection>(holderAs(newTarget, m_object), m_pmemfun);
+    }
+
+private:
+    dest_type* m_object;
+    method m_pmemfun;
+};
+
 template <class mt_policy>
-class _connection_base0
-{
-public:
-    virtual ~_connection_base0() = default;
-    virtual has_slots<mt_policy>* target() const = 0;
-    virtual void invoke() = 0;
-    virtual std::unique_ptr<_connection_base0> clone() const = 0;
-    virtual std::unique_ptr<_connection_base0> cloneFor(has_slots<mt_policy>* newTarget) const = 0;
-};
-
+using _connection_base0 = _connection_base<mt_policy>;
 template <class arg1_type, class mt_policy>
-class _connection_base1
-{
-public:
-    virtual ~_connection_base1() = default;
-    virtual has_slots<mt_policy>* target() const = 0;
-    virtual void invoke(arg1_type a1) = 0;
-    virtual std::unique_ptr<_connection_base1> clone() const = 0;
-    virtual std::unique_ptr<_connection_base1> cloneFor(has_slots<mt_policy>* newTarget) const = 0;
-};
-
+using _connection_base1 = _connection_base<mt_policy, arg1_type>;
 template <class arg1_type, class arg2_type, class mt_policy>
-class _connection_base2
-{
-public:
-    virtual ~_connection_base2() = default;
-    virtual has_slots<mt_policy>* target() const = 0;
-    virtual void invoke(arg1_type a1, arg2_type a2) = 0;
-    virtual std::unique_ptr<_connection_base2> clone() const = 0;
-    virtual std::unique_ptr<_connection_base2> cloneFor(has_slots<mt_policy>* newTarget) const = 0;
-};
+using _connection_base2 = _connection_base<mt_policy, arg1_type, arg2_type>;
 
 template <class dest_type, class mt_policy>
-class _connection0 : public _connection_base0<mt_policy>
-{
-public:
-    using method = void (dest_type::*)();
-
-    _connection0(dest_type* object, method pmemfun)
-        : m_object(object)
-        , m_pmemfun(pmemfun)
-    {
-    }
-    has_slots<mt_policy>* target() const override { return m_object; }
-    void invoke() override { (m_object->*m_pmemfun)(); }
-    std::unique_ptr<_connection_base0<mt_policy>> clone() const override
-    {
-        return std::make_unique<_connection0>(*this);
-    }
-    std::unique_ptr<_connection_base0<mt_policy>> cloneFor(has_slots<mt_policy>* newTarget) const override
-    {
-        return std::make_unique<_connection0>(holderAs(newTarget, m_object), m_pmemfun);
-    }
-
-private:
-    dest_type* m_object;
-    method m_pmemfun;
-};
-
+using _connection0 = _connection<dest_type, mt_policy>;
 template <class dest_type, class arg1_type, class mt_policy>
-class _connection1 : public _connection_base1<arg1_type, mt_policy>
-{
-public:
-    using method = void (dest_type::*)(arg1_type);
-
-    _connection1(dest_type* object, method pmemfun)
-        : m_object(object)
-        , m_pmemfun(pmemfun)
-    {
-    }
-    has_slots<mt_policy>* target() const override { return m_object; }
-    void invoke(arg1_type a1) override { (m_object->*m_pmemfun)(a1); }
-    std::unique_ptr<_connection_base1<arg1_type, mt_policy>> clone() const override
-    {
-        return std::make_unique<_connection1>(*this);
-    }
-    std::unique_ptr<_connection_base1<arg1_type, mt_policy>> cloneFor(
-        has_slots<mt_policy>* newTarget) const override
-    {
-        return std::make_unique<_connection1>(holderAs(newTarget, m_object), m_pmemfun);
-    }
-
-private:
-    dest_type* m_object;
-    method m_pmemfun;
-};
-
+using _connection1 = _connection<dest_type, mt_policy, arg1_type>;
 template <class dest_type, class arg1_type, class arg2_type, class mt_policy>
-class _connection2 : public _connection_base2<arg1_type, arg2_type, mt_policy>
-{
-public:
-    using method = void (dest_type::*)(arg1_type, arg2_type);
-
-    _connection2(dest_type* object, method pmemfun)
-        : m_object(object)
-        , m_pmemfun(pmemfun)
-    {
-    }
-    has_slots<mt_policy>* target() const override { return m_object; }
-    void invoke(arg1_type a1, arg2_type a2) override { (m_object->*m_pmemfun)(a1, a2); }
-    std::unique_ptr<_connection_base2<arg1_type, arg2_type, mt_policy>> clone() const override
-    {
-        return std::make_unique<_connection2>(*this);
-    }
-    std::unique_ptr<_connection_base2<arg1_type, arg2_type, mt_policy>> cloneFor(
-        has_slots<mt_policy>* newTarget) const override
-    {
-        return std::make_unique<_connection2>(holderAs(newTarget, m_object), m_pmemfun);
-    }
-
-private:
-    dest_type* m_object;
-    method m_pmemfun;
-};
+using _connection2 = _connection<dest_type, mt_policy, arg1_type, arg2_type>;
 
 // Signal bases --------------------------------------------------------------
 
-// The connection list shared by the signals of every arity. Connections
+// The connection list, connecting and emitting, shared by the signals of
+// every arity (Args are the signal's argument types). Connections
 // removed while the signal emits on this thread (a slot disconnecting itself,
 // or deleting a holder) are only marked and freed when the outermost emission
 // ends, so the emission loop never steps on freed entries.
-template <class connection_base, class mt_policy>
+template <class mt_policy, class... Args>
 class _signal_list : public _signal_base<mt_policy>
 {
 public:
+    using connection_base = _connection_base<mt_policy, Args...>;
+
     _signal_list() = default;
 
     _signal_list(const _signal_list& other)
@@ -424,37 +371,40 @@ public:
         }
     }
 
-protected:
-    struct Entry
-    {
-        std::unique_ptr<connection_base> connection;
-        bool removed;
-    };
-
-    void addConnection(std::unique_ptr<connection_base> connection, has_slots<mt_policy>* holder)
+    template <class desttype>
+    void connect(desttype* pclass, void (desttype::*pmemfun)(Args...))
     {
         lock_block<mt_policy> lock(this);
         graph_lock_block<mt_policy> graph;
-        m_connected.push_back(Entry{std::move(connection), false});
-        holder->signal_connect(this);
+        using connection = _connection<desttype, mt_policy, Args...>;
+        m_connected.push_back(Entry{std::make_unique<connection>(pclass, pmemfun), false});
+        pclass->signal_connect(this);
     }
 
-    // Calls f on every connection that was there when the emission began and
-    // has not been removed since; the caller holds the signal's lock.
-    template <class F>
-    void forEachConnection(F f)
+    // Calls, under the signal's lock, every connection that was there when
+    // the emission began and has not been removed since, in connection order.
+    void emit(Args... args)
     {
+        lock_block<mt_policy> lock(this);
         EmitScope scope(*this);
         const std::size_t count = m_connected.size();
         auto it = m_connected.begin();
         for (std::size_t i = 0; i < count; ++i) {
             auto current = it++;
             if (!current->removed)
-                f(*current->connection);
+                current->connection->invoke(args...);
         }
     }
 
+    void operator()(Args... args) { emit(args...); }
+
 private:
+    struct Entry
+    {
+        std::unique_ptr<connection_base> connection;
+        bool removed;
+    };
+
     class EmitScope
     {
     public:
@@ -498,21 +448,25 @@ private:
 };
 
 template <class mt_policy>
-class _signal_base0 : public _signal_list<_connection_base0<mt_policy>, mt_policy>
+class _signal_base0 : public _signal_list<mt_policy>
 {
 };
 
 template <class arg1_type, class mt_policy>
-class _signal_base1 : public _signal_list<_connection_base1<arg1_type, mt_policy>, mt_policy>
+class _signal_base1 : public _signal_list<mt_policy, arg1_type>
 {
 };
 
 template <class arg1_type, class arg2_type, class mt_policy>
-class _signal_base2 : public _signal_list<_connection_base2<arg1_type, arg2_type, mt_policy>, mt_policy>
+class _signal_base2 : public _signal_list<mt_policy, arg1_type, arg2_type>
 {
 };
 
 // Signals -------------------------------------------------------------------
+//
+// Each disconnects in its own, most derived destructor, before the base
+// destructors rewrite the virtual table pointer that holders in other threads
+// read when they lock the signal.
 
 template <class mt_policy = multi_threaded_local>
 class signal0 : public _signal_base0<mt_policy>
@@ -521,24 +475,7 @@ public:
     signal0() = default;
     signal0(const signal0&) = default;
     signal0& operator=(const signal0&) = delete;
-    // Disconnect here, in the most derived destructor, before the base
-    // destructors rewrite the virtual table pointer that holders in other
-    // threads read when they lock this signal.
     ~signal0() override { this->disconnectAll(); }
-
-    template <class desttype>
-    void connect(desttype* pclass, void (desttype::*pmemfun)())
-    {
-        this->addConnection(std::make_unique<_connection0<desttype, mt_policy>>(pclass, pmemfun), pclass);
-    }
-
-    void emit()
-    {
-        lock_block<mt_policy> lock(this);
-        this->forEachConnection([](_connection_base0<mt_policy>& c) { c.invoke(); });
-    }
-
-    void operator()() { emit(); }
 };
 
 template <class arg1_type, class mt_policy = multi_threaded_local>
@@ -548,25 +485,7 @@ public:
     signal1() = default;
     signal1(const signal1&) = default;
     signal1& operator=(const signal1&) = delete;
-    // Disconnect here, in the most derived destructor, before the base
-    // destructors rewrite the virtual table pointer that holders in other
-    // threads read when they lock this signal.
     ~signal1() override { this->disconnectAll(); }
-
-    template <class desttype>
-    void connect(desttype* pclass, void (desttype::*pmemfun)(arg1_type))
-    {
-        this->addConnection(std::make_unique<_connection1<desttype, arg1_type, mt_policy>>(pclass, pmemfun),
-                            pclass);
-    }
-
-    void emit(arg1_type a1)
-    {
-        lock_block<mt_policy> lock(this);
-        this->forEachConnection([&](_connection_base1<arg1_type, mt_policy>& c) { c.invoke(a1); });
-    }
-
-    void operator()(arg1_type a1) { emit(a1); }
 };
 
 template <class arg1_type, class arg2_type, class mt_policy = multi_threaded_local>
@@ -576,26 +495,7 @@ public:
     signal2() = default;
     signal2(const signal2&) = default;
     signal2& operator=(const signal2&) = delete;
-    // Disconnect here, in the most derived destructor, before the base
-    // destructors rewrite the virtual table pointer that holders in other
-    // threads read when they lock this signal.
     ~signal2() override { this->disconnectAll(); }
-
-    template <class desttype>
-    void connect(desttype* pclass, void (desttype::*pmemfun)(arg1_type, arg2_type))
-    {
-        this->addConnection(
-            std::make_unique<_connection2<desttype, arg1_type, arg2_type, mt_policy>>(pclass, pmemfun), pclass);
-    }
-
-    void emit(arg1_type a1, arg2_type a2)
-    {
-        lock_block<mt_policy> lock(this);
-        this->forEachConnection(
-            [&](_connection_base2<arg1_type, arg2_type, mt_policy>& c) { c.invoke(a1, a2); });
-    }
-
-    void operator()(arg1_type a1, arg2_type a2) { emit(a1, a2); }
 };
 
 // One shared instance for the default policy, so that its type information

@@ -1,5 +1,6 @@
 #include "zub/SpecialFolder.h"
 
+#include <QDir>
 #include <QStandardPaths>
 #include <QString>
 
@@ -27,6 +28,15 @@ std::string withoutTrailingSeparators(std::string path)
     return path;
 }
 
+// The user's home folder, or "" when $HOME is missing or relative: folders
+// below it would then depend on the working directory (or, in Qt's fallback,
+// lie below the root folder).
+std::string homeFolder()
+{
+    const std::string home = envValue("HOME");
+    return isAbsolute(home) ? home : std::string();
+}
+
 std::string commonAppData()
 {
     const std::string dirs = envValue("XDG_DATA_DIRS");
@@ -48,16 +58,21 @@ std::string appData()
     const std::string configHome = envValue("XDG_CONFIG_HOME");
     if (isAbsolute(configHome))
         return configHome;
-    const std::string home = envValue("HOME");
-    if (!isAbsolute(home))
+    std::string home = withoutTrailingSeparators(homeFolder());
+    if (home.empty())
         return std::string();
-    return withoutTrailingSeparators(home) + "/.config";
+    if (home == "/")
+        home.clear();
+    return home + "/.config";
 }
 
 std::string documents()
 {
-    const QString path = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return path.toStdString();
+    if (homeFolder().empty())
+        return std::string();
+    const QString location = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const std::string path = QDir::cleanPath(location).toStdString();
+    return isAbsolute(path) ? path : std::string();
 }
 
 } // namespace

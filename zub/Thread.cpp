@@ -94,9 +94,11 @@ void CThreadPrivate::threadMain(std::shared_ptr<CThreadPrivate> self)
         }
     }
 
-    self->runFlag = false;
     {
+        // Together with running, so a start() racing with the end of the body
+        // never leaves the flag set on a thread that is gone.
         std::lock_guard<std::mutex> lock(self->mutex);
+        self->runFlag = false;
         self->running = false;
     }
     self->finished.notify_all();
@@ -109,24 +111,39 @@ CThread::CThread(const char* name, int priority)
 
 CThread::~CThread()
 {
-    d->runFlag = false;
-    const bool ended = waitForCompletion(100);
     std::unique_lock<std::mutex> lock(d->mutex);
+    d->runFlag = false;
+    // A body that has not begun yet must not run on this half-destroyed object.
     d->owner = nullptr;
-    if (ended) {
+
+    if (d->thread.joinable() && d->thread.get_id() == std::this_thread::get_id()) {
+        // Destroyed by its own body: it cannot wait for itself. The body
+        // returns into the thread's entry, which keeps the private state alive.
+        d->thread.detach();
+        lock.unlock();
         logThreadLine(d->threadId, d->name, "finished");
-        if (d->thread.joinable()) {
-            std::thread thread = std::move(d->thread);
-            lock.unlock();
-            thread.join();
-        }
-    } else {
-        // Never cancelled by force: that could leave shared locks held. The
-        // thread keeps the private state alive and ends on its own.
-        logThreadLine(d->threadId, d->name, "terminate");
-        if (d->thread.joinable())
-            d->thread.detach();
+        return;
     }
+
+    const auto ended = [this] { return !d->running; };
+    if (d->finished.wait_for(lock, std::chrono::milliseconds(100), ended)) {
+        lock.unlock();
+        logThreadLine(d->threadId, d->name, "finished");
+    } else {
+        lock.unlock();
+        logThreadLine(d->threadId, d->name, "terminate");
+        // Never cancelled by force, which could leave shared locks held, and
+        // never abandoned, as the body may still use this object: wait on.
+        lock.lock();
+        d->finished.wait(lock, ended);
+        lock.unlock();
+    }
+
+    lock.lock();
+    std::thread thread = std::move(d->thread);
+    lock.unlock();
+    if (thread.joinable())
+        thread.join();
 }
 
 void CThread::start()

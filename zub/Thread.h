@@ -17,8 +17,15 @@ public:
     // priority is a QThread::Priority value (0 idle ... 6 time-critical,
     // 7 inherit). The thread does not start yet.
     CThread(const char* name, int priority);
-    // Clears the run flag and waits up to 100 ms for the body to end. Owners
-    // should stop and wait for the thread before deleting a subclass object.
+
+    // The body; runs on the thread. Declared first: it is the first virtual
+    // slot, the destructor the second.
+    virtual void run() = 0;
+
+    // Clears the run flag and waits for the body to end; a body still running
+    // after 100 ms is logged as "terminate" and waited for (never killed).
+    // Owners stop and wait for the thread before deleting a subclass object,
+    // as the subclass part is gone by the time this runs.
     virtual ~CThread();
     CThread(const CThread&) = delete;
     CThread& operator=(const CThread&) = delete;
@@ -35,9 +42,6 @@ public:
 
     static std::uint64_t currentThreadId();
     static void sleep(unsigned int ms);
-
-    // The body; runs on the thread.
-    virtual void run() = 0;
 
 private:
     friend class CThreadPrivate;

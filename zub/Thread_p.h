@@ -1,5 +1,6 @@
 // Private state of Zub::CThread, shared between the owner and the running
-// thread so that a thread outliving its owner never touches freed memory.
+// thread so that a body that destroys its own object never touches freed
+// state on its way out.
 #pragma once
 
 #include "zub/Thread.h"
@@ -21,13 +22,13 @@ public:
     // Entry point of the thread; self keeps the state alive while it runs.
     static void threadMain(std::shared_ptr<CThreadPrivate> self);
 
-    CThread* owner;                     // reset when the owner abandons the thread
+    CThread* owner;                     // cleared when the owner is destroyed
     std::atomic<bool> runFlag{false};
     const std::string name;             // copied: callers' texts need not outlive us
     std::atomic<std::uint64_t> threadId{0};
     const int priority;
 
-    std::mutex mutex;                   // guards running and thread
+    std::mutex mutex;                   // guards owner, running and thread
     std::condition_variable finished;
     bool running = false;               // true from start until the body returned
     std::thread thread;

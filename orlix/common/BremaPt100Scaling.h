@@ -12,13 +12,9 @@ class ORLIX_COMMON_EXPORT CBremaPt100Scaling : public CPt100Scaling
 public:
     CBremaPt100Scaling() = default;
     CBremaPt100Scaling(const CBremaPt100Scaling& other) = default;
-    CBremaPt100Scaling(CBremaPt100Scaling&& other) : CPt100Scaling(other) {}
+    CBremaPt100Scaling(CBremaPt100Scaling&& other) = default;
     CBremaPt100Scaling& operator=(const CBremaPt100Scaling& other) = default;
-    CBremaPt100Scaling& operator=(CBremaPt100Scaling&& other)
-    {
-        CPt100Scaling::operator=(other);
-        return *this;
-    }
+    CBremaPt100Scaling& operator=(CBremaPt100Scaling&& other) = default;
     ~CBremaPt100Scaling() override;
 
     // Raw reading to temperature (deg C).

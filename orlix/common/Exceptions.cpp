@@ -6,7 +6,6 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
-#include <cstdlib>
 #include <limits>
 #include <locale>
 #include <sstream>

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <locale>
 
 namespace Orx {
 
@@ -14,7 +15,9 @@ namespace {
 // it allowed) reads as a decimal number.
 boost::optional<double> readNumber(const boost::property_tree::ptree& tree, const char* path)
 {
-    return tree.get_optional<double>(path);
+    using Translator = boost::property_tree::stream_translator<char, std::char_traits<char>,
+                                                               std::allocator<char>, double>;
+    return tree.get_optional<double>(path, Translator(std::locale::classic()));
 }
 
 bool isClose(double a, double b)
@@ -32,20 +35,19 @@ CLinearScaling::CLinearScaling(const CPoint& p1, const CPoint& p2) : m_factor(1.
 }
 
 CLinearScaling::CLinearScaling(const CLinearScaling& other)
-    : IScalingInterface(other), m_factor(other.m_factor), m_offset(other.m_offset)
+    : IScalingInterface(other), m_factor(other.getScalingFactor()), m_offset(other.getScalingOffset())
 {
 }
 
 CLinearScaling::CLinearScaling(CLinearScaling&& other)
-    : IScalingInterface(other), m_factor(other.m_factor), m_offset(other.m_offset)
+    : CLinearScaling(static_cast<const CLinearScaling&>(other))
 {
 }
 
 CLinearScaling& CLinearScaling::operator=(const CLinearScaling& other)
 {
     IScalingInterface::operator=(other);
-    m_factor = other.m_factor;
-    m_offset = other.m_offset;
+    store(other.getScalingFactor(), other.getScalingOffset());
     return *this;
 }
 
@@ -56,39 +58,44 @@ CLinearScaling& CLinearScaling::operator=(CLinearScaling&& other)
 
 CLinearScaling::~CLinearScaling() = default;
 
+void CLinearScaling::store(double factor, double offset)
+{
+    m_factor.store(factor, std::memory_order_relaxed);
+    m_offset.store(offset, std::memory_order_relaxed);
+}
+
 double CLinearScaling::getScaledValue(double raw) const
 {
-    return isActive() ? raw * m_factor + m_offset : raw;
+    return isActive() ? raw * getScalingFactor() + getScalingOffset() : raw;
 }
 
 double CLinearScaling::getUnscaledValue(double scaled) const
 {
-    return isActive() ? (scaled - m_offset) / m_factor : scaled;
+    return isActive() ? (scaled - getScalingOffset()) / getScalingFactor() : scaled;
 }
 
 void CLinearScaling::setScalingFactor(double factor)
 {
-    m_factor = factor;
+    m_factor.store(factor, std::memory_order_relaxed);
     changedSignal()();
 }
 
 void CLinearScaling::setScalingOffset(double offset)
 {
-    m_offset = offset;
+    m_offset.store(offset, std::memory_order_relaxed);
     changedSignal()();
 }
 
 void CLinearScaling::reset()
 {
-    m_factor = 1.0;
-    m_offset = 0.0;
+    store(1.0, 0.0);
 }
 
 void CLinearScaling::setupFromTwoPoints(const CPoint& p1, const CPoint& p2)
 {
     const double dx = p2.x() - p1.x();
-    m_factor = std::fabs(dx) <= 1e-12 ? 1.0 : (p2.y() - p1.y()) / dx;
-    m_offset = p1.y() - m_factor * p1.x();
+    const double factor = std::fabs(dx) <= 1e-12 ? 1.0 : (p2.y() - p1.y()) / dx;
+    store(factor, p1.y() - factor * p1.x());
     changedSignal()();
 }
 
@@ -115,16 +122,17 @@ void CLinearScaling::setProperties(const boost::property_tree::ptree& channel)
 
     // Each half emits, present or not: owners re-read the parameters anyway.
     if (const auto f = readNumber(channel, "Scaling.<xmlattr>.Factor"))
-        m_factor = *f;
+        m_factor.store(*f, std::memory_order_relaxed);
     changedSignal()();
     if (const auto o = readNumber(channel, "Scaling.<xmlattr>.Offset"))
-        m_offset = *o;
+        m_offset.store(*o, std::memory_order_relaxed);
     changedSignal()();
 }
 
 bool CLinearScaling::operator==(const CLinearScaling& other) const
 {
-    return isClose(m_factor, other.m_factor) && isClose(m_offset, other.m_offset);
+    return isClose(getScalingFactor(), other.getScalingFactor()) &&
+           isClose(getScalingOffset(), other.getScalingOffset());
 }
 
 } // namespace Orx

@@ -5,6 +5,8 @@
 #include "orlix/common/ScalingInterface.h"
 #include "orlix/common/orlix_common_export.h"
 
+#include <atomic>
+
 namespace Orx {
 
 class ORLIX_COMMON_EXPORT CLinearScaling : public IScalingInterface
@@ -23,8 +25,8 @@ public:
     // A factor of 0 gives an infinity or not-a-number.
     double getUnscaledValue(double scaled) const override;
 
-    double getScalingFactor() const { return m_factor; }
-    double getScalingOffset() const { return m_offset; }
+    double getScalingFactor() const { return m_factor.load(std::memory_order_relaxed); }
+    double getScalingOffset() const { return m_offset.load(std::memory_order_relaxed); }
     // Each setter emits the changed signal.
     void setScalingFactor(double factor);
     void setScalingOffset(double offset);
@@ -36,7 +38,8 @@ public:
 
     // Reads, in order of precedence: the points x1/y1/x2/y2 of "Scaling",
     // the elements "ScalingFactor" and "ScalingOffset", the attributes
-    // Factor and Offset of "Scaling".
+    // Factor and Offset of "Scaling". Numbers are read with a decimal point
+    // whatever the process locale; unreadable ones count as absent.
     void setProperties(const boost::property_tree::ptree& channel) override;
 
     // Factors and offsets equal within a relative 1e-12.
@@ -44,8 +47,11 @@ public:
     bool operator!=(const CLinearScaling& other) const { return !(*this == other); }
 
 private:
-    double m_factor;
-    double m_offset;
+    void store(double factor, double offset);
+
+    // Conversions run on device threads while clients set new parameters.
+    std::atomic<double> m_factor;
+    std::atomic<double> m_offset;
 };
 
 } // namespace Orx

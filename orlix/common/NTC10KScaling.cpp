@@ -18,17 +18,6 @@ CNTC10KScaling::CNTC10KScaling()
 {
 }
 
-CNTC10KScaling::CNTC10KScaling(CNTC10KScaling&& other)
-    : IScalingInterface(other), m_resistance(other.m_resistance), m_step(other.m_step),
-      m_minTemperature(other.m_minTemperature), m_maxTemperature(other.m_maxTemperature)
-{
-}
-
-CNTC10KScaling& CNTC10KScaling::operator=(CNTC10KScaling&& other)
-{
-    return *this = static_cast<const CNTC10KScaling&>(other);
-}
-
 CNTC10KScaling::~CNTC10KScaling() = default;
 
 double CNTC10KScaling::getScaledValue(double resistance) const

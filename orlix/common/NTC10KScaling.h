@@ -16,9 +16,9 @@ class ORLIX_COMMON_EXPORT CNTC10KScaling : public IScalingInterface
 public:
     CNTC10KScaling();
     CNTC10KScaling(const CNTC10KScaling& other) = default;
-    CNTC10KScaling(CNTC10KScaling&& other);
+    CNTC10KScaling(CNTC10KScaling&& other) = default;
     CNTC10KScaling& operator=(const CNTC10KScaling& other) = default;
-    CNTC10KScaling& operator=(CNTC10KScaling&& other);
+    CNTC10KScaling& operator=(CNTC10KScaling&& other) = default;
     ~CNTC10KScaling() override;
 
     // Resistance (ohm) to temperature (deg C).

@@ -48,12 +48,6 @@ void throwEmptyName()
     throw CConfigurationException("Registration of device with empty name not possible");
 }
 
-} // namespace RegistryDetail
-} // namespace Orx
-
-namespace Orx {
-namespace RegistryDetail {
-
 void logFactoryRegistered(const std::string& typeName)
 {
     log4cplus::Logger logger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("EnvLogger"));

@@ -76,12 +76,7 @@ public:
 
     virtual void clear()
     {
-        Entries released;
-        {
-            Zub::CGuard guard(m_mutex.get());
-            released.swap(m_entries);
-        }
-        // released goes out of scope here, outside the lock.
+        takeAll();
     }
 
 protected:
@@ -94,13 +89,9 @@ protected:
     virtual ~CObjectRegistryBase()
     {
         RegistryDetail::traceDestruction(this);
-        // Release the objects while the registry is still whole, in case a
-        // destructor asks it something.
-        Entries released;
-        {
-            Zub::CGuard guard(m_mutex.get());
-            released.swap(m_entries);
-        }
+        // Release the objects while the mutex still exists, in case a
+        // destructor asks the registry something.
+        takeAll();
     }
 
     // True when stored; false when the name is taken (the first object stays).
@@ -109,16 +100,13 @@ protected:
         if (name.empty())
             RegistryDetail::throwEmptyName();
 
-        // Declared before the guard, so a refused object that nobody else
-        // holds is destroyed after the mutex is released.
-        std::shared_ptr<T> refused;
         bool inserted = false;
         {
             Zub::CGuard guard(m_mutex.get());
-            // try_emplace leaves object untouched when the name is taken.
+            // try_emplace leaves object untouched when the name is taken, so
+            // a refused object is released with the parameter, after the
+            // mutex.
             inserted = m_entries.try_emplace(name, std::move(object)).second;
-            if (!inserted)
-                refused = std::move(object);
         }
         if (!inserted)
             RegistryDetail::warnDuplicate(name);
@@ -135,6 +123,15 @@ protected:
 
 private:
     using Entries = std::map<std::string, std::shared_ptr<T>>;
+
+    // Empties the registry; the caller releases the objects, outside the lock.
+    Entries takeAll()
+    {
+        Entries taken;
+        Zub::CGuard guard(m_mutex.get());
+        taken.swap(m_entries);
+        return taken;
+    }
 
     Entries m_entries;
     std::unique_ptr<Zub::CMutex> m_mutex;

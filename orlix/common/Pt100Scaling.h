@@ -10,15 +10,12 @@ namespace Orx {
 class ORLIX_COMMON_EXPORT CPt100Scaling : public IScalingInterface
 {
 public:
+    // Copies and moves take the active flag; the copy's signal is its own.
     CPt100Scaling() = default;
     CPt100Scaling(const CPt100Scaling& other) = default;
-    CPt100Scaling(CPt100Scaling&& other) : IScalingInterface(other) {}
+    CPt100Scaling(CPt100Scaling&& other) = default;
     CPt100Scaling& operator=(const CPt100Scaling& other) = default;
-    CPt100Scaling& operator=(CPt100Scaling&& other)
-    {
-        IScalingInterface::operator=(other);
-        return *this;
-    }
+    CPt100Scaling& operator=(CPt100Scaling&& other) = default;
     ~CPt100Scaling() override;
 
     // Resistance (ohm) to temperature (deg C). Above about 758 ohm the result

@@ -162,11 +162,8 @@ void CBoostPropertyConfigurator::parseDeviceConfiguration(pt::ptree::const_itera
     std::shared_ptr<IDeviceInterface> device(factory->createObject(properties));
     checkCreated(device.get(), typeName);
     if (!environment->deviceRegistry().put(device)) {
-        // The registry keeps the first device of that name; the refused one is
-        // not configured, it dies with this function.
-        LOG4CPLUS_WARN(cfgLogger(), "Device "
-                                        << device->getName()
-                                        << " already registered - configuration entry ignored");
+        // The registry keeps the first device of that name (and warns); the
+        // refused one is not configured and dies with this function.
         return;
     }
     device->setProperties(properties);
@@ -184,9 +181,7 @@ void CBoostPropertyConfigurator::parseChannelConfiguration(pt::ptree::const_iter
         std::shared_ptr<IIoChannelInterface> channel(factory->createObject(channelProperties));
         checkCreated(channel.get(), typeName);
         if (!environment->ioChannelRegistry().put(channel)) {
-            LOG4CPLUS_WARN(cfgLogger(), "I/O channel "
-                                            << channel->getName()
-                                            << " already registered - configuration entry ignored");
+            // As for devices: the refused channel is not configured.
             return;
         }
         channel->setProperties(channelProperties);

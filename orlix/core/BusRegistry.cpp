@@ -24,7 +24,9 @@ std::shared_ptr<IBus> CBusRegistry::get(const std::string& name) const
     if (!bus) {
         const std::string message = "Bus " + name + " does not exist in bus registry";
         LOG4CPLUS_ERROR(log4cplus::Logger::getInstance("ExceptionLogger"),
-                        "Exception " << "CConfigurationException" << " thrown: " << message);
+                        "Exception "
+                            << "CConfigurationException"
+                            << " thrown: " << message);
         throw CConfigurationException(message);
     }
     return bus;

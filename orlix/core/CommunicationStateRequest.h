@@ -14,7 +14,8 @@ namespace Orx {
 class ORLIX_CORE_EXPORT CCommunicationStateRequest
 {
 public:
-    enum Id : int32_t {
+    enum Id : int32_t
+    {
         START = 1,
         STOP = 2,
         SET_PREOPERATIONAL = 128,
@@ -34,6 +35,7 @@ private:
 };
 
 // Writes toString() and nothing else.
-ORLIX_CORE_EXPORT std::ostream& operator<<(std::ostream& os, const CCommunicationStateRequest& request);
+ORLIX_CORE_EXPORT std::ostream& operator<<(std::ostream& os,
+                                           const CCommunicationStateRequest& request);
 
 } // namespace Orx

@@ -16,9 +16,8 @@ class IDeviceInterfacePrivate
 {
 public:
     IDeviceInterfacePrivate(IDeviceInterface* owner, const std::string& deviceName)
-        : device(owner)
-        , name(deviceName)
-        , deviceLogger(log4cplus::Logger::getInstance("OrxDeviceLogger"))
+        : device(owner), name(deviceName),
+          deviceLogger(log4cplus::Logger::getInstance("OrxDeviceLogger"))
     {
     }
     virtual ~IDeviceInterfacePrivate() = default;
@@ -77,8 +76,10 @@ bool readFlag(const boost::property_tree::ptree& tree, const char* key)
 {
     const std::string message =
         "Device property " + std::to_string(id) + " not supported by the device " + name + ".";
-    LOG4CPLUS_ERROR(log4cplus::Logger::getInstance("ExceptionLogger"),
-                    "Exception " << "CPropertyException" << " thrown: " << message);
+    LOG4CPLUS_ERROR(log4cplus::Logger::getInstance("ExceptionLogger"), "Exception "
+                                                                           << "CPropertyException"
+                                                                           << " thrown: "
+                                                                           << message);
     throw CPropertyException(message);
 }
 
@@ -106,9 +107,7 @@ const boost::property_tree::ptree& IDeviceInterface::properties() const
     return m_properties;
 }
 
-void IDeviceInterface::disconnectFromDevice()
-{
-}
+void IDeviceInterface::disconnectFromDevice() {}
 
 bool IDeviceInterface::indicateEvent(stLabEventBuf&)
 {

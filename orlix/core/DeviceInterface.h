@@ -21,7 +21,7 @@
 namespace Zub {
 class IEventListener;
 class CEmcyMsg;
-}
+} // namespace Zub
 
 namespace Orx {
 

@@ -11,8 +11,7 @@
 
 namespace Orx {
 
-template <class T>
-class CDeviceRegistryBase : public CObjectRegistryBase<T>
+template <class T> class CDeviceRegistryBase : public CObjectRegistryBase<T>
 {
 public:
     CDeviceRegistryBase() = default;
@@ -24,7 +23,8 @@ public:
     // throws CConfigurationException, a null device CNullPointerException.
     bool put(std::shared_ptr<T> device)
     {
-        CNullPointerException::throwIfNull(device.get(), "Registration of a null device not possible");
+        CNullPointerException::throwIfNull(device.get(),
+                                           "Registration of a null device not possible");
         // The name is read before the registry is locked.
         const std::string name = static_cast<const INamedObject&>(*device).getName();
         return this->putVal(name, std::move(device));

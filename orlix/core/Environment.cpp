@@ -50,8 +50,8 @@ log4cplus::Logger envLogger()
 
 // Makes the operating system's default locale the process locale, so narrow
 // path strings convert as the user expects. A LANG naming a locale that is not
-// installed must not make the environment impossible to create: the locale
-// then stays as it was.
+// installed must not make the environment impossible to create: what could not
+// be installed is then left as it was.
 void installDefaultLocale()
 {
     try {
@@ -59,8 +59,7 @@ void installDefaultLocale()
         std::locale::global(generator(""));
         boost::filesystem::path::imbue(std::locale());
     } catch (const std::exception& e) {
-        LOG4CPLUS_WARN(envLogger(),
-                       "Default locale not available, locale left unchanged: " << e.what());
+        LOG4CPLUS_WARN(envLogger(), "Default locale could not be installed: " << e.what());
     }
 }
 

@@ -9,10 +9,7 @@ IBusFactory::IBusFactory()
     LOG4CPLUS_TRACE(log4cplus::Logger::getInstance("CtorDtorLogger"), "CTOR IBusFactory");
 }
 
-IBusFactory::IBusFactory(const IBusFactory& other)
-    : IFactory(other)
-{
-}
+IBusFactory::IBusFactory(const IBusFactory& other) : IFactory(other) {}
 
 IBusFactory& IBusFactory::operator=(const IBusFactory& other)
 {

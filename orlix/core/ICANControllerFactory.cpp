@@ -9,8 +9,7 @@ ICANControllerFactory::ICANControllerFactory()
     LOG4CPLUS_TRACE(log4cplus::Logger::getInstance("CtorDtorLogger"), "CTOR ICANControllerFactory");
 }
 
-ICANControllerFactory::ICANControllerFactory(const ICANControllerFactory& other)
-    : IFactory(other)
+ICANControllerFactory::ICANControllerFactory(const ICANControllerFactory& other) : IFactory(other)
 {
 }
 
@@ -25,7 +24,8 @@ ICANControllerFactory::~ICANControllerFactory()
     LOG4CPLUS_TRACE(log4cplus::Logger::getInstance("CtorDtorLogger"), "DTOR ICANControllerFactory");
 }
 
-Zub::ICANController* ICANControllerFactory::createObject(const boost::property_tree::ptree& properties)
+Zub::ICANController*
+ICANControllerFactory::createObject(const boost::property_tree::ptree& properties)
 {
     return createObjectImpl(properties);
 }

@@ -22,7 +22,8 @@ public:
     ~ICANControllerFactory() override;
 
 protected:
-    virtual Zub::ICANController* createObjectImpl(const boost::property_tree::ptree& properties) = 0;
+    virtual Zub::ICANController*
+    createObjectImpl(const boost::property_tree::ptree& properties) = 0;
 
 public:
     virtual Zub::ICANController* createObject(const boost::property_tree::ptree& properties);

@@ -12,10 +12,7 @@ IDeviceFactory::IDeviceFactory()
     LOG4CPLUS_TRACE(log4cplus::Logger::getInstance("CtorDtorLogger"), "CTOR IDeviceFactory");
 }
 
-IDeviceFactory::IDeviceFactory(const IDeviceFactory& other)
-    : IFactory(other)
-{
-}
+IDeviceFactory::IDeviceFactory(const IDeviceFactory& other) : IFactory(other) {}
 
 IDeviceFactory& IDeviceFactory::operator=(const IDeviceFactory& other)
 {

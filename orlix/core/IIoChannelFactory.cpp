@@ -10,10 +10,7 @@ IIoChannelFactory::IIoChannelFactory()
     LOG4CPLUS_TRACE(log4cplus::Logger::getInstance("CtorDtorLogger"), "CTOR IIoChannelFactory");
 }
 
-IIoChannelFactory::IIoChannelFactory(const IIoChannelFactory& other)
-    : IFactory(other)
-{
-}
+IIoChannelFactory::IIoChannelFactory(const IIoChannelFactory& other) : IFactory(other) {}
 
 IIoChannelFactory& IIoChannelFactory::operator=(const IIoChannelFactory& other)
 {
@@ -31,7 +28,8 @@ IIoChannelInterface* IIoChannelFactory::createObject(const boost::property_tree:
     return createObjectImpl(properties);
 }
 
-std::string IIoChannelFactory::channelNameFromProperties(const boost::property_tree::ptree& properties)
+std::string
+IIoChannelFactory::channelNameFromProperties(const boost::property_tree::ptree& properties)
 {
     // The "ChannelName" element wins, even when empty, over the "Name" attribute.
     if (const auto element = properties.get_child_optional("ChannelName"))

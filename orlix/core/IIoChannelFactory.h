@@ -24,7 +24,8 @@ public:
     ~IIoChannelFactory() override;
 
 protected:
-    virtual IIoChannelInterface* createObjectImpl(const boost::property_tree::ptree& properties) = 0;
+    virtual IIoChannelInterface*
+    createObjectImpl(const boost::property_tree::ptree& properties) = 0;
 
 public:
     virtual IIoChannelInterface* createObject(const boost::property_tree::ptree& properties);

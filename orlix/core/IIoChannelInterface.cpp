@@ -2,21 +2,32 @@
 
 #include "zub/EventListener.h"
 
+#include <log4cplus/loggingmacros.h>
+
+#include <exception>
+
 #include <vector>
 
 namespace Orx {
 
 IIoChannelInterface::IIoChannelInterface() = default;
 
-IIoChannelInterface::IIoChannelInterface(const std::string& name)
-    : m_name(name)
-{
-}
+IIoChannelInterface::IIoChannelInterface(const std::string& name) : m_name(name) {}
 
 IIoChannelInterface::~IIoChannelInterface()
 {
-    // Holders learn about the end while the channel part still exists.
-    m_destroyed();
+    // Holders learn about the end while the channel part still exists. A
+    // destructor must not throw, so a failing slot is only logged.
+    try {
+        m_destroyed();
+    } catch (const std::exception& e) {
+        LOG4CPLUS_ERROR(log4cplus::Logger::getInstance("CfgLogger"),
+                        "Destruction handler of I/O channel " << m_name << " failed: " << e.what());
+    } catch (...) {
+        LOG4CPLUS_ERROR(log4cplus::Logger::getInstance("CfgLogger"),
+                        "Destruction handler of I/O channel " << m_name
+                                                              << " failed with an unknown error");
+    }
     m_destroyed.disconnect_all_slots();
 }
 
@@ -25,9 +36,7 @@ const std::string& IIoChannelInterface::getName() const
     return m_name;
 }
 
-void IIoChannelInterface::connectToDevice()
-{
-}
+void IIoChannelInterface::connectToDevice() {}
 
 void IIoChannelInterface::setProperties(const boost::property_tree::ptree& properties)
 {

@@ -21,8 +21,9 @@ public:
     // adjustEndian selects the byte-order handling of the transfer.
     virtual unsigned int readObjDicEntry(void* data, unsigned int bufSize, unsigned short index,
                                          unsigned char subIndex, bool adjustEndian) = 0;
-    virtual unsigned int writeObjDicEntry(const void* data, unsigned int bufSize, unsigned short index,
-                                          unsigned char subIndex, bool adjustEndian) = 0;
+    virtual unsigned int writeObjDicEntry(const void* data, unsigned int bufSize,
+                                          unsigned short index, unsigned char subIndex,
+                                          bool adjustEndian) = 0;
     virtual void setCommState(const CCommunicationStateRequest& request) = 0;
 
     // CiA 301 store-parameters command: "save" to 1010h sub-index 1.

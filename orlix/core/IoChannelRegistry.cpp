@@ -10,7 +10,8 @@ CIoChannelRegistry::~CIoChannelRegistry() = default;
 
 bool CIoChannelRegistry::put(std::shared_ptr<IIoChannelInterface> channel)
 {
-    CNullPointerException::throwIfNull(channel.get(), "Registration of a null I/O channel not possible");
+    CNullPointerException::throwIfNull(channel.get(),
+                                       "Registration of a null I/O channel not possible");
     // The name is read before the registry is locked.
     const std::string name = channel->getName();
     return putVal(name, std::move(channel));

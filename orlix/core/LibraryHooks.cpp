@@ -13,7 +13,10 @@ namespace {
 
 struct CLibraryHooks
 {
-    CLibraryHooks() { LOG4CPLUS_TRACE(Zub::Diag::diagLogger(), "DLL_PROCESS_ATTACH (static load)"); }
+    CLibraryHooks()
+    {
+        LOG4CPLUS_TRACE(Zub::Diag::diagLogger(), "DLL_PROCESS_ATTACH (static load)");
+    }
     ~CLibraryHooks() { LOG4CPLUS_TRACE(Zub::Diag::diagLogger(), "DLL_PROCESS_DETACH"); }
 };
 

@@ -13,8 +13,7 @@ namespace Zub {
 
 // Registry is the registry class; Registry::PluginManagerType is the type
 // that the library's "registerPlugin" entry point takes.
-template <class Registry>
-class CPlugin
+template <class Registry> class CPlugin
 {
 public:
     // Loads the library at path and resolves both entry points; throws
@@ -38,8 +37,7 @@ private:
 };
 
 template <class Registry>
-CPlugin<Registry>::CPlugin(const std::string& path)
-    : d(new CPluginPrivate)
+CPlugin<Registry>::CPlugin(const std::string& path) : d(new CPluginPrivate)
 {
     d->library = std::make_shared<QLibrary>(QString::fromStdString(path));
     if (!d->library->load())
@@ -53,20 +51,17 @@ CPlugin<Registry>::CPlugin(const std::string& path)
 }
 
 template <class Registry>
-CPlugin<Registry>::CPlugin(const CPlugin& other)
-    : d(new CPluginPrivate(*other.d))
+CPlugin<Registry>::CPlugin(const CPlugin& other) : d(new CPluginPrivate(*other.d))
 {
 }
 
-template <class Registry>
-CPlugin<Registry>::~CPlugin()
+template <class Registry> CPlugin<Registry>::~CPlugin()
 {
     if (d->library && d->library.use_count() == 1)
         d->library->unload();
 }
 
-template <class Registry>
-void CPlugin<Registry>::registerPlugin(Registry* registry) const
+template <class Registry> void CPlugin<Registry>::registerPlugin(Registry* registry) const
 {
     typedef void (*RegisterFunction)(typename Registry::PluginManagerType*);
     reinterpret_cast<RegisterFunction>(d->registerPlugin)(registry);

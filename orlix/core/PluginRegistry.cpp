@@ -33,8 +33,8 @@ log4cplus::Logger envLogger()
 // name a library, so nothing is loaded from outside the plug-in folders.
 bool isPlainFileName(const std::string& name)
 {
-    return name.find('/') == std::string::npos && name.find('\\') == std::string::npos
-           && name.find("..") == std::string::npos && name.find('\0') == std::string::npos;
+    return name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
+           name.find("..") == std::string::npos && name.find('\0') == std::string::npos;
 }
 
 } // namespace
@@ -48,7 +48,8 @@ bool isSharedLibrary(const std::string& path)
         LOG4CPLUS_TRACE(envLogger(), "No regular file: " << path);
         return false;
     }
-    const std::string extension = boost::algorithm::to_lower_copy(fs::path(path).extension().string());
+    const std::string extension =
+        boost::algorithm::to_lower_copy(fs::path(path).extension().string());
     if (extension != LIBRARY_SUFFIX) {
         LOG4CPLUS_TRACE(envLogger(), "No shared library: " << path);
         return false;
@@ -57,18 +58,13 @@ bool isSharedLibrary(const std::string& path)
     return true;
 }
 
-CPluginRegistry::CPluginRegistry(CEnvironment* environment)
-    : m_environment(environment)
-{
-}
+CPluginRegistry::CPluginRegistry(CEnvironment* environment) : m_environment(environment) {}
 
 CPluginRegistry::CPluginRegistry(const CPluginRegistry& other) = default;
 
 CPluginRegistry::CPluginRegistry(CPluginRegistry&& other)
-    : IPluginManager(other)
-    , Zub::CPluginRegistryBase<CPluginRegistry>()
-    , m_environment(other.m_environment)
-    , m_searchPaths(std::move(other.m_searchPaths))
+    : IPluginManager(other), Zub::CPluginRegistryBase<CPluginRegistry>(),
+      m_environment(other.m_environment), m_searchPaths(std::move(other.m_searchPaths))
 {
     Zub::CPluginRegistryBase<CPluginRegistry>::operator=(std::move(other));
 }
@@ -118,7 +114,8 @@ void CPluginRegistry::loadPlugins(const boost::property_tree::ptree& tree)
 {
     CFileSearcher searcher;
 
-    const std::string pluginDirectory = tree.get<std::string>("Environment.PluginDirectory", std::string());
+    const std::string pluginDirectory =
+        tree.get<std::string>("Environment.PluginDirectory", std::string());
     if (!pluginDirectory.empty()) {
         const std::string folder = Zub::Env::substituteEnvironmentVars(pluginDirectory);
         if (!folder.empty() && boost::filesystem::exists(boost::filesystem::path(folder)))
@@ -140,7 +137,8 @@ void CPluginRegistry::loadPlugins(const boost::property_tree::ptree& tree)
         const std::string& pluginName = child.second.data();
         const std::string fileName = pluginName + LIBRARY_SUFFIX;
         if (!isPlainFileName(pluginName)) {
-            LOG4CPLUS_ERROR(envLogger(), "Loading plugin " << fileName << " caused the following error: "
+            LOG4CPLUS_ERROR(envLogger(), "Loading plugin " << fileName
+                                                           << " caused the following error: "
                                                            << "The plugin name " << pluginName
                                                            << " is not a plain file name");
             continue;
@@ -152,10 +150,12 @@ void CPluginRegistry::loadPlugins(const boost::property_tree::ptree& tree)
         try {
             loadPlugin(path);
         } catch (const std::exception& e) {
-            LOG4CPLUS_ERROR(envLogger(),
-                            "Loading plugin " << fileName << " caused the following error: " << e.what());
+            LOG4CPLUS_ERROR(envLogger(), "Loading plugin "
+                                             << fileName
+                                             << " caused the following error: " << e.what());
         } catch (...) {
-            LOG4CPLUS_ERROR(envLogger(), "Loading plugin " << fileName << " caused an unknown error.");
+            LOG4CPLUS_ERROR(envLogger(),
+                            "Loading plugin " << fileName << " caused an unknown error.");
         }
     }
 }

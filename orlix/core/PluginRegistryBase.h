@@ -10,8 +10,7 @@
 
 namespace Zub {
 
-template <class Registry>
-class CPluginRegistryBase
+template <class Registry> class CPluginRegistryBase
 {
 public:
     CPluginRegistryBase() = default;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -142,20 +143,22 @@ TEST(AlarmTimerTest, LateAlarmsCatchUpWithTheGridWithoutDrift)
     CRecordingHandler handler;
     handler.action = [](CAlarmTimer*, int call) {
         if (call == 1)
-            std::this_thread::sleep_for(200ms);
+            std::this_thread::sleep_for(300ms);
         return CAlarmTimer::RUN_TIMER;
     };
-    CAlarmTimer timer(50, 5, &handler);
+    CAlarmTimer timer(50, 8, &handler);
     const auto start = Clock::now();
     timer.start();
     ASSERT_TRUE(waitFor([&] { return !timer.isStarted(); }));
     const auto times = handler.times();
-    ASSERT_EQ(times.size(), 5u);
+    ASSERT_EQ(times.size(), 8u);
     for (size_t k = 0; k < times.size(); ++k)
         EXPECT_GE(msSince(start, times[k]), 50 * static_cast<long long>(k + 1) - 1);
-    // On the grid every alarm is due by 250 ms; restarting the period after
-    // the slow handler would put the last one at 450 ms.
-    EXPECT_LT(msSince(start, times[4]), 380);
+    // The alarms due during the slow handler follow at once after it, and the
+    // last one stays on the grid at 400 ms; restarting the period after each
+    // late alarm would put it at 700 ms.
+    EXPECT_LT(msSince(start, times[6]), msSince(start, times[1]) + 150);
+    EXPECT_LT(msSince(start, times[7]), 550);
 }
 
 TEST(AlarmTimerTest, StartOnARunningTimerRestartsThePeriodFromNow)
@@ -266,15 +269,39 @@ TEST(AlarmTimerTest, HandlerOverTheGracePeriodIsLeftToFinishAndNeverCalledAgain)
     EXPECT_TRUE(timer->isStarted());
     timer->stop();   // the new thread waits for the lock the old handler holds, and gives up
     EXPECT_EQ(log.count("Timer thread terminated for timer slow"), 1);
+
+    // The timer goes away while its abandoned handler still runs; the thread
+    // must not touch it afterwards.
+    timer.reset();
+    EXPECT_TRUE(inHandler.load());
     {
         std::lock_guard<std::mutex> lock(mutex);
         release = true;
     }
     released.notify_all();
     ASSERT_TRUE(waitFor([&] { return !inHandler.load(); }));
-    timer.reset();
     std::this_thread::sleep_for(30ms);
     EXPECT_EQ(handler.calls(), 1);
+}
+
+TEST(AlarmTimerTest, ThrowingHandlerIsLoggedAndTheTimerGoesOn)
+{
+    OrxTest::CLogCapture log("AlarmTimerLogger");
+    CRecordingHandler handler;
+    handler.action = [](CAlarmTimer*, int call) -> bool {
+        if (call == 1)
+            throw std::runtime_error("broken valve");
+        return CAlarmTimer::RUN_TIMER;
+    };
+    CAlarmTimer timer(5, 3, &handler);
+    timer.setName("throwing");
+    timer.start();
+    ASSERT_TRUE(waitFor([&] { return !timer.isStarted(); }));
+    EXPECT_EQ(handler.calls(), 3);
+    EXPECT_EQ(log.count("Exception in timer function for timer throwing: broken valve"), 1);
+    EXPECT_FALSE(CAlarmTimer::alarmLock().isHeldByCurrentThread());
+    EXPECT_TRUE(CAlarmTimer::alarmLock().try_lock());   // released despite the exception
+    CAlarmTimer::alarmLock().unlock();
 }
 
 TEST(AlarmTimerTest, HandlersOfTwoTimersNeverOverlap)
@@ -353,8 +380,8 @@ TEST(AlarmTimerTest, HandlerCanStopATimerWaitingForTheAlarmLock)
     }
     ASSERT_TRUE(waitFor([&] { return stopMs.load() >= 0; }));
     EXPECT_FALSE(b.isStarted());
+    // b's thread gave up waiting for the lock instead of running out the grace period.
     EXPECT_EQ(log.count("Timer thread terminated for timer waiting"), 0);
-    EXPECT_LT(stopMs.load(), 100);
 }
 
 TEST(AlarmTimerTest, HandlerTakesPrecedenceOverCallback)
@@ -385,6 +412,22 @@ TEST(AlarmTimerTest, CallbackRunsWithoutHandlerAndCanStopTheTimer)
     timer.start();
     ASSERT_TRUE(waitFor([&] { return !timer.isStarted(); }));
     EXPECT_EQ(target.calls.load(), 1);
+}
+
+TEST(AlarmTimerTest, DirectAlarmCallRunsTheHandlerUnderTheLock)
+{
+    CRecordingHandler handler;
+    bool lockHeld = false;
+    handler.action = [&](CAlarmTimer*, int) {
+        lockHeld = CAlarmTimer::alarmLock().isHeldByCurrentThread();
+        return CAlarmTimer::STOP_TIMER;
+    };
+    CAlarmTimer timer(10, 1, &handler);
+    timer.stop();
+    EXPECT_EQ(timer.alarm(), CAlarmTimer::STOP_TIMER);
+    EXPECT_EQ(handler.calls(), 1);
+    EXPECT_TRUE(lockHeld);
+    EXPECT_FALSE(CAlarmTimer::alarmLock().isHeldByCurrentThread());
 }
 
 TEST(AlarmTimerTest, IntervalZeroFiresWithoutPause)

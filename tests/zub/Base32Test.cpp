@@ -71,6 +71,7 @@ TEST(Base32, InvalidTextDecodesToEmpty)
     for (const char* text : invalid)
         EXPECT_EQ(Base32::Decode(std::string(text)), "") << text;
     EXPECT_EQ(Base32::Decode(std::string("MZX\0W6", 6)), "");
+    EXPECT_EQ(Base32::Decode(std::vector<uint8_t>{'M', 'Y', 0xC3, 0xA4}), "");  // bytes above 7Fh
 }
 
 } // namespace

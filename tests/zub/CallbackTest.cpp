@@ -66,6 +66,16 @@ TEST(Callback, EmptyCallbackThrowsTheNullCallbackError)
     EXPECT_FALSE(bound.isEmpty());
     bound.clear();
     EXPECT_THROW(bound(), std::runtime_error);
+
+    // Binding nothing gives an empty callback, not a call through null.
+    Target* noObject = nullptr;
+    int (Target::*noMethod)() = nullptr;
+    const cb::Callback0<int> unboundObject(noObject, &Target::get);
+    const cb::Callback0<int> unboundMethod(&t, noMethod);
+    EXPECT_TRUE(unboundObject.isEmpty());
+    EXPECT_TRUE(unboundMethod.isEmpty());
+    EXPECT_THROW(unboundObject(), std::runtime_error);
+    EXPECT_THROW(unboundMethod(), std::runtime_error);
 }
 
 TEST(Callback, CopiesCallTheSameObjectAndOutliveTheOriginal)

@@ -189,6 +189,33 @@ TEST_F(DateTimeTest, Differences)
     EXPECT_EQ(at(0, 0).getDaysTo(at(3000000000LL, 0)), 34722);
 }
 
+TEST_F(DateTimeTest, ExtremeValuesSaturateInsteadOfOverflowing)
+{
+    // Garbage from a caller must give some value, never undefined arithmetic
+    // (the sanitizers stop the test on an overflow).
+    const Zub::CDateTime low(INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN);
+    const Zub::CDateTime high(INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX);
+    EXPECT_GE(low.getMsec(), 0);
+    EXPECT_LE(high.getMsec(), 999);
+    EXPECT_FALSE(high.toString().empty());
+
+    const Zub::CDateTime top(INT64_MAX);
+    const Zub::CDateTime bottom(INT64_MIN);
+    EXPECT_EQ(top.addSecs(1).c_time(), INT64_MAX);
+    EXPECT_EQ(top.addDays(INT_MAX).c_time(), INT64_MAX);
+    EXPECT_EQ(top.addMSecs(INT64_MAX).c_time(), INT64_MAX);
+    EXPECT_EQ(bottom.addSecs(-1).c_time(), INT64_MIN);
+    EXPECT_EQ(bottom.addMSecs(INT64_MIN).c_time(), INT64_MIN);
+    EXPECT_EQ(bottom.getSecsTo(top), INT_MAX);
+    EXPECT_EQ(top.getDaysTo(bottom), INT_MIN);
+    EXPECT_EQ(bottom.getMsecsTo(top), INT64_MAX);
+    EXPECT_EQ(top.getMsecsTo(bottom), INT64_MIN);
+    EXPECT_LT(bottom, top);
+    // The local-time getters of a time beyond the C library's range do not fail.
+    EXPECT_NO_THROW((void)top.getYear());
+    EXPECT_FALSE(top.toString().empty());
+}
+
 TEST_F(DateTimeTest, StreamsItsText)
 {
     std::ostringstream os;

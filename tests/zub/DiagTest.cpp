@@ -16,8 +16,10 @@
 
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
+#include <log4cplus/spi/factory.h>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -26,8 +28,11 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -168,6 +173,23 @@ TEST_F(DiagTest, SecondDefaultInitChangesNothing)
         "");
 }
 
+TEST_F(DiagTest, DefaultInitLeavesLoggerCreatedElsewhereAsItIs)
+{
+    EXPECT_IN_FRESH_PROCESS(
+        {
+            // Some other code touched "DiagLogger" before the first set-up.
+            log4cplus::Logger early = log4cplus::Logger::getInstance("DiagLogger");
+            early.setLogLevel(log4cplus::WARN_LOG_LEVEL);
+            OrxTest::CLogCapture root("");
+            Zub::Diag::init("");
+            CHILD_CHECK(Zub::Diag::diagLogger().getName() == "DiagLogger");
+            CHILD_CHECK(appenderCount(early) == 0);
+            CHILD_CHECK(early.getLogLevel() == log4cplus::WARN_LOG_LEVEL);
+            CHILD_CHECK(root.count("Default DiagLogger configuration initialized") == 0);
+        },
+        "");
+}
+
 TEST_F(DiagTest, ConfigFromPropertyFile)
 {
     EXPECT_IN_FRESH_PROCESS(
@@ -176,6 +198,7 @@ TEST_F(DiagTest, ConfigFromPropertyFile)
             const std::string logFile = dir.file("diag.log");
             // Variables in the file are expanded from the environment.
             OrxTest::CScopedEnv logDir("ORX_TEST_LOG_DIR", dir.path());
+            OrxTest::CScopedEnv appPath("APP_PATH", std::nullopt);
             const std::string config = dir.write(
                 "diaglogger.properties",
                 "log4cplus.rootLogger=OFF\n"
@@ -187,6 +210,8 @@ TEST_F(DiagTest, ConfigFromPropertyFile)
                 "log4cplus.appender.FILE.layout.ConversionPattern=%-5p %c: %m%n\n");
             Zub::Diag::init(config);
             CHILD_CHECK(Zub::Diag::diagLogger().getName() == "DiagLogger");
+            // init defines the folder variables that property files may use.
+            CHILD_CHECK(std::getenv("APP_PATH") != nullptr);
 
             LOG4CPLUS_TRACE(Zub::Diag::diagLogger(), "below level");
             LOG4CPLUS_INFO(Zub::Diag::diagLogger(), "from diag");
@@ -229,6 +254,69 @@ TEST_F(DiagTest, MissingPropertyFileIsNoError)
             CHILD_CHECK(appenderCount(Zub::Diag::diagLogger()) == 0);
             CHILD_CHECK(!Zub::Diag::diagLogger().getAppender("DiagDebugLog"));
             Zub::Diag::finish();
+        },
+        "");
+}
+
+namespace {
+
+// Thrown by a broken appender; not a std::exception, which log4cplus would
+// swallow while configuring.
+struct CAppenderFailure
+{
+};
+
+// Watches the root logger from inside the configuration, after the reset
+// has dropped everything attached before.
+std::unique_ptr<OrxTest::CLogCapture> g_rootDuringConfig;
+
+class CThrowingAppenderFactory : public log4cplus::spi::AppenderFactory
+{
+public:
+    log4cplus::SharedAppenderPtr createObject(const log4cplus::helpers::Properties&) override
+    {
+        g_rootDuringConfig = std::make_unique<OrxTest::CLogCapture>("");
+        throw CAppenderFailure();
+    }
+    const log4cplus::tstring& getTypeName() const override
+    {
+        static const log4cplus::tstring name = LOG4CPLUS_TEXT("OrxTest::ThrowingAppender");
+        return name;
+    }
+};
+
+} // namespace
+
+TEST_F(DiagTest, FailingFileConfigFallsBackToDefaultAndRethrows)
+{
+    EXPECT_IN_FRESH_PROCESS(
+        {
+            log4cplus::spi::getAppenderFactoryRegistry().put(
+                std::make_unique<CThrowingAppenderFactory>());
+            OrxTest::CTempDir dir;
+            const std::string config = dir.write(
+                "broken.properties",
+                "log4cplus.rootLogger=INFO, BROKEN\n"
+                "log4cplus.appender.BROKEN=OrxTest::ThrowingAppender\n");
+            bool rethrown = false;
+            try {
+                Zub::Diag::init(config);
+            } catch (const CAppenderFailure&) {
+                rethrown = true;
+            }
+            CHILD_CHECK(rethrown);
+            CHILD_CHECK(g_rootDuringConfig != nullptr);
+            const std::vector<OrxTest::CLogRecord> records = g_rootDuringConfig->records();
+            g_rootDuringConfig.reset();
+            CHILD_CHECK(Zub::Diag::diagLogger().getName() == "DiagLogger");
+            checkOnlyDefaultAppender();
+
+            // The default set-up comes first, then the report on the root logger.
+            CHILD_CHECK(records.size() == 2);
+            CHILD_CHECK(records[0].message == "Default DiagLogger configuration initialized");
+            CHILD_CHECK(records[1].logger == "root");
+            CHILD_CHECK(records[1].level == log4cplus::ERROR_LOG_LEVEL);
+            CHILD_CHECK(records[1].message == "Exception occured while opening diag config file");
         },
         "");
 }
@@ -326,6 +414,31 @@ TEST_F(DiagTest, SignalReportGoesToStdoutAndStderrAndProgramContinues)
         "No such file or directory\n"
         "SIGNAL 15 - SIGTERM - Termination request - termination request made to the "
         "program: [^\n]+\n$");
+}
+
+TEST_F(DiagTest, BlockingCallInterruptedByReportedSignalCarriesOn)
+{
+    EXPECT_IN_FRESH_PROCESS(
+        {
+            Zub::Diag::installDiagnosticSignalHandlers();
+            discardStdout();
+            int fds[2];
+            CHILD_CHECK(::pipe(fds) == 0);
+            const pthread_t reader = ::pthread_self();
+            std::thread other([&] {
+                ::usleep(50 * 1000);
+                ::pthread_kill(reader, SIGINT);
+                ::usleep(50 * 1000);
+                const char byte = 'x';
+                CHILD_CHECK(::write(fds[1], &byte, 1) == 1);
+            });
+            char byte = 0;
+            const ssize_t n = ::read(fds[0], &byte, 1);
+            other.join();
+            CHILD_CHECK(n == 1);
+            CHILD_CHECK(byte == 'x');
+        },
+        "SIGNAL 2 - SIGINT");
 }
 
 TEST_F(DiagTest, SecondInterruptEndsTheProgram)

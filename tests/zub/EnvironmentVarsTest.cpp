@@ -82,10 +82,15 @@ TEST_F(SubstituteEnvironmentVars, UnterminatedReferenceEmptiesTheWholeValue)
         EXPECT_EQ(substituteEnvironmentVars(text), "") << text;
 }
 
-TEST_F(SubstituteEnvironmentVars, NameWithEmbeddedNulIsNotLookedUp)
+TEST_F(SubstituteEnvironmentVars, NamesNoVariableCanHaveAreNotLookedUp)
 {
-    const std::string text("${ZUBTEST_A\0x}", 14);
-    EXPECT_EQ(substituteEnvironmentVars(text), text);
+    // Neither the part before the NUL nor, with ZUBTEST_EQ set to "X=value",
+    // the variable ZUBTEST_EQ through a name "ZUBTEST_EQ=X" is expanded.
+    CScopedEnv withEquals("ZUBTEST_EQ", std::string("X=value"));
+    const std::string withNul("${ZUBTEST_A\0x}", 14);
+    EXPECT_EQ(substituteEnvironmentVars(withNul), withNul);
+    EXPECT_EQ(substituteEnvironmentVars("${ZUBTEST_EQ=X}"), "${ZUBTEST_EQ=X}");
+    EXPECT_EQ(substituteEnvironmentVars("${ZUBTEST_EQ}"), "X=value");
 }
 
 TEST(EnvironmentVars, AppPathReferenceBecomesTheProgramFolder)

@@ -9,9 +9,11 @@
 #include <climits>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -278,6 +280,9 @@ TEST(ErrorCodes, SpotChecksOfWellKnownCodes)
     EXPECT_STREQ(ErrorToString(11), "Resource unavailable - try again later");
     EXPECT_STREQ(ErrorToString(779), "General failure of physical CAN layer detected ");
     EXPECT_STREQ(ErrorToString(1604), ErrorToString(1605));
+    // Word for word the C library's text for its STREAMS error number 50.
+    EXPECT_EQ(ENOCSI, 50);
+    EXPECT_STREQ(ErrorToString(133), strerror(ENOCSI));
     EXPECT_STREQ(ErrorToString(0x4000), "Standard C errno error code");
     EXPECT_STREQ(ErrorToString(17), kUnknown);
     EXPECT_STREQ(ErrorToString(141), kUnknown);
@@ -331,35 +336,50 @@ TEST(ErrorCodes, FlaggedErrnoTextsAreSafeUnderConcurrentFirstUse)
     }
 }
 
-TEST(ErrorCodes, ErrnoValuesMapByName)
+// The mapping by errno name, in the order of the SDK's table: where two names
+// share a number here (EAGAIN/EWOULDBLOCK, ENOTSUP/EOPNOTSUPP) the first wins.
+const std::pair<int, int> kErrnoMapping[] = {
+    {EPERM, 1}, {ENOENT, 2}, {ESRCH, 3}, {EINTR, 4},
+    {EIO, 5}, {ENXIO, 300}, {E2BIG, 6}, {ENOEXEC, 7},
+    {EBADF, 9}, {ECHILD, 8}, {EAGAIN, 11}, {ENOMEM, 12},
+    {EACCES, 13}, {EFAULT, 14}, {EBUSY, 16}, {EEXIST, 302},
+    {EXDEV, 18}, {ENODEV, 19}, {ENOTDIR, 20}, {EISDIR, 21},
+    {EINVAL, 22}, {ENFILE, 23}, {EMFILE, 24}, {ENOTTY, 25},
+    {EFBIG, 27}, {ENOSPC, 28}, {ESPIPE, 29}, {EROFS, 30},
+    {EMLINK, 10}, {EPIPE, 32}, {EDOM, 33}, {ERANGE, 34},
+    {EDEADLK, 35}, {ENAMETOOLONG, 60}, {ENOLCK, 15}, {ENOSYS, 38},
+    {ENOTEMPTY, 66}, {EILSEQ, 31}, {EADDRINUSE, 330}, {EADDRNOTAVAIL, 331},
+    {EAFNOSUPPORT, 97}, {EALREADY, 311}, {ECANCELED, 36}, {ECONNABORTED, 353},
+    {ECONNREFUSED, 361}, {ECONNRESET, 354}, {EDESTADDRREQ, 321}, {EHOSTUNREACH, 365},
+    {EINPROGRESS, 310}, {EISCONN, 356}, {ELOOP, 40}, {EMSGSIZE, 322},
+    {ENETDOWN, 350}, {ENETRESET, 352}, {ENETUNREACH, 351}, {ENOBUFS, 105},
+    {ENOPROTOOPT, 92}, {ENOTCONN, 357}, {ENOTSOCK, 320}, {ENOTSUP, 95},
+    {EOPNOTSUPP, 327}, {EOVERFLOW, 37}, {EOWNERDEAD, 39}, {EPROTO, 323},
+    {EPROTONOSUPPORT, 325}, {EPROTOTYPE, 323}, {ETIMEDOUT, 360}, {EWOULDBLOCK, 11},
+};
+
+TEST(ErrorCodes, EveryErrnoValueMapsByNameOrIsFlagged)
 {
-    struct Case
-    {
-        int value;
-        int code;
-    };
-    const Case cases[] = {
-        {0, 0},
-        {EPERM, 1}, {ENOENT, 2}, {EINTR, 4}, {ENXIO, 300}, {EBADF, 9}, {ECHILD, 8},
-        {EAGAIN, 11}, {EWOULDBLOCK, 11}, {EEXIST, 302}, {EMLINK, 10}, {ENOLCK, 15},
-        {EDEADLK, 35}, {ENAMETOOLONG, 60}, {ENOSYS, 38}, {ENOTEMPTY, 66}, {EILSEQ, 31},
-        {ECANCELED, 36}, {EOVERFLOW, 37}, {EOWNERDEAD, 39}, {ELOOP, 40},
-        {EADDRINUSE, 330}, {ECONNRESET, 354}, {ETIMEDOUT, 360}, {ENOBUFS, 105},
-        {EPROTO, 323}, {EPROTOTYPE, 323}, {EHOSTUNREACH, 365}, {EINPROGRESS, 310},
-        // Same number as ENOTSUP here: the name listed first (ENOTSUP) wins.
-        {EOPNOTSUPP, EOPNOTSUPP == ENOTSUP ? 95 : 327},
-        {ENOTSUP, 95},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.value);
-        EXPECT_EQ(errnoToErrCode(c.value), c.code);
-        EXPECT_EQ(errnoToErrCode(-c.value), c.code);
+    std::map<int, int> expected;
+    for (const auto& m : kErrnoMapping)
+        expected.emplace(m.first, m.second);   // keeps the first name's entry
+    EXPECT_EQ(expected[EAGAIN], 11);
+    EXPECT_EQ(expected[ENOTSUP], 95);
+
+    EXPECT_EQ(errnoToErrCode(0), 0);
+    for (int value = 1; value <= 149; ++value) {
+        SCOPED_TRACE(value);
+        const auto it = expected.find(value);
+        const int code = it != expected.end() ? it->second : 0x4000 + value;
+        EXPECT_EQ(errnoToErrCode(value), code);
+        EXPECT_EQ(errnoToErrCode(-value), code);
     }
 }
 
 TEST(ErrorCodes, UnmappedErrnoValuesAreFlagged)
 {
-    for (int value : {EBADMSG, EIDRM, ENODATA, ENOLINK, ENOMSG, ENOTRECOVERABLE, ETIME, ETXTBSY}) {
+    for (int value : {EBADMSG, EIDRM, ENODATA, ENOLINK, ENOMSG, ENOSR, ENOSTR, ENOTRECOVERABLE, ETIME,
+                      ETXTBSY}) {
         SCOPED_TRACE(value);
         EXPECT_EQ(errnoToErrCode(value), 0x4000 + value);
         EXPECT_EQ(errnoToErrCode(-value), 0x4000 + value);

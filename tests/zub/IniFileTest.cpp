@@ -381,6 +381,59 @@ TEST_F(IniFileTest, WrittenTextCannotAddEntries)
     EXPECT_EQ(valueOf(reread, "S T", "k z"), "v");
 }
 
+TEST_F(IniFileTest, NulByteInAValueDoesNotSwallowTheNextLine)
+{
+    const std::string path = m_dir.file("nul.ini");
+    Zub::CIniFile ini(path);
+    const std::string withNul("a\0b", 3);
+    ini.writeString("S", "k", withNul);
+    ini.writeInteger("S", "next", 7);
+    ASSERT_EQ(ini.updateFile(), 0);
+
+    Zub::CIniFile reread(path);
+    ASSERT_EQ(reread.load(), 0);
+    EXPECT_EQ(reread.keyCountInSection("S"), 2);
+    EXPECT_EQ(valueOf(reread, "S", "k"), withNul);
+    EXPECT_EQ(reread.readInteger("S", "next", 0), 7);
+}
+
+// Reaches the protected formatter the way a derived class would.
+class CFormattingIniFile : public Zub::CIniFile
+{
+public:
+    using Zub::CIniFile::CIniFile;
+    using Zub::CIniFile::writeIntFormated;
+};
+
+TEST_F(IniFileTest, WriteIntFormatedPassesTheSizeItsFormatReads)
+{
+    CFormattingIniFile ini(m_dir.file("unused.ini"));
+    const struct { const char* format; int32_t value; const char* text; } cases[] = {
+        {"%ld", -5, "-5"},                   // "%ld" reads a 64-bit long here
+        {"%ld", INT32_MIN, "-2147483648"},
+        {"%lX", -1, "FFFFFFFF"},             // unsigned forms show the 32-bit pattern
+        {"%#lo", 8, "010"},
+        {"0x%04hX", -1, "0xFFFF"},
+        {"0x%08lX", 0x1234, "0x00001234"},
+        {"%llu", -1, "4294967295"},
+        {"%+d", 3, "+3"},
+        {"[%5i]", 42, "[   42]"},
+        {"100%% %u", 7, "100% 7"},
+    };
+    for (const auto& c : cases) {
+        ini.writeIntFormated("S", "k", c.value, c.format);
+        EXPECT_EQ(valueOf(ini, "S", "k"), c.text) << c.format;
+    }
+
+    // Formats that would read an argument that is not there write nothing.
+    for (const char* bad : {"%s", "%d %d", "%*d", "%n", "%f", "no conversion", "%", "%l", "%jd", ""}) {
+        ini.writeIntFormated("S", "bad", 1, bad);
+        EXPECT_FALSE(ini.existsKey("S", "bad")) << bad;
+    }
+    ini.writeIntFormated("S", "bad", 1, nullptr);
+    EXPECT_FALSE(ini.existsKey("S", "bad"));
+}
+
 TEST_F(IniFileTest, LoadTwiceAppendsAndNamesReachFirstCopies)
 {
     auto ini = loadText("[A]\nx=1\n");
@@ -445,8 +498,9 @@ TEST_F(IniFileTest, UpdateFileReportsFailures)
 
 TEST_F(IniFileTest, LoadOfAFolderIsAnError)
 {
+    // Opening a folder for reading succeeds; the first read fails.
     Zub::CIniFile ini(m_dir.path());
-    EXPECT_NE(ini.load(), 0);
+    EXPECT_EQ(ini.load(), -5);
     EXPECT_EQ(ini.sectionCount(), 0);
 }
 

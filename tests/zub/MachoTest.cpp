@@ -68,9 +68,10 @@ MACHO_TOPSTATE(Top)
     virtual void toQHistory();
     virtual void toTop();
     virtual void toSelf() {}
+    virtual void go(Macho::Alias target) { setState(target); }
     virtual void twice();
     virtual void boom();
-    virtual void add(int amount, std::string label)
+    virtual void add(int amount, const std::string& label)
     {
         *box().events += amount;
         g_trace.push_back("add:" + label);
@@ -424,4 +425,23 @@ TEST_F(MachoTest, PostedEventCarriesItsArguments)
     machine.dispatch(Macho::Event(&Top::add, 5, std::string("five")));
     EXPECT_EQ(events, 5);
     EXPECT_EQ(take(), (Trace{"add:five"}));
+}
+
+TEST_F(MachoTest, AliasesNameTransitionTargetsAtRunTime)
+{
+    Macho::Machine<Top> machine(TopData{&events});
+    machine->go(Macho::State<D2>());
+    EXPECT_EQ(machine.currentState(), Macho::State<D2>());
+    machine->go(Macho::State<C21>());
+    machine->go(Macho::State<E>());
+    take();
+
+    // The adapting alias already names the remembered substate.
+    Macho::Alias adapted(P::key(), new Macho::_AdaptingInitializer(machine));
+    EXPECT_STREQ(adapted.name(), "C2");
+    Macho::Alias copy = adapted;
+    EXPECT_EQ(copy.id(), C2::_stateNumber());
+
+    machine->go(Macho::History<P>());
+    EXPECT_EQ(take(), (Trace{"exit:E", "exit:Q", "entry:P", "entry:C2", "init:C2"}));
 }

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -180,13 +181,49 @@ TYPED_TEST(SigslotPolicyTest, CopiedHolderIsConnectedLikeTheOriginal)
     EXPECT_TRUE(s.empty());
 }
 
+// A holder whose slot-holder part is not at the start of the object.
+class Named
+{
+public:
+    virtual ~Named() = default;
+    std::string name;
+};
+
+class OffsetHolder : public Named, public sigslot::has_slots<>
+{
+public:
+    std::vector<std::string>* log = nullptr;
+    void onOne(int a) { log->push_back(name + ":" + std::to_string(a)); }
+};
+
+TEST(Sigslot, CopiedHolderWithAnOffsetBaseIsCalledAsItself)
+{
+    std::vector<std::string> log;
+    sigslot::signal1<int> s;
+    OffsetHolder original;
+    original.name = "original";
+    original.log = &log;
+    s.connect(&original, &OffsetHolder::onOne);
+    OffsetHolder copy(original);
+    copy.name = "copy";
+    s.emit(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"original:1", "copy:1"}));
+}
+
 // Slots that change the signal that is calling them.
 template <class Policy>
 class SelfEditing : public sigslot::has_slots<Policy>
 {
 public:
-    sigslot::signal0<Policy>* signal = nullptr;
-    std::vector<std::string>* log = nullptr;
+    SelfEditing(sigslot::signal0<Policy>* signal, std::vector<std::string>* log, std::string name)
+        : signal(signal)
+        , log(log)
+        , name(std::move(name))
+    {
+    }
+
+    sigslot::signal0<Policy>* signal;
+    std::vector<std::string>* log;
     std::string name;
 
     void disconnectMe()
@@ -211,18 +248,9 @@ TYPED_TEST(SigslotPolicyTest, SlotsMayDisconnectOrDeleteThemselvesWhileCalled)
 {
     using Node = SelfEditing<TypeParam>;
     sigslot::signal0<TypeParam> s;
-    Node first;
-    first.signal = &s;
-    first.log = &this->log;
-    first.name = "first";
-    auto* doomed = new Node;   // deletes itself in its slot
-    doomed->signal = &s;
-    doomed->log = &this->log;
-    doomed->name = "doomed";
-    Node last;
-    last.signal = &s;
-    last.log = &this->log;
-    last.name = "last";
+    Node first(&s, &this->log, "first");
+    auto* doomed = new Node(&s, &this->log, "doomed");   // deletes itself in its slot
+    Node last(&s, &this->log, "last");
 
     s.connect(&first, &Node::disconnectMe);
     s.connect(doomed, &Node::deleteMe);
@@ -237,10 +265,7 @@ TYPED_TEST(SigslotPolicyTest, ConnectionsMadeDuringAnEmissionStartWithTheNext)
 {
     using Node = SelfEditing<TypeParam>;
     sigslot::signal0<TypeParam> s;
-    Node n;
-    n.signal = &s;
-    n.log = &this->log;
-    n.name = "n";
+    Node n(&s, &this->log, "n");
     s.connect(&n, &Node::connectAnother);
     s.emit();
     EXPECT_EQ(this->log, (std::vector<std::string>{"n"}));

@@ -37,7 +37,9 @@ TEST(SpecialFolder, MapsTheIdsToTheXdgFolders)
         {unset, unset, "/home/u", 26, "/home/u/.config"},
         {unset, "", "/home/u/", 26, "/home/u/.config"},
         {unset, "relative", "/home/u", 26, "/home/u/.config"},
+        {unset, unset, "/", 26, "/.config"},
         {unset, unset, unset, 26, ""},
+        {unset, unset, "relative/home", 26, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.id) + " data=" + c.dataDirs.value_or("<unset>") + " config=" +
@@ -59,6 +61,18 @@ TEST(SpecialFolder, CommonDocumentsIsTheUsersDocumentsFolder)
     // The user's own choice of documents folder is honoured.
     temp.write("config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
     EXPECT_EQ(Zub::GetSpecialFolder(46), temp.path() + "/Papers");
+}
+
+// Without a usable home there is no documents folder: neither one below the
+// root folder nor one relative to the working directory.
+TEST(SpecialFolder, CommonDocumentsIsEmptyWithoutAUsableHome)
+{
+    CScopedEnv configHome("XDG_CONFIG_HOME", std::nullopt);
+    for (const std::optional<std::string>& home : {std::optional<std::string>(), std::optional<std::string>(""),
+                                                   std::optional<std::string>("relative/home")}) {
+        CScopedEnv scopedHome("HOME", home);
+        EXPECT_EQ(Zub::GetSpecialFolder(46), "") << home.value_or("<unset>");
+    }
 }
 
 TEST(SpecialFolder, UnknownIdsGiveAnEmptyPath)

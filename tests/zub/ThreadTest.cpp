@@ -240,27 +240,110 @@ private:
 
 } // namespace
 
-TEST(ThreadTest, BodyIgnoringRunFlagIsLoggedAsTerminatedAndLeftToEnd)
+TEST(ThreadTest, BodyIgnoringRunFlagIsLoggedAsTerminatedAndWaitedFor)
 {
     OrxTest::CLogCapture log(diagLoggerName());
     auto state = std::make_shared<CStubbornState>();
-    std::uint64_t id = 0;
-    {
-        auto thread = std::make_unique<CStubbornThread>(state);
-        thread->start();
-        ASSERT_TRUE(state->entered.wait(kLongWait));
-        id = thread->getId();
-        const auto before = std::chrono::steady_clock::now();
-        thread.reset();
-        EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(90));
-    }
-    EXPECT_EQ(1, log.count(threadLine(id, "Stubborn", "terminate")));
-    EXPECT_EQ(0, log.countContaining("finished"));
+    auto thread = std::make_unique<CStubbornThread>(state);
+    thread->start();
+    ASSERT_TRUE(state->entered.wait(kLongWait));
+    const std::uint64_t id = thread->getId();
+    const std::string terminateLine = threadLine(id, "Stubborn", "terminate");
 
-    // The body was not cancelled: it still runs and ends normally.
+    CSyncEvent destroyed;
+    const auto before = std::chrono::steady_clock::now();
+    std::thread destroyer([&] {
+        thread.reset();
+        destroyed.set();
+    });
+    const auto deadline = before + std::chrono::milliseconds(kLongWait);
+    while (log.count(terminateLine) == 0 && std::chrono::steady_clock::now() < deadline)
+        CThread::sleep(5);
+    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(90));
+    EXPECT_EQ(1, log.count(terminateLine));
+
+    // Not cancelled, and the object is not freed under the running body.
     EXPECT_FALSE(state->left.wait(0));
+    EXPECT_FALSE(destroyed.wait(50));
     state->release.set();
-    EXPECT_TRUE(state->left.wait(kLongWait));
+    EXPECT_TRUE(destroyed.wait(kLongWait));
+    destroyer.join();
+    EXPECT_TRUE(state->left.wait(0));
+    EXPECT_EQ(1, log.count(terminateLine));
+    EXPECT_EQ(0, log.countContaining("finished"));
+}
+
+namespace {
+
+// Relies on the base destructor alone to stop its loop.
+class CPlainLoopThread : public CThread
+{
+public:
+    explicit CPlainLoopThread(CSyncEvent& entered)
+        : CThread("Plain loop", 3), m_entered(entered)
+    {
+    }
+    void run() override
+    {
+        m_entered.set();
+        while (isActive())
+            CThread::sleep(1);
+    }
+
+private:
+    CSyncEvent& m_entered;
+};
+
+// Deletes itself as the last act of its body.
+class CSelfDeletingThread : public CThread
+{
+public:
+    explicit CSelfDeletingThread(CSyncEvent& done)
+        : CThread("Self deleting", 3), m_done(done)
+    {
+    }
+    void run() override
+    {
+        CSyncEvent& done = m_done;
+        delete this;
+        done.set();
+    }
+
+private:
+    CSyncEvent& m_done;
+};
+
+} // namespace
+
+TEST(ThreadTest, DestructorStopsLoopingBodyAndLogsFinished)
+{
+    OrxTest::CLogCapture log(diagLoggerName());
+    CSyncEvent entered;
+    auto thread = std::make_unique<CPlainLoopThread>(entered);
+    thread->start();
+    ASSERT_TRUE(entered.wait(kLongWait));
+    const std::uint64_t id = thread->getId();
+    thread.reset();
+    EXPECT_EQ(1, log.count(threadLine(id, "Plain loop", "start")));
+    EXPECT_EQ(1, log.count(threadLine(id, "Plain loop", "finished")));
+    EXPECT_EQ(0, log.countContaining("terminate"));
+}
+
+TEST(ThreadTest, BodyMayDeleteItsOwnObject)
+{
+    OrxTest::CLogCapture log(diagLoggerName());
+    CSyncEvent done;
+    const auto before = std::chrono::steady_clock::now();
+    (new CSelfDeletingThread(done))->start();
+    ASSERT_TRUE(done.wait(kLongWait));
+    // It must not wait the grace period for itself.
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(kLongWait));
+    const auto deadline = before + std::chrono::milliseconds(kLongWait);
+    while (log.countContaining("Self deleting finished") == 0
+           && std::chrono::steady_clock::now() < deadline)
+        CThread::sleep(5);
+    EXPECT_EQ(1, log.countContaining("Self deleting finished"));
+    EXPECT_EQ(0, log.countContaining("terminate"));
 }
 
 TEST(ThreadTest, SleepPausesAtLeastTheGivenTime)

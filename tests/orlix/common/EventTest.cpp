@@ -3,6 +3,8 @@
 #include "orlix/common/Event.h"
 #include "orlix/common/NamedObject.h"
 
+#include "tests/orlix/common/TestNamedObject.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -10,15 +12,7 @@
 
 namespace {
 
-class CNamed : public Orx::INamedObject
-{
-public:
-    explicit CNamed(std::string name) : m_name(std::move(name)) {}
-    const std::string& getName() const override { return m_name; }
-
-private:
-    std::string m_name;
-};
+using CNamed = OrxTest::CTestNamedObject;
 
 class CTestEvent : public Orx::CEvent
 {

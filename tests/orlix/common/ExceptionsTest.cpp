@@ -2,6 +2,7 @@
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/NamedObject.h"
 
+#include "tests/orlix/common/TestNamedObject.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -17,15 +18,7 @@ namespace {
 
 const char* kExceptionLogger = "ExceptionLogger";
 
-class CNamed : public Orx::INamedObject
-{
-public:
-    explicit CNamed(std::string name) : m_name(std::move(name)) {}
-    const std::string& getName() const override { return m_name; }
-
-private:
-    std::string m_name;
-};
+using CNamed = OrxTest::CTestNamedObject;
 
 int g_textCalls = 0;
 const char* countingText(int code)

@@ -93,12 +93,27 @@ TEST_F(FileSearcherTest, LinksCount)
     EXPECT_EQ(a + "/link.so", find("link.so"));
 }
 
+TEST_F(FileSearcherTest, DanglingLinkIsNoMatch)
+{
+    // The entry is judged by what it points to: a link to nothing is absent.
+    fs::create_symlink(a + "/gone.so", a + "/onlyB.so");
+    searcher.addSearchPath(a);
+    searcher.addSearchPath(b);
+    EXPECT_EQ(b + "/onlyB.so", find("onlyB.so"));
+}
+
 TEST_F(FileSearcherTest, ErrorsOtherThanAbsenceAreRaised)
 {
-    // A name longer than the file system allows is no "not found".
     searcher.addSearchPath(a);
+    searcher.addSearchPath(b);
     std::string result;
+    // A name longer than the file system allows is no "not found".
     EXPECT_THROW(searcher.findFilePath(std::string(300, 'x'), &result), fs::filesystem_error);
+    // Nor is a link loop, even when a later folder holds the name.
+    fs::create_symlink(a + "/loop2", a + "/loop1");
+    fs::create_symlink(a + "/loop1", a + "/loop2");
+    fs::create_symlink(a + "/loop1", a + "/onlyB.so");
+    EXPECT_THROW(searcher.findFilePath("onlyB.so", &result), fs::filesystem_error);
 }
 
 TEST_F(FileSearcherTest, AccessDeniedIsRaised)

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <locale>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -208,6 +209,22 @@ TEST(LinearScalingTest, SetPropertiesRules)
         EXPECT_DOUBLE_EQ(s.getScalingOffset(), c.offset);
         EXPECT_EQ(counter.count, c.signals);
     }
+}
+
+// Decimal comma, as a German process locale would have it.
+struct CommaDecimal : std::numpunct<char>
+{
+    char do_decimal_point() const override { return ','; }
+};
+
+TEST(LinearScalingTest, SetPropertiesIgnoresTheProcessLocale)
+{
+    const std::locale saved = std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
+    CLinearScaling s;
+    s.setProperties(channelFromXml(R"(<Channel><Scaling Factor="2.5" Offset="0,5"/></Channel>)"));
+    std::locale::global(saved);
+    EXPECT_DOUBLE_EQ(s.getScalingFactor(), 2.5);
+    EXPECT_DOUBLE_EQ(s.getScalingOffset(), 0.0);  // "0,5" is no decimal number
 }
 
 TEST(ScalingFactoryTest, CreatesConfiguredScalings)

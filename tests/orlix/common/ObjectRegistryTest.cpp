@@ -5,6 +5,7 @@
 #include "orlix/common/FactoryRegistry.h"
 #include "orlix/common/NamedObjectRegistry.h"
 
+#include "tests/orlix/common/TestNamedObject.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -17,24 +18,7 @@
 
 namespace {
 
-class CNamed : public Orx::INamedObject
-{
-public:
-    explicit CNamed(std::string name, std::function<void()> onDestroy = {})
-        : m_name(std::move(name)), m_onDestroy(std::move(onDestroy))
-    {
-    }
-    ~CNamed() override
-    {
-        if (m_onDestroy)
-            m_onDestroy();
-    }
-    const std::string& getName() const override { return m_name; }
-
-private:
-    std::string m_name;
-    std::function<void()> m_onDestroy;
-};
+using CNamed = OrxTest::CTestNamedObject;
 
 class ITestFactory : public Orx::IFactory
 {
@@ -219,6 +203,8 @@ TEST(NamedObjectRegistry, ConstructionAndDestructionAreTraced)
     EXPECT_EQ((std::vector<std::string>{"CTOR CObjectRegistryBase " + address.str(),
                                         "DTOR CObjectRegistryBase " + address.str()}),
               log.messages());
+    for (const OrxTest::CLogRecord& record : log.records())
+        EXPECT_EQ(log4cplus::TRACE_LOG_LEVEL, record.level);
 }
 
 // Destructors of registered objects may use the registry (or another thread
@@ -226,7 +212,8 @@ TEST(NamedObjectRegistry, ConstructionAndDestructionAreTraced)
 TEST(NamedObjectRegistry, ObjectsAreReleasedOutsideTheLock)
 {
     auto registry = std::make_unique<Orx::CNamedObjectRegistry>();
-    Orx::CNamedObjectRegistry* raw = registry.get();
+    // The base part is what is still alive while the registry is destroyed.
+    Orx::CObjectRegistryBase<Orx::INamedObject>* raw = registry.get();
     std::atomic<int> unblocked{0};
     std::vector<std::thread> threads;
     auto probe = [&]() {
@@ -292,6 +279,13 @@ TEST(FactoryRegistry, PutLogsAndKeysByTypeName)
     EXPECT_EQ(2, log.count("Factory Orx::CPIDControlLoop registered in registry"));
     EXPECT_EQ(1, log.count("Factory Orx::CAnalogInChannel registered in registry"));
     EXPECT_EQ(1, log.countContaining("refused"));
+    for (const OrxTest::CLogRecord& record : log.records())
+    {
+        if (record.message.rfind("Factory ", 0) == 0)
+        {
+            EXPECT_EQ(log4cplus::INFO_LOG_LEVEL, record.level);
+        }
+    }
 }
 
 TEST(FactoryRegistry, UnknownAndEmptyTypeNames)
@@ -312,7 +306,14 @@ TEST(FactoryRegistry, UnknownAndEmptyTypeNames)
                   "Exception: Factory Orx::CNothing does not exist in factory registry"}),
               log.messages());
 
+    // The registration record is written before the name is checked.
+    OrxTest::CLogCapture envLog("EnvLogger");
+    log.clear();
     EXPECT_THROW(registry.put(std::make_shared<CTestFactory>("", 0)), Orx::CConfigurationException);
+    EXPECT_EQ((std::vector<std::string>{"Factory  registered in registry"}), envLog.messages());
+    EXPECT_EQ((std::vector<std::string>{
+                  "Exception: Registration of device with empty name not possible"}),
+              log.messages());
     EXPECT_THROW(registry.put(nullptr), Orx::CNullPointerException);
     EXPECT_TRUE(registry.isEmpty());
 }

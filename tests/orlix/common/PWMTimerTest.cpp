@@ -322,6 +322,112 @@ TEST(PWMTimerTest, RunsWithoutHandler)
     EXPECT_EQ(timer.offs.load(), 2);
 }
 
+// Blocks in its first switch-on until released, then reads the timer.
+class CSlowHandler : public Orx::IPWMAlarmHandler
+{
+public:
+    void onCycleDurationExpired(CPWMTimer* timer) override
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_entered)
+            return;
+        m_entered = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return m_released; });
+        // The timer is being destroyed meanwhile; it must still be whole.
+        m_cycleSeen = timer->cycleDuration_ms();
+        m_done = true;
+    }
+    void onOnDurationExpired(CPWMTimer*) override {}
+
+    bool waitEntered()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, 10s, [&] { return m_entered; });
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+    bool done() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_done;
+    }
+    unsigned cycleSeen() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_cycleSeen;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_entered = false;
+    bool m_released = false;
+    bool m_done = false;
+    unsigned m_cycleSeen = 0;
+};
+
+TEST(PWMTimerTest, DestructorWaitsForARunningHandler)
+{
+    CSlowHandler handler;
+    auto timer = std::make_unique<CPWMTimer>(&handler, nullptr);
+    timer->setCycleDuration(1000);
+    timer->setOnDuration(500);
+    timer->start();
+    ASSERT_TRUE(handler.waitEntered());
+
+    // Released well after the alarm timer's own stop has given up waiting.
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(300ms);
+        handler.release();
+    });
+    timer.reset();
+    EXPECT_TRUE(handler.done());
+    EXPECT_EQ(handler.cycleSeen(), 1000u);
+    releaser.join();
+}
+
+// Destroys its timer from the switch-on.
+class CSelfDestroyingHandler : public Orx::IPWMAlarmHandler
+{
+public:
+    std::unique_ptr<CPWMTimer> timer;
+    std::mutex mutex;
+    std::condition_variable destroyed;
+    bool gone = false;
+
+    void onCycleDurationExpired(CPWMTimer*) override
+    {
+        std::unique_ptr<CPWMTimer> doomed;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            doomed = std::move(timer);
+        }
+        doomed.reset();
+        std::lock_guard<std::mutex> lock(mutex);
+        gone = true;
+        destroyed.notify_all();
+    }
+    void onOnDurationExpired(CPWMTimer*) override {}
+};
+
+TEST(PWMTimerTest, HandlerMayDestroyItsTimer)
+{
+    CSelfDestroyingHandler handler;
+    {
+        std::lock_guard<std::mutex> lock(handler.mutex);
+        handler.timer = std::make_unique<CPWMTimer>(&handler, nullptr);
+        handler.timer->triggerPulse(10, 0, 10);
+    }
+    std::unique_lock<std::mutex> lock(handler.mutex);
+    EXPECT_TRUE(handler.destroyed.wait_for(lock, 10s, [&] { return handler.gone; }));
+    EXPECT_EQ(handler.timer, nullptr);
+}
+
 TEST(PWMTimerTest, RefusedPulseTrainChangesNothing)
 {
     CPWMTimer timer;

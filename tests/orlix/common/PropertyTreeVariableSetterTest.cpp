@@ -1,5 +1,6 @@
 // Expansion of $Name$ references in template trees.
 #include "orlix/common/PropertyTreeVariableSetter.h"
+#include "orlix/common/Exceptions.h"
 
 #include <boost/property_tree/ptree.hpp>
 #include <boost/property_tree/xml_parser.hpp>
@@ -103,6 +104,26 @@ TEST(PropertyTreeVariableSetter, RootValueIsCopiedUnexpanded)
     EXPECT_EQ("7", target.get<std::string>("Child"));
 }
 
+// The configuration reader passes the channel element itself as template:
+// its own text stays, its own attributes are expanded like any below it.
+TEST(PropertyTreeVariableSetter, ElementAsTemplate)
+{
+    const pt::ptree document = parseXml(
+        "<Channel Count=\"2\" Name=\"AI$Index$\" Alias=\"$Outer$\">text $Index$"
+        "<Id>$Outer$</Id></Channel>");
+    const pt::ptree& templ = document.get_child("Channel");
+    Orx::CPropertyTreeVariableSetter setter;
+    setter.setVariable("Index", "3");
+    setter.setVariable("Outer", "$Index$");
+    pt::ptree target;
+    setter.processTemplate(templ, &target);
+    EXPECT_EQ("text $Index$", target.data());
+    EXPECT_EQ("2", target.get<std::string>("<xmlattr>.Count"));
+    EXPECT_EQ("AI3", target.get<std::string>("<xmlattr>.Name"));
+    EXPECT_EQ("3", target.get<std::string>("<xmlattr>.Alias"));
+    EXPECT_EQ("$Index$", target.get<std::string>("Id"));
+}
+
 TEST(PropertyTreeVariableSetter, AttributesResolveOneLevelFurther)
 {
     const pt::ptree templ = parseXml("<Channel Name=\"$Outer$\"><Text>$Outer$</Text></Channel>");
@@ -123,7 +144,11 @@ TEST(PropertyTreeVariableSetter, WithoutTemplateTargetStays)
     target.put("Keep", "me");
     setter.process(&target);
     EXPECT_EQ("me", target.get<std::string>("Keep"));
-    setter.process(nullptr);   // nothing to do, nothing to crash
+    EXPECT_NO_THROW(setter.process(nullptr));   // nothing to expand, nothing to check
+
+    pt::ptree templ;
+    setter.setTemplate(templ);
+    EXPECT_THROW(setter.process(nullptr), Orx::CNullPointerException);
 }
 
 TEST(PropertyTreeVariableSetter, ProcessReplacesTheWholeTarget)

@@ -133,6 +133,7 @@ TEST_F(ConfiguratorTest, SkipsCommentsAndTakesAnyOtherElementAsEntry)
 
 struct TemplateCase
 {
+    const char* name;
     const char* attributes;
     std::vector<std::string> channels; // in creation order
 };
@@ -166,27 +167,43 @@ TEST_P(ChannelTemplateTest, ExpandsVariablesPerChannel)
 INSTANTIATE_TEST_SUITE_P(
     Templates, ChannelTemplateTest,
     ::testing::Values(
-        TemplateCase{"Count=\"4\" Start=\"1\"",
+        TemplateCase{"Start1",
+                     "Count=\"4\" Start=\"1\"",
                      {"AIn1 Probe=0/1/1/2", "AIn2 Probe=1/2/2/3", "AIn3 Probe=2/3/3/4",
                       "AIn4 Probe=3/4/4/5"}},
-        TemplateCase{"Count=\"4\" Start=\"10\"",
+        TemplateCase{"Start10",
+                     "Count=\"4\" Start=\"10\"",
                      {"AIn10 Probe=0/10/1/11", "AIn11 Probe=1/11/2/12", "AIn12 Probe=2/12/3/13",
                       "AIn13 Probe=3/13/4/14"}},
         // Count bounds the counter, it is not the number of channels.
-        TemplateCase{"Count=\"6\" Step=\"2\"",
+        TemplateCase{"Step2CountEven",
+                     "Count=\"6\" Step=\"2\"",
                      {"AIn0 Probe=0/0/1/1", "AIn2 Probe=2/2/3/3", "AIn4 Probe=4/4/5/5"}},
-        TemplateCase{"Count=\"5\" Step=\"2\"",
+        TemplateCase{"Step2CountOdd",
+                     "Count=\"5\" Step=\"2\"",
                      {"AIn0 Probe=0/0/1/1", "AIn2 Probe=2/2/3/3", "AIn4 Probe=4/4/5/5"}},
-        TemplateCase{"Count=\"3\" Start=\"-2\"",
+        TemplateCase{"NegativeStart",
+                     "Count=\"3\" Start=\"-2\"",
                      {"AIn-2 Probe=0/-2/1/-1", "AIn-1 Probe=1/-1/2/0", "AIn0 Probe=2/0/3/1"}},
-        TemplateCase{"Count=\" 2 \" Start=\"x\"", {"AIn0 Probe=0/0/1/1", "AIn1 Probe=1/1/2/2"}},
-        TemplateCase{"Count=\"0\"", {}}, TemplateCase{"Count=\"-3\"", {}},
-        TemplateCase{"Count=\"0\" Step=\"0\"", {}},
+        TemplateCase{"BlanksAndBadStart",
+                     "Count=\" 2 \" Start=\"x\"",
+                     {"AIn0 Probe=0/0/1/1", "AIn1 Probe=1/1/2/2"}},
+        TemplateCase{"CountZero", "Count=\"0\"", {}},
+        TemplateCase{"CountNegative", "Count=\"-3\"", {}},
+        TemplateCase{"CountZeroStepZero", "Count=\"0\" Step=\"0\"", {}},
         // Not an integer: a single channel, built from the entry as stored.
-        TemplateCase{"Count=\"abc\"", {"AIn$Index$ Probe=$Count$/$Index$/$Count1$/$Index1$"}},
-        TemplateCase{"Count=\"2.5\"", {"AIn$Index$ Probe=$Count$/$Index$/$Count1$/$Index1$"}},
-        TemplateCase{"Count=\"\"", {"AIn$Index$ Probe=$Count$/$Index$/$Count1$/$Index1$"}},
-        TemplateCase{"", {"AIn$Index$ Probe=$Count$/$Index$/$Count1$/$Index1$"}}));
+        TemplateCase{"CountNotANumber",
+                     "Count=\"abc\"",
+                     {"AIn$Index$ Probe=$Count$/$Index$/$Count1$/$Index1$"}},
+        TemplateCase{"CountFraction",
+                     "Count=\"2.5\"",
+                     {"AIn$Index$ Probe=$Count$/$Index$/$Count1$/$Index1$"}},
+        TemplateCase{
+            "CountEmpty", "Count=\"\"", {"AIn$Index$ Probe=$Count$/$Index$/$Count1$/$Index1$"}},
+        TemplateCase{"NoCount", "", {"AIn$Index$ Probe=$Count$/$Index$/$Count1$/$Index1$"}}),
+    [](const ::testing::TestParamInfo<TemplateCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST_F(ConfiguratorTest, RefusesTemplateWhoseStepNeverReachesCount)
 {
@@ -261,7 +278,8 @@ TEST_F(ConfiguratorTest, BusWhoseSetPropertiesFailsIsDestroyedDeviceStaysRegiste
 TEST_F(ConfiguratorTest, EmptyNameIsRefusedForEveryKind)
 {
     for (const std::string& body :
-         {"<BusList>" + bus("") + "</BusList>", std::string("<DeviceList><Device><Type>Test::CFakeDevice</Type><DeviceName/></Device>"
+         {"<BusList>" + bus("") + "</BusList>",
+          std::string("<DeviceList><Device><Type>Test::CFakeDevice</Type><DeviceName/></Device>"
                       "</DeviceList>"),
           "<ChannelList>" + channel("") + "</ChannelList>"}) {
         EXPECT_EQ(messageOf<Orx::CConfigurationException>([&] { configure(body); }),

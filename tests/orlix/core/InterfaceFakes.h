@@ -56,8 +56,8 @@ private:
 class CFakeChannel : public Orx::IIoChannelInterface
 {
 public:
-    using Orx::IIoChannelInterface::IIoChannelInterface;
     using Orx::IIoChannelInterface::emitEvent;
+    using Orx::IIoChannelInterface::IIoChannelInterface;
 };
 
 // Records every event it receives, tagged with its own name.
@@ -65,8 +65,13 @@ class CRecordingListener : public Zub::IEventListener
 {
 public:
     CRecordingListener(const std::string& name, std::vector<std::string>* calls)
-        : m_name(name), m_calls(calls) {}
-    void deviceEvent(int event) override { m_calls->push_back(m_name + ":" + std::to_string(event)); }
+        : m_name(name), m_calls(calls)
+    {
+    }
+    void deviceEvent(int event) override
+    {
+        m_calls->push_back(m_name + ":" + std::to_string(event));
+    }
 
 private:
     std::string m_name;

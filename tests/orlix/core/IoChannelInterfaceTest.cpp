@@ -1,11 +1,13 @@
 #include "orlix/core/IIoChannelInterface.h"
 
 #include "tests/orlix/core/InterfaceFakes.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 
 using OrxTest::Iface::CFakeChannel;
 using OrxTest::Iface::CRecordingListener;
@@ -82,4 +84,17 @@ TEST(IoChannelInterfaceTest, DestroyedIsEmittedWhileTheChannelExists)
     }
     EXPECT_EQ(1, emitted);
     EXPECT_EQ("AOut1", nameSeen);
+}
+
+TEST(IoChannelInterfaceTest, FailingDestroyedSlotIsLoggedNotThrown)
+{
+    OrxTest::CLogCapture log("CfgLogger");
+    bool laterSlotRan = false;
+    {
+        CFakeChannel channel("AOut2");
+        channel.destroyed().connect([]() { throw std::runtime_error("slot failed"); });
+        channel.destroyed().connect([&]() { laterSlotRan = true; });
+    }
+    EXPECT_EQ(1, log.count("Destruction handler of I/O channel AOut2 failed: slot failed"));
+    EXPECT_FALSE(laterSlotRan);
 }

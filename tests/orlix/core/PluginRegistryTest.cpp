@@ -142,11 +142,14 @@ TEST_F(PluginRegistryTest, SameLibraryTwiceRegistersOnce)
 
     const auto tree = config(m_dir.file("plugins"), {GOOD, GOOD});
     m_registry->loadPlugins(tree);
-    m_registry->loadPlugins(tree);
-
     EXPECT_EQ(1, log.count("PluginRegistry: bus factory " + BUS_TYPE + " registered."));
+
+    // Entries of a library that is already loaded leave only trace records.
+    log.clear();
+    m_registry->loadPlugins(tree);
+    EXPECT_EQ(0, log.countContaining("registered"));
     for (const auto& record : log.records())
-        EXPECT_LT(record.level, log4cplus::INFO_LOG_LEVEL) << record.message;
+        EXPECT_EQ(log4cplus::TRACE_LOG_LEVEL, record.level) << record.message;
 }
 
 TEST_F(PluginRegistryTest, SearchOrder)

@@ -31,7 +31,10 @@ public:
     std::string getTypeName() const override { return "OrxTest::CPluginDevice"; }
 
 protected:
-    Orx::IDeviceInterface* createObjectImpl(const boost::property_tree::ptree&) override { return nullptr; }
+    Orx::IDeviceInterface* createObjectImpl(const boost::property_tree::ptree&) override
+    {
+        return nullptr;
+    }
 };
 
 } // namespace
