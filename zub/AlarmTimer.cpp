@@ -167,9 +167,10 @@ bool stopTimerThread(CAlarmTimerPrivate& p)
     p.nextExpiry = QDeadlineTimer(qint64(p.interval.load()), Qt::PreciseTimer);
     p.remainingCycles = 0;
     p.stopping = true;
+    p.selfStopped = onOwnThread(p);
     p.wakeUp.wakeAll();
     wakeAlarmLockWaiters();
-    if (onOwnThread(p))
+    if (p.selfStopped)
         return false;
 
     QDeadlineTimer grace(100, Qt::PreciseTimer);
@@ -348,11 +349,22 @@ void CAlarmTimer::start()
     QMutexLocker lock(&p.stateLock);
     p.nextExpiry = QDeadlineTimer(qint64(p.interval.load()), Qt::PreciseTimer);
     if (p.running) {
+        // A handler that stopped its own timer and starts it again (to re-arm
+        // it) keeps it running with fresh cycles. A stop from another thread
+        // is never undone this way, and the cycles of a running timer are
+        // otherwise kept (a pulse train re-arms itself on every alarm and
+        // still ends after its count).
+        if (p.selfStopped && onOwnThread(p)) {
+            p.remainingCycles = p.cycleCount == 0 ? 1 : p.cycleCount;
+            p.stopping = false;
+            p.selfStopped = false;
+        }
         p.wakeUp.wakeAll();   // the period restarts from now
         return;
     }
     p.remainingCycles = p.cycleCount == 0 ? 1 : p.cycleCount;
     p.stopping = false;
+    p.selfStopped = false;
     if (p.thread) {
         p.thread->wait();   // left its loop already
         p.thread.reset();
@@ -407,7 +419,9 @@ void CAlarmTimer::setCycleCount(unsigned int cycleCount)
 {
     QMutexLocker lock(&d->stateLock);
     d->cycleCount = cycleCount;
-    d->remainingCycles = cycleCount == 0 ? 1 : cycleCount;
+    // A stop in progress is not undone; the next start uses the new count.
+    if (!d->stopping)
+        d->remainingCycles = cycleCount == 0 ? 1 : cycleCount;
 }
 
 void CAlarmTimer::setInterval(unsigned int milliseconds)
@@ -433,7 +447,9 @@ void CAlarmTimer::setName(const std::string& name)
     LOG4CPLUS_INFO(timerLogger(), "Set name of " << nameOf(*d) << " to " << name);
     QMutexLocker lock(&d->stateLock);
     d->name = name;
-    if (d->thread)
+    // A starting thread reads its object name unlocked to name itself, so a
+    // running thread keeps its old one; start() names every new thread.
+    if (d->thread && !d->running)
         d->thread->setObjectName(QString::fromStdString(name));
 }
 

@@ -52,7 +52,9 @@ public:
     CAlarmTimer& operator=(const CAlarmTimer&) = delete;
 
     // Starts the timer (first alarm one interval from now), or restarts the
-    // period of a running one from now without resetting its cycles.
+    // period of a running one from now without resetting its cycles. Called
+    // from the timer's own handler after that handler stopped it, it undoes
+    // the stop (fresh cycles); a stop from another thread always wins.
     virtual void start();
     // Ends the timer. From another thread it waits up to 100 ms for the
     // timer's thread; a handler still running then is left to finish on its

@@ -41,6 +41,7 @@ public:
     // Run bookkeeping, under the state lock.
     bool running = false;             // a thread of the current generation is in its loop
     std::atomic<bool> stopping{false};
+    bool selfStopped = false;         // the last stop came from the timer's own handler
     std::atomic<std::uint64_t> generation{0};   // a thread of an older one is abandoned
     int callsEntering = 0;            // alarm() calls that have not reached the handler yet
     QWaitCondition stateChanged;      // running cleared, callsEntering lowered

@@ -665,13 +665,15 @@ public:                                                                         
                                                                                 \
 public:
 
-// The state remembers its direct substate that was active when it was left.
-#define MACHO_HISTORY()                                                         \
+// Shared body of the two history declarations: `which` is the parameter
+// (shallow or deep) whose instance the state remembers when it is left.
+#define MACHO_REMEMBER_(which)                                                  \
 protected:                                                                      \
     void _saveHistory(::Macho::_StateInstance& self, ::Macho::_StateInstance& shallow, \
                       ::Macho::_StateInstance& deep) override                   \
     {                                                                           \
-        self.setHistory(&shallow);                                              \
+        (void)shallow;                                                          \
+        self.setHistory(&which);                                                \
         this->_setHistorySuper(self, deep);                                     \
     }                                                                           \
     void _setHistorySuper(::Macho::_StateInstance& self, ::Macho::_StateInstance& deep) override \
@@ -681,18 +683,8 @@ protected:                                                                      
                                                                                 \
 public:
 
+// The state remembers its direct substate that was active when it was left.
+#define MACHO_HISTORY() MACHO_REMEMBER_(shallow)
+
 // The state remembers the innermost state that was active when it was left.
-#define MACHO_DEEPHISTORY()                                                     \
-protected:                                                                      \
-    void _saveHistory(::Macho::_StateInstance& self, ::Macho::_StateInstance& /*shallow*/, \
-                      ::Macho::_StateInstance& deep) override                   \
-    {                                                                           \
-        self.setHistory(&deep);                                                 \
-        this->_setHistorySuper(self, deep);                                     \
-    }                                                                           \
-    void _setHistorySuper(::Macho::_StateInstance& self, ::Macho::_StateInstance& deep) override \
-    {                                                                           \
-        self.setHistorySuper(deep);                                             \
-    }                                                                           \
-                                                                                \
-public:
+#define MACHO_DEEPHISTORY() MACHO_REMEMBER_(deep)

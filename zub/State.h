@@ -68,8 +68,6 @@ public:
     // The ancestor level + 1 steps up (0: the parent); the state itself for a
     // negative level; null when the chain ends first.
     CAbstractState* parentAtLevel(int level) const;
-    // The nearest state that encloses (or is) both; null when none.
-    virtual CAbstractState* commonParentState(const CAbstractState* other) const;
     // While set, processing steps that reach this state emit `processing`.
     void enableDoActivity(bool enable) { m_doActivity = enable; }
 
@@ -82,6 +80,12 @@ protected:
     virtual void onExit() = 0;
     virtual void onProcessing() = 0;
 
+public:
+    // The nearest state that encloses (or is) both; null when none. Declared
+    // after the hooks to keep the order of the virtual operations.
+    virtual CAbstractState* commonParentState(const CAbstractState* other) const;
+
+protected:
     void enter();
     void exit();
     void doProcessing();

@@ -13,8 +13,9 @@ namespace QtOrlix {
 class ORLIX_COMMON_EXPORT CCylinder
 {
 public:
-    // The dimension that follows a new volume.
-    enum eGeometryChangeMode {
+    // The dimension that follows a new volume. Any other value keeps both
+    // (the fixed type makes such values well-defined).
+    enum eGeometryChangeMode : int {
         CHANGE_HEIGHT = 0,
         CHANGE_RADIUS = 1,
     };

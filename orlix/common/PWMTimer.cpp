@@ -1,10 +1,8 @@
 #include "orlix/common/PWMTimer.h"
 
+#include "orlix/common/LoggedThrow.h"
 #include "zub/Guard.h"
 #include "zub/Mutex.h"
-
-#include <log4cplus/logger.h>
-#include <log4cplus/loggingmacros.h>
 
 #include <algorithm>
 #include <atomic>
@@ -22,9 +20,7 @@ namespace {
 
 [[noreturn]] void throwRangeError(const std::string& text)
 {
-    LOG4CPLUS_ERROR(log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("ExceptionLogger")),
-                    "Exception std::range_error thrown: " << text);
-    throw std::range_error(text);
+    throwLogged<std::range_error>("std::range_error", text);
 }
 
 // The alarm timer gives up waiting for its thread when a handler runs long,
@@ -227,8 +223,11 @@ bool CPWMTimer::alarm()
 
     // The base timer has already fixed its next expiry from the old interval;
     // restarting a running timer re-arms it to now + the new phase length.
+    // Not started any more means stop() gave up waiting for this thread: a
+    // start now would build a new thread and undo that stop.
     setInterval(phaseLength);
-    Zub::CAlarmTimer::start();
+    if (isStarted())
+        Zub::CAlarmTimer::start();
 
     if (endsOnPhase)
         onOnDurationExpired();

@@ -47,6 +47,9 @@ public:
     // once.
     explicit CPWMTimer(IPWMAlarmHandler* handler = nullptr,
                        Zub::CAlarmTimerManager* manager = nullptr);
+    // Stops the timer and waits until no alarm of it runs any more, even one
+    // that stop() gave up waiting for; from the timer's own handler it does
+    // not wait for that handler.
     ~CPWMTimer() override;
     CPWMTimer(const CPWMTimer&) = delete;
     CPWMTimer& operator=(const CPWMTimer&) = delete;
@@ -57,8 +60,8 @@ public:
     bool alarm() override;
 
     // Both throw std::range_error, and store nothing, when the new value breaks
-    // 0 < on-duration <= cycle. A running timer uses new values from its next
-    // phase change on.
+    // 0 < cycle and on-duration <= cycle. A running timer uses new values from
+    // its next phase change on.
     virtual void setCycleDuration(unsigned int ms);
     virtual void setOnDuration(unsigned int ms);
     unsigned int cycleDuration_ms() const;

@@ -2,6 +2,7 @@
 
 #include "orlix/common/BremaPt100Scaling.h"
 #include "orlix/common/LinearScaling.h"
+#include "orlix/common/LoggedThrow.h"
 #include "zub/Diag.h"
 
 #include <boost/property_tree/ptree.hpp>
@@ -111,8 +112,9 @@ IScalingInterface* IScalingInterface::createScaling(const boost::property_tree::
     const FactoryFunction factory = scalingFactory(type);
     // Owned here until setProperties has succeeded.
     std::unique_ptr<IScalingInterface> scaling(factory(channel));
-    if (!scaling)
-        throw std::invalid_argument("Scaling type " + type + " not supported");
+    if (!scaling)  // a registered factory that builds nothing
+        throwLogged<std::invalid_argument>("std::invalid_argument",
+                                           "Scaling type " + type + " not supported");
     scaling->setProperties(channel);
     return scaling.release();
 }
@@ -122,10 +124,8 @@ IScalingInterface::FactoryFunction IScalingInterface::scalingFactory(std::string
     const FactoryRegistry& registry = scalingFactoryRegistry();
     const auto it = registry.find(typeName);
     if (it == registry.end() || !it->second) {
-        const std::string text = "Scaling type " + typeName + " not supported";
-        LOG4CPLUS_ERROR(log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("ExceptionLogger")),
-                        "Exception std::invalid_argument thrown: " << text);
-        throw std::invalid_argument(text);
+        throwLogged<std::invalid_argument>("std::invalid_argument",
+                                           "Scaling type " + typeName + " not supported");
     }
     return it->second;
 }

@@ -1,12 +1,11 @@
 #include "orlix/common/SiUnits.h"
 
+#include "orlix/common/LoggedThrow.h"
 #include "zub/EnumStringMap.h"
-
-#include <log4cplus/logger.h>
-#include <log4cplus/loggingmacros.h>
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 
 namespace Orx {
@@ -16,58 +15,105 @@ namespace {
 
 [[noreturn]] void throwInvalidArgument(const std::string& text)
 {
-    LOG4CPLUS_ERROR(log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("ExceptionLogger")),
-                    "Exception std::invalid_argument thrown: " << text);
-    throw std::invalid_argument(text);
+    throwLogged<std::invalid_argument>("std::invalid_argument", text);
 }
 
-// Symbol tables of toString; built once, then only read.
+namespace p = units::precise;
+
+// The tables of the CiA 303-2 codes the SDK knows: code, symbol (null: none)
+// and meaning in the units library (invalid: none).
+struct CodeEntry
+{
+    int code;
+    const char* name;
+    units::precise_unit unit;
+};
+
+constexpr CodeEntry kPrefixes[] = {
+    {3, nullptr, p::kilo}, {0, "", p::one},      {-1, "d", p::deci}, {-2, "c", p::centi},
+    {-3, "m", p::milli},   {-6, "u", p::micro},  {-9, "n", p::nano}, {-12, "p", p::pico},
+};
+
+constexpr CodeEntry kNumerators[] = {
+    {0, "dev", p::invalid},   {1, "m", p::meter},    {16, "rad", p::radian},
+    {33, nullptr, p::newton}, {65, "deg", p::degree}, {68, "l", p::liter},
+    {254, "rev", p::revolution},
+};
+
+struct TimeBaseEntry
+{
+    std::uint32_t seconds;
+    const char* name;
+    std::uint8_t canopenCode;
+    units::precise_unit unit;
+};
+
+constexpr TimeBaseEntry kTimeBases[] = {
+    {1, "s", 3, p::second},
+    {60, "min", 71, p::minute},
+    {3600, "h", 72, p::hour},
+};
+// Another code for seconds that devices send; written back as 3.
+constexpr std::uint8_t kAltSecondsCode = 87;
+
+template <std::size_t N>
+const CodeEntry* findCode(const CodeEntry (&table)[N], int code)
+{
+    for (const CodeEntry& entry : table) {
+        if (entry.code == code)
+            return &entry;
+    }
+    return nullptr;
+}
+
+const TimeBaseEntry* findTimeBase(std::uint32_t seconds)
+{
+    for (const TimeBaseEntry& entry : kTimeBases) {
+        if (entry.seconds == seconds)
+            return &entry;
+    }
+    return nullptr;
+}
+
+int keyOf(const CodeEntry& entry)
+{
+    return entry.code;
+}
+
+int keyOf(const TimeBaseEntry& entry)
+{
+    return static_cast<int>(entry.seconds);
+}
+
+// Symbol tables of toString, built on first use (thread-safe static
+// initialisation), then only read.
+template <typename Entry, std::size_t N>
+std::unique_ptr<const Zub::CEnumStringMap> buildNames(const Entry (&table)[N])
+{
+    auto map = std::make_unique<Zub::CEnumStringMap>();
+    for (const Entry& entry : table) {
+        if (entry.name)
+            map->insert(keyOf(entry), entry.name);
+    }
+    return map;
+}
+
 const Zub::CEnumStringMap& prefixNames()
 {
-    static Zub::CEnumStringMap map;
-    // The guard of this second static makes concurrent first callers wait
-    // until the table is filled.
-    static const bool filled = [] {
-        map.insert(0, "");
-        map.insert(-1, "d");
-        map.insert(-2, "c");
-        map.insert(-3, "m");
-        map.insert(-6, "u");
-        map.insert(-9, "n");
-        map.insert(-12, "p");
-        return true;
-    }();
-    (void)filled;
-    return map;
+    static const auto map = buildNames(kPrefixes);
+    return *map;
 }
 
 const Zub::CEnumStringMap& numeratorNames()
 {
-    static Zub::CEnumStringMap map;
-    static const bool filled = [] {
-        map.insert(0, "dev");
-        map.insert(1, "m");
-        map.insert(16, "rad");
-        map.insert(65, "deg");
-        map.insert(68, "l");
-        map.insert(254, "rev");
-        return true;
-    }();
-    (void)filled;
-    return map;
+    static const auto map = buildNames(kNumerators);
+    return *map;
 }
 
 const Zub::CEnumStringMap& timeNames()
 {
-    static Zub::CEnumStringMap map;
-    static const bool filled = [] {
-        map.insert(1, "s");
-        map.insert(60, "min");
-        map.insert(3600, "h");
-        return true;
-    }();
-    (void)filled;
-    return map;
+    static const auto map = buildNames(kTimeBases);
+    return *map;
 }
 
 // v * 10^(fromPrefix - toPrefix) * (toDenominator / fromDenominator)
@@ -84,92 +130,45 @@ double convertValue(double value, int fromPrefix, int fromDenominator, int toPre
 
 std::uint32_t orxFromCANopenTimeUnit(std::uint8_t code)
 {
-    switch (code) {
-    case 3:
-    case 87:
+    if (code == kAltSecondsCode)
         return 1;
-    case 71:
-        return 60;
-    case 72:
-        return 3600;
-    default:
-        throwInvalidArgument("Unknown CANopen time unit " + std::to_string(unsigned(code)));
+    for (const TimeBaseEntry& entry : kTimeBases) {
+        if (entry.canopenCode == code)
+            return entry.seconds;
     }
+    throwInvalidArgument("Unknown CANopen time unit " + std::to_string(unsigned(code)));
 }
 
 std::uint8_t orxToCANopenTimeUnit(std::uint32_t seconds)
 {
-    switch (seconds) {
-    case 1:
-        return 3;
-    case 60:
-        return 71;
-    case 3600:
-        return 72;
-    default:
+    const TimeBaseEntry* entry = findTimeBase(seconds);
+    if (!entry)
         throwInvalidArgument("Unknown Orx time unit " + std::to_string(seconds));
-    }
+    return entry->canopenCode;
 }
 
 units::precise_unit toPrecisePrefix(int prefix)
 {
-    namespace p = units::precise;
-    switch (prefix) {
-    case 3:
-        return p::kilo;
-    case 0:
-        return p::one;
-    case -1:
-        return p::deci;
-    case -2:
-        return p::centi;
-    case -3:
-        return p::milli;
-    case -6:
-        return p::micro;
-    case -9:
-        return p::nano;
-    case -12:
-        return p::pico;
-    default:
+    const CodeEntry* entry = findCode(kPrefixes, prefix);
+    if (!entry)
         throwInvalidArgument("Unknown Orx unit prefix " + std::to_string(prefix));
-    }
+    return entry->unit;
 }
 
 units::precise_unit toPreciseUnit(int numerator)
 {
-    namespace p = units::precise;
-    switch (numerator) {
-    case 1:
-        return p::meter;
-    case 16:
-        return p::radian;
-    case 33:
-        return p::newton;
-    case 65:
-        return p::degree;
-    case 68:
-        return p::liter;
-    case 254:
-        return p::revolution;
-    default:
+    const CodeEntry* entry = findCode(kNumerators, numerator);
+    if (!entry || !entry->unit.is_valid())
         throwInvalidArgument("Unknown Orx unit " + std::to_string(numerator));
-    }
+    return entry->unit;
 }
 
 units::precise_unit toPreciseTimeUnit(std::uint32_t seconds)
 {
-    namespace p = units::precise;
-    switch (seconds) {
-    case 1:
-        return p::second;
-    case 60:
-        return p::minute;
-    case 3600:
-        return p::hour;
-    default:
+    const TimeBaseEntry* entry = findTimeBase(seconds);
+    if (!entry)
         throwInvalidArgument("Unknown Orx time unit " + std::to_string(seconds));
-    }
+    return entry->unit;
 }
 
 // --- CUnit ------------------------------------------------------------------

@@ -92,45 +92,30 @@ void CBoostPropertyConfigurator::configure()
 
 void CBoostPropertyConfigurator::configuresBusses()
 {
-    const auto list =
-        static_cast<const pt::ptree&>(m_parsedPropertyTree).get_child_optional("BusList");
-    if (!list) {
-        LOG4CPLUS_TRACE(cfgLogger(), "No BusList");
-        return;
-    }
-    for (auto entry = list->begin(); entry != list->end(); ++entry) {
-        if (entry->first != CommentKey) {
-            parseBusConfiguration(entry);
-        }
-    }
+    configureList("BusList", &CBoostPropertyConfigurator::parseBusConfiguration);
 }
 
 void CBoostPropertyConfigurator::configureDevices()
 {
-    const auto list =
-        static_cast<const pt::ptree&>(m_parsedPropertyTree).get_child_optional("DeviceList");
-    if (!list) {
-        LOG4CPLUS_TRACE(cfgLogger(), "No DeviceList");
-        return;
-    }
-    for (auto entry = list->begin(); entry != list->end(); ++entry) {
-        if (entry->first != CommentKey) {
-            parseDeviceConfiguration(entry);
-        }
-    }
+    configureList("DeviceList", &CBoostPropertyConfigurator::parseDeviceConfiguration);
 }
 
 void CBoostPropertyConfigurator::configureIoChannels()
 {
-    const auto list =
-        static_cast<const pt::ptree&>(m_parsedPropertyTree).get_child_optional("ChannelList");
+    configureList("ChannelList", &CBoostPropertyConfigurator::parseChannelConfiguration);
+}
+
+void CBoostPropertyConfigurator::configureList(const char* listName, EntryParser parseEntry)
+{
+    const pt::ptree& tree = m_parsedPropertyTree;
+    const auto list = tree.get_child_optional(listName);
     if (!list) {
-        LOG4CPLUS_TRACE(cfgLogger(), "No ChannelList");
+        LOG4CPLUS_TRACE(cfgLogger(), "No " << listName);
         return;
     }
     for (auto entry = list->begin(); entry != list->end(); ++entry) {
         if (entry->first != CommentKey) {
-            parseChannelConfiguration(entry);
+            (this->*parseEntry)(entry);
         }
     }
 }

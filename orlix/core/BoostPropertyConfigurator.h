@@ -37,6 +37,11 @@ protected:
     void configureIoChannels();
 
 private:
+    using EntryParser =
+        void (CBoostPropertyConfigurator::*)(boost::property_tree::ptree::const_iterator&);
+
+    // Hands every entry of the list listName, in document order, to parseEntry.
+    void configureList(const char* listName, EntryParser parseEntry);
     void parseBusConfiguration(boost::property_tree::ptree::const_iterator& entry);
     void parseDeviceConfiguration(boost::property_tree::ptree::const_iterator& entry);
     void parseChannelConfiguration(boost::property_tree::ptree::const_iterator& entry);

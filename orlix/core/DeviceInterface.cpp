@@ -1,13 +1,13 @@
 #include "orlix/core/DeviceInterface.h"
 
 #include "orlix/common/Exceptions.h"
-#include "zub/EmcyMsg.h"
 #include "zub/EventListener.h"
 
 #include <log4cplus/loggingmacros.h>
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
 #include <vector>
 
 namespace Orx {
@@ -22,6 +22,13 @@ public:
     }
     virtual ~IDeviceInterfacePrivate() = default;
 
+    bool isListening(Zub::IEventListener* listener) const
+    {
+        std::lock_guard<std::mutex> lock(listenersMutex);
+        return std::find(eventListeners.begin(), eventListeners.end(), listener)
+               != eventListeners.end();
+    }
+
     IDeviceInterface* device;
     CDeviceEventFlags supportedEvents;
     std::string name;
@@ -30,6 +37,10 @@ public:
     log4cplus::Logger deviceLogger;
     uint8_t productType = IDeviceInterface::PRODUCT_TYPE_UNDEFINED;
     IDeviceInterface::EmergencySignal emergencySignal;
+    // Guards eventListeners only; never held while a listener runs, so a
+    // listener may add or remove listeners, and driver threads may emit
+    // while a channel is torn down.
+    mutable std::mutex listenersMutex;
 };
 
 namespace {
@@ -70,6 +81,11 @@ bool readFlag(const boost::property_tree::ptree& tree, const char* key)
         return false;
     const std::string text = trimmed(*value);
     return text == "1" || text == "true";
+}
+
+void warnNullListener(const log4cplus::Logger& logger, const std::string& name)
+{
+    LOG4CPLUS_WARN(logger, "Passed in a null event listener for device " << name);
 }
 
 [[noreturn]] void throwPropertyNotSupported(int id, const std::string& name)
@@ -164,40 +180,56 @@ const std::string& IDeviceInterface::getName() const
 void IDeviceInterface::addEventListener(Zub::IEventListener* listener)
 {
     if (!listener) {
-        LOG4CPLUS_WARN(d->deviceLogger, "Passed in a null event listener for device " << d->name);
+        warnNullListener(d->deviceLogger, d->name);
         return;
     }
-    auto& listeners = d->eventListeners;
-    if (std::find(listeners.begin(), listeners.end(), listener) != listeners.end()) {
+    bool added = false;
+    {
+        std::lock_guard<std::mutex> lock(d->listenersMutex);
+        auto& listeners = d->eventListeners;
+        if (std::find(listeners.begin(), listeners.end(), listener) == listeners.end()) {
+            listeners.push_back(listener);
+            added = true;
+        }
+    }
+    if (!added)
         LOG4CPLUS_WARN(d->deviceLogger, "Listener already registered for device " << d->name);
-        return;
-    }
-    listeners.push_back(listener);
 }
 
 void IDeviceInterface::removeEventListener(Zub::IEventListener* listener)
 {
     if (!listener) {
-        LOG4CPLUS_WARN(d->deviceLogger, "Passed in a null event listener for device " << d->name);
+        warnNullListener(d->deviceLogger, d->name);
         return;
     }
-    auto& listeners = d->eventListeners;
-    auto it = std::find(listeners.begin(), listeners.end(), listener);
-    if (it == listeners.end()) {
+    bool removed = false;
+    {
+        std::lock_guard<std::mutex> lock(d->listenersMutex);
+        auto& listeners = d->eventListeners;
+        auto it = std::find(listeners.begin(), listeners.end(), listener);
+        if (it != listeners.end()) {
+            listeners.erase(it);
+            removed = true;
+        }
+    }
+    if (!removed)
         LOG4CPLUS_WARN(d->deviceLogger, "Listener not registered for device " << d->name);
-        return;
-    }
-    listeners.erase(it);
 }
 
 void IDeviceInterface::emitDeviceEvent(int id)
 {
-    const auto& listeners = d->eventListeners;
-    const std::size_t count = listeners.size();
-    // Re-check the size each round: a listener that removes itself must not
-    // make the loop read past the end.
-    for (std::size_t i = 0; i < count && i < listeners.size(); ++i)
-        listeners[i]->deviceEvent(id);
+    // The listeners of the moment the emission begins, called outside the
+    // lock. One that was removed meanwhile (by an earlier listener or by
+    // another thread) is skipped: it may be gone already.
+    std::vector<Zub::IEventListener*> listeners;
+    {
+        std::lock_guard<std::mutex> lock(d->listenersMutex);
+        listeners = d->eventListeners;
+    }
+    for (Zub::IEventListener* listener : listeners) {
+        if (d->isListening(listener))
+            listener->deviceEvent(id);
+    }
 }
 
 CDeviceEventFlags& IDeviceInterface::supportedEvents()

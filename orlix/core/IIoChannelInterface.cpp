@@ -5,7 +5,6 @@
 #include <log4cplus/loggingmacros.h>
 
 #include <exception>
-
 #include <vector>
 
 namespace Orx {
@@ -50,12 +49,15 @@ const boost::property_tree::ptree& IIoChannelInterface::properties() const
 
 void IIoChannelInterface::addEventListener(Zub::IEventListener* listener)
 {
-    if (listener)
-        m_listeners.insert(listener);
+    if (!listener)
+        return;
+    std::lock_guard<std::mutex> lock(m_listenersMutex);
+    m_listeners.insert(listener);
 }
 
 void IIoChannelInterface::removeEventListener(Zub::IEventListener* listener)
 {
+    std::lock_guard<std::mutex> lock(m_listenersMutex);
     m_listeners.erase(listener);
 }
 
@@ -66,10 +68,22 @@ IIoChannelInterface::DestroyedSignal& IIoChannelInterface::destroyed()
 
 void IIoChannelInterface::emitEvent(int id)
 {
-    // Work on a snapshot so a listener may remove itself while it is called.
-    const std::vector<Zub::IEventListener*> listeners(m_listeners.begin(), m_listeners.end());
-    for (Zub::IEventListener* listener : listeners)
-        listener->deviceEvent(id);
+    // Work on a snapshot, called outside the lock, so a listener may add or
+    // remove listeners; one removed meanwhile is skipped, it may be gone.
+    std::vector<Zub::IEventListener*> listeners;
+    {
+        std::lock_guard<std::mutex> lock(m_listenersMutex);
+        listeners.assign(m_listeners.begin(), m_listeners.end());
+    }
+    for (Zub::IEventListener* listener : listeners) {
+        bool listening = false;
+        {
+            std::lock_guard<std::mutex> lock(m_listenersMutex);
+            listening = m_listeners.count(listener) != 0;
+        }
+        if (listening)
+            listener->deviceEvent(id);
+    }
 }
 
 } // namespace Orx

@@ -9,6 +9,7 @@
 #include <boost/property_tree/ptree.hpp>
 #include <boost/signals2/signal.hpp>
 
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -42,7 +43,8 @@ public:
     DestroyedSignal& destroyed();
 
 protected:
-    // Calls deviceEvent(id) once on every listener.
+    // Calls deviceEvent(id) once on every listener, in ascending address
+    // order; a listener removed during the emission is not called.
     void emitEvent(int id);
 
 private:
@@ -50,6 +52,8 @@ private:
     boost::property_tree::ptree m_properties;
     std::set<Zub::IEventListener*> m_listeners;
     DestroyedSignal m_destroyed;
+    // Guards m_listeners only; never held while a listener runs.
+    mutable std::mutex m_listenersMutex;
 };
 
 } // namespace Orx

@@ -1,5 +1,7 @@
 // One loaded plug-in library with its two entry points. Copies share the
-// library; it is unloaded when the last holder goes away.
+// library; it is unloaded when the last holder goes away. Objects whose code
+// lives in the library can hold it too (see library()), so that it is not
+// unloaded under them.
 #pragma once
 
 #include <QLibrary>
@@ -26,6 +28,10 @@ public:
     // Calls the library's "registerPlugin" with the registry.
     void registerPlugin(Registry* registry) const;
 
+    // A holder of the library: it stays loaded while this pointer or a copy
+    // of it lives.
+    std::shared_ptr<void> library() const { return d->library; }
+
 private:
     struct CPluginPrivate
     {
@@ -39,7 +45,11 @@ private:
 template <class Registry>
 CPlugin<Registry>::CPlugin(const std::string& path) : d(new CPluginPrivate)
 {
-    d->library = std::make_shared<QLibrary>(QString::fromStdString(path));
+    // The last holder, whichever it is, unloads the library.
+    d->library.reset(new QLibrary(QString::fromStdString(path)), [](QLibrary* library) {
+        library->unload();
+        delete library;
+    });
     if (!d->library->load())
         throw std::runtime_error("Could not load shared library " + path);
     d->getEngineVersion = d->library->resolve("getEngineVersion");
@@ -55,11 +65,7 @@ CPlugin<Registry>::CPlugin(const CPlugin& other) : d(new CPluginPrivate(*other.d
 {
 }
 
-template <class Registry> CPlugin<Registry>::~CPlugin()
-{
-    if (d->library && d->library.use_count() == 1)
-        d->library->unload();
-}
+template <class Registry> CPlugin<Registry>::~CPlugin() = default;
 
 template <class Registry> void CPlugin<Registry>::registerPlugin(Registry* registry) const
 {

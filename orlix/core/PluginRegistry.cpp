@@ -90,24 +90,37 @@ CPluginRegistry::~CPluginRegistry()
 
 void CPluginRegistry::registerBus(IBusFactory* factory)
 {
-    CNullPointerException::throwIfNull(factory, "Passed in a null bus factory");
-    // Owned from here on, so the factory is destroyed whatever fails below.
-    std::shared_ptr<IBusFactory> owned(factory);
-    CNullPointerException::throwIfNull(m_environment, "Plugin registry without environment");
-    const std::string typeName = owned->getTypeName();
-    m_environment->getBusFactoryRegistry().put(std::move(owned));
-    LOG4CPLUS_TRACE(envLogger(), "PluginRegistry: bus factory " << typeName << " registered.");
+    registerFactory(factory, &CEnvironment::getBusFactoryRegistry, "bus");
 }
 
 void CPluginRegistry::registerDevice(IDeviceFactory* factory)
 {
-    CNullPointerException::throwIfNull(factory, "Passed in a null device factory");
+    registerFactory(factory, &CEnvironment::getDeviceFactoryRegistry, "device");
+}
+
+template <class Factory>
+void CPluginRegistry::registerFactory(Factory* factory,
+                                      CFactoryRegistry<Factory>& (CEnvironment::*registry)(),
+                                      const char* kind)
+{
+    CNullPointerException::throwIfNull(factory, std::string("Passed in a null ") + kind + " factory");
     // Owned from here on, so the factory is destroyed whatever fails below.
-    std::shared_ptr<IDeviceFactory> owned(factory);
+    // A factory registered while a plug-in registers itself keeps that
+    // library loaded: its code, destructor included, lives there.
+    std::shared_ptr<Factory> owned;
+    if (std::shared_ptr<void> library = registeringLibrary()) {
+        owned.reset(factory, [library](Factory* doomed) mutable {
+            delete doomed;
+            library.reset();
+        });
+    } else {
+        owned.reset(factory);
+    }
     CNullPointerException::throwIfNull(m_environment, "Plugin registry without environment");
     const std::string typeName = owned->getTypeName();
-    m_environment->getDeviceFactoryRegistry().put(std::move(owned));
-    LOG4CPLUS_TRACE(envLogger(), "PluginRegistry: device factory " << typeName << " registered.");
+    (m_environment->*registry)().put(std::move(owned));
+    LOG4CPLUS_TRACE(envLogger(), "PluginRegistry: " << kind << " factory " << typeName
+                                                    << " registered.");
 }
 
 void CPluginRegistry::loadPlugins(const boost::property_tree::ptree& tree)

@@ -16,6 +16,7 @@
 namespace Orx {
 
 class CEnvironment;
+template <class T> class CFactoryRegistry;
 
 class ORLIX_CORE_EXPORT CPluginRegistry : public IPluginManager,
                                           public Zub::CPluginRegistryBase<CPluginRegistry>
@@ -31,7 +32,9 @@ public:
 
     ~CPluginRegistry() override;
     // Hands the factory to the environment's bus-factory registry, which owns
-    // it from then on (a refused duplicate is destroyed at once).
+    // it from then on (a refused duplicate is destroyed at once). A factory
+    // registered from a plug-in's "registerPlugin" keeps that library loaded
+    // until the factory is destroyed.
     void registerBus(IBusFactory* factory) override;
     void registerDevice(IDeviceFactory* factory) override;
 
@@ -46,6 +49,11 @@ public:
     static const std::string pluginDirectoryPath();
 
 private:
+    template <class Factory>
+    void registerFactory(Factory* factory,
+                         CFactoryRegistry<Factory>& (CEnvironment::*registry)(),
+                         const char* kind);
+
     CEnvironment* m_environment;
     std::set<std::string> m_searchPaths;
 };

@@ -24,6 +24,9 @@ TEST(UnitsTest, MultiplicationAddsExponentsAndMultipliesFactors)
     EXPECT_TRUE((p::m / p::m).base_units().empty());
     EXPECT_EQ(p::m.pow(3), p::m3);
     EXPECT_EQ((1.0 / p::s).base_units(), unit_data(0, 0, -1));
+    EXPECT_DOUBLE_EQ((2.0 / p::min).multiplier(), 2.0 / 60.0);
+    EXPECT_EQ(p::m / 1000.0, p::mm);
+    EXPECT_EQ(precise_unit(1e-3, p::L), p::mL);
 }
 
 TEST(UnitsTest, EqualityToleratesRoundingButNotOtherDimensions)

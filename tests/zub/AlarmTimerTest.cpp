@@ -143,7 +143,7 @@ TEST(AlarmTimerTest, LateAlarmsCatchUpWithTheGridWithoutDrift)
     CRecordingHandler handler;
     handler.action = [](CAlarmTimer*, int call) {
         if (call == 1)
-            std::this_thread::sleep_for(300ms);
+            std::this_thread::sleep_for(500ms);
         return CAlarmTimer::RUN_TIMER;
     };
     CAlarmTimer timer(50, 8, &handler);
@@ -154,11 +154,10 @@ TEST(AlarmTimerTest, LateAlarmsCatchUpWithTheGridWithoutDrift)
     ASSERT_EQ(times.size(), 8u);
     for (size_t k = 0; k < times.size(); ++k)
         EXPECT_GE(msSince(start, times[k]), 50 * static_cast<long long>(k + 1) - 1);
-    // The alarms due during the slow handler follow at once after it, and the
-    // last one stays on the grid at 400 ms; restarting the period after each
-    // late alarm would put it at 700 ms.
-    EXPECT_LT(msSince(start, times[6]), msSince(start, times[1]) + 150);
-    EXPECT_LT(msSince(start, times[7]), 550);
+    // Alarms 2 to 8 were all due (100 to 400 ms) while the first handler
+    // slept until about 550 ms: on the grid they follow it at once. A period
+    // restarted after each late alarm would spread them over 300 ms more.
+    EXPECT_LT(msSince(times[1], times[7]), 200);
 }
 
 TEST(AlarmTimerTest, StartOnARunningTimerRestartsThePeriodFromNow)
@@ -238,6 +237,102 @@ TEST(AlarmTimerTest, DeletingTheTimerFromItsOwnHandlerIsSafe)
     EXPECT_EQ(handler.calls(), 1);
 }
 
+TEST(AlarmTimerTest, DestroyingARunningTimerEndsItsAlarms)
+{
+    OrxTest::CLogCapture log("AlarmTimerLogger");
+    CRecordingHandler handler;
+    auto timer = std::make_unique<CAlarmTimer>(5, 0, &handler);
+    timer->setName("destroyed");
+    timer->start();
+    ASSERT_TRUE(waitFor([&] { return handler.calls() >= 2; }));
+    timer.reset();
+    const int calls = handler.calls();
+    std::this_thread::sleep_for(50ms);   // ten intervals: no alarm may follow
+    EXPECT_EQ(handler.calls(), calls);
+    EXPECT_EQ(log.count("Stopping Timer destroyed"), 1);
+    EXPECT_EQ(log.count("Timer thread finished for timer destroyed"), 1);
+}
+
+TEST(AlarmTimerTest, StopThenStartInTheOwnHandlerKeepsTheTimerRunning)
+{
+    CRecordingHandler handler;
+    handler.action = [](CAlarmTimer* timer, int call) {
+        if (call == 2) {
+            timer->stop();
+            timer->start();
+        }
+        return CAlarmTimer::RUN_TIMER;
+    };
+    CAlarmTimer timer(5, 0, &handler);
+    timer.start();
+    ASSERT_TRUE(waitFor([&] { return handler.calls() >= 4; }));
+    EXPECT_TRUE(timer.isStarted());
+    timer.stop();
+    EXPECT_FALSE(timer.isStarted());
+}
+
+TEST(AlarmTimerTest, RestartFromTheHandlerKeepsTheRemainingCycles)
+{
+    CRecordingHandler handler;
+    handler.action = [](CAlarmTimer* timer, int) {
+        timer->start();   // re-arms the period on every alarm, like a pulse train
+        return CAlarmTimer::RUN_TIMER;
+    };
+    CAlarmTimer timer(5, 3, &handler);
+    timer.start();
+    ASSERT_TRUE(waitFor([&] { return handler.calls() >= 3 && !timer.isStarted(); }));
+    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(handler.calls(), 3);
+}
+
+TEST(AlarmTimerTest, HandlerRestartingItsTimerDoesNotUndoAStopFromOutside)
+{
+    CRecordingHandler handler;
+    handler.action = [](CAlarmTimer* timer, int) {
+        timer->start();   // re-arms itself on every alarm
+        return CAlarmTimer::RUN_TIMER;
+    };
+    CAlarmTimer timer(2, 0, &handler);
+    timer.start();
+    ASSERT_TRUE(waitFor([&] { return handler.calls() >= 3; }));
+    timer.stop();
+    EXPECT_FALSE(timer.isStarted());
+    const int calls = handler.calls();
+    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(handler.calls(), calls);
+}
+
+namespace {
+
+// Overrides the alarm itself, as the PWM timer does.
+class COwnAlarmTimer : public CAlarmTimer
+{
+public:
+    COwnAlarmTimer() : CAlarmTimer(5, 3) {}
+    // The thread calls alarm() virtually: end it before this part goes.
+    ~COwnAlarmTimer() override { stop(); }
+    bool alarm() override
+    {
+        lockHeld = CAlarmTimer::alarmLock().isHeldByCurrentThread();
+        ++calls;
+        return RUN_TIMER;
+    }
+    std::atomic<int> calls{0};
+    std::atomic<bool> lockHeld{false};
+};
+
+} // namespace
+
+TEST(AlarmTimerTest, OverriddenAlarmRunsWithoutTheAlarmLock)
+{
+    COwnAlarmTimer timer;
+    std::lock_guard<CAlarmTimer::CAlarmLock> lock(CAlarmTimer::alarmLock());
+    timer.start();
+    ASSERT_TRUE(waitFor([&] { return !timer.isStarted(); }));
+    EXPECT_EQ(timer.calls.load(), 3);
+    EXPECT_FALSE(timer.lockHeld.load());
+}
+
 TEST(AlarmTimerTest, HandlerOverTheGracePeriodIsLeftToFinishAndNeverCalledAgain)
 {
     OrxTest::CLogCapture log("AlarmTimerLogger");
@@ -248,8 +343,11 @@ TEST(AlarmTimerTest, HandlerOverTheGracePeriodIsLeftToFinishAndNeverCalledAgain)
     CRecordingHandler handler;
     handler.action = [&](CAlarmTimer*, int) {
         inHandler = true;
-        std::unique_lock<std::mutex> lock(mutex);
-        released.wait_for(lock, 10s, [&] { return release; });
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            released.wait_for(lock, 10s, [&] { return release; });
+        }
+        // Last touch of this test's objects: nothing here may follow it.
         inHandler = false;
         return CAlarmTimer::RUN_TIMER;
     };
@@ -445,10 +543,13 @@ TEST(AlarmTimerTest, CycleCountChangeAppliesToARunningTimer)
     CAlarmTimer timer(5, 0, &handler);
     timer.start();
     ASSERT_TRUE(waitFor([&] { return handler.calls() >= 1; }));
+    // At most one alarm taken before the change may still be on its way to
+    // the handler; after the change exactly two more follow.
+    const int beforeChange = handler.calls();
     timer.setCycleCount(2);
-    const int atChange = handler.calls();
     ASSERT_TRUE(waitFor([&] { return !timer.isStarted(); }));
-    EXPECT_LE(handler.calls(), atChange + 2);
+    EXPECT_GE(handler.calls(), beforeChange + 2);
+    EXPECT_LE(handler.calls(), beforeChange + 3);
 }
 
 TEST(AlarmTimerTest, SettersAndNames)

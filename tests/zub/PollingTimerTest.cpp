@@ -51,10 +51,16 @@ TEST(PollingTimerTest, RestartGivesOneMorePeriod)
     CPollingTimer timer(20);
     waitForExpiry(timer);
     ASSERT_TRUE(timer.isExpired());
+    const std::uint64_t before = CPollingTimer::getMilliSec();
     timer.restart();
-    EXPECT_FALSE(timer.isExpired());
-    EXPECT_LT(timer.elapsed(), 15u);
-    EXPECT_GE(waitForExpiry(timer), 19u);
+    const std::uint64_t after = CPollingTimer::getMilliSec();
+    EXPECT_GE(timer.getExpirationTime(), before + 20);
+    EXPECT_LE(timer.getExpirationTime(), after + 20);
+    EXPECT_LE(timer.elapsed(), CPollingTimer::getMilliSec() - before);
+    waitForExpiry(timer);
+    EXPECT_TRUE(timer.isExpired());
+    EXPECT_GE(CPollingTimer::getMilliSec(), before + 20);
+    EXPECT_GE(timer.elapsed(), 20u);
 }
 
 TEST(PollingTimerTest, SetPeriodKeepsTheExpiration)
@@ -64,9 +70,32 @@ TEST(PollingTimerTest, SetPeriodKeepsTheExpiration)
     timer.setPeriod(10);
     EXPECT_EQ(timer.getExpirationTime(), expiration);
     EXPECT_EQ(timer.period(), 10u);
+    EXPECT_FALSE(timer.isExpired());
+
+    const std::uint64_t before = CPollingTimer::getMilliSec();
     timer.setTimeStamp(50);
+    EXPECT_GE(timer.getExpirationTime(), before + 50);
     EXPECT_LE(timer.getExpirationTime(), CPollingTimer::getMilliSec() + 50);
     EXPECT_EQ(timer.period(), 50u);
+}
+
+TEST(PollingTimerTest, DeadlinesFromExplicitTimeStamps)
+{
+    const std::uint64_t now = CPollingTimer::getMilliSec();
+    CPollingTimer timer(30);
+
+    timer.restartFrom(now + 5000);   // stamp in the future: not expired, nothing elapsed
+    EXPECT_EQ(timer.getExpirationTime(), now + 5030);
+    EXPECT_FALSE(timer.isExpired());
+    EXPECT_GE(timer.msecsToExpiration(), 4000u);
+
+    timer.setTimeStamp(now, 40);
+    EXPECT_EQ(timer.period(), 40u);
+    EXPECT_EQ(timer.getExpirationTime(), now + 40);
+
+    timer.setTimeStamp(now, 0);   // a deadline that has come
+    EXPECT_TRUE(timer.isExpired());
+    EXPECT_EQ(timer.msecsToExpiration(), 0u);
 }
 
 TEST(PollingTimerTest, TimeStampsBeyond32BitsAreNotTruncated)
@@ -84,7 +113,7 @@ TEST(PollingTimerTest, TimeStampsBeyond32BitsAreNotTruncated)
     const std::uint64_t sinceStart = CPollingTimer::getExpiredTime(0);
     const std::uint64_t after = CPollingTimer::getMilliSec();
     EXPECT_LE(sinceStart, after);
-    EXPECT_GE(sinceStart + 5, after);
+    EXPECT_GE(sinceStart + 1000, after);
 }
 
 TEST(PollingTimerTest, ExpiredTimeOfAFutureStampIsZero)

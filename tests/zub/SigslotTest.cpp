@@ -242,6 +242,17 @@ public:
         signal->connect(this, &SelfEditing::plain);
     }
     void plain() { log->push_back(name + "+"); }
+    void emitAgainOnce()
+    {
+        log->push_back(name);
+        if (!reemitted) {
+            reemitted = true;
+            signal->emit();
+        }
+    }
+
+private:
+    bool reemitted = false;
 };
 
 TYPED_TEST(SigslotPolicyTest, SlotsMayDisconnectOrDeleteThemselvesWhileCalled)
@@ -259,6 +270,26 @@ TYPED_TEST(SigslotPolicyTest, SlotsMayDisconnectOrDeleteThemselvesWhileCalled)
     s.emit();
     s.emit();
     EXPECT_EQ(this->log, (std::vector<std::string>{"first", "doomed", "last+", "last+"}));
+}
+
+// A slot emits the same signal again, and a slot disconnects itself in that
+// inner emission: the outer emission goes on past the removed connection.
+TYPED_TEST(SigslotPolicyTest, SlotsMayEmitTheirSignalAgain)
+{
+    using Node = SelfEditing<TypeParam>;
+    sigslot::signal0<TypeParam> s;
+    Node again(&s, &this->log, "again");
+    Node leaving(&s, &this->log, "leaving");
+    Node last(&s, &this->log, "last");
+    s.connect(&again, &Node::emitAgainOnce);
+    s.connect(&leaving, &Node::disconnectMe);
+    s.connect(&last, &Node::plain);
+    s.emit();
+    EXPECT_EQ(this->log,
+              (std::vector<std::string>{"again", "again", "leaving", "last+", "last+"}));
+    this->log.clear();
+    s.emit();
+    EXPECT_EQ(this->log, (std::vector<std::string>{"again", "last+"}));
 }
 
 TYPED_TEST(SigslotPolicyTest, ConnectionsMadeDuringAnEmissionStartWithTheNext)

@@ -305,7 +305,7 @@ TEST(StateMachineTest, SynchronousQueueHoldsSixtyFourEntriesAndLogsTheRest)
         ASSERT_TRUE(fsm.postEvent(3, Zub::AsynchronousProcessing)) << i;
     const auto before = Clock::now();
     EXPECT_FALSE(fsm.postEvent(3, Zub::AsynchronousProcessing));
-    EXPECT_LT(Clock::now() - before, 50ms);   // no wait on a synchronous machine
+    EXPECT_LT(Clock::now() - before, 90ms);   // no 100 ms wait on a synchronous machine
     EXPECT_EQ(rec.count("log:Statemachine::postEvent(): queue full, event 3 dropped"), 1);
     EXPECT_EQ(rec.count("onTransition:self"), 0);   // nothing runs before process()
 
@@ -597,7 +597,8 @@ TEST(StateMachineTest, AsynchronousMachineRunsOnItsOwnThread)
     fsm.start();
 
     ASSERT_TRUE(fsm.postEvent(9, Zub::AsynchronousProcessing));
-    ASSERT_TRUE(waitFor([&] { return s2->isActive(); }));
+    // The states belong to the machine thread now: watch them through signals.
+    ASSERT_TRUE(waitFor([&] { return rec.count("onEntry:S2") == 1; }));
     EXPECT_TRUE(onOtherThread.load());
     // An idle machine still runs a processing step about every 100 ms.
     ASSERT_TRUE(waitFor([&] { return rec.count("processing:S2") >= 2; }));
@@ -608,6 +609,14 @@ TEST(StateMachineTest, AsynchronousMachineRunsOnItsOwnThread)
     const int steps = rec.count("processing:S2");
     std::this_thread::sleep_for(150ms);
     EXPECT_EQ(rec.count("processing:S2"), steps);   // the thread has ended
+
+    // Started again: the initial state afresh, and a new machine thread.
+    fsm.start();
+    EXPECT_TRUE(s1->isActive());
+    ASSERT_TRUE(fsm.postEvent(9, Zub::AsynchronousProcessing));
+    ASSERT_TRUE(waitFor([&] { return rec.count("onEntry:S2") == 2; }));
+    fsm.stop();
+    EXPECT_FALSE(s1->isActive() || s2->isActive());
 }
 
 TEST(StateMachineTest, AsynchronousStopWaitsForABusyMachineThread)

@@ -241,6 +241,17 @@ inline bool is_convertible(const precise_unit& from, const precise_unit& to)
     return from.is_valid() && to.is_valid() && from.has_same_base(to);
 }
 
+namespace detail {
+// For convertible units only. Equal multipliers leave the value untouched
+// rather than multiplying by a quotient that may not be exactly 1.
+inline double rescale(double value, const precise_unit& from, const precise_unit& to) noexcept
+{
+    if (from.multiplier() == to.multiplier())
+        return value;
+    return value * (from.multiplier() / to.multiplier());
+}
+} // namespace detail
+
 // The value given in `from`, expressed in `to`. Throws dimension_error when the
 // units measure different quantities or one of them is invalid.
 inline double convert(double value, const precise_unit& from, const precise_unit& to)
@@ -249,9 +260,7 @@ inline double convert(double value, const precise_unit& from, const precise_unit
         throw dimension_error("Cannot convert from [" + to_string(from) + "] to [" +
                               to_string(to) + "]: units of different dimension");
     }
-    if (from.multiplier() == to.multiplier())
-        return value;
-    return value * (from.multiplier() / to.multiplier());
+    return detail::rescale(value, from, to);
 }
 
 // As convert(), but returns NaN instead of throwing on a dimension mismatch,
@@ -260,9 +269,7 @@ inline double quiet_convert(double value, const precise_unit& from, const precis
 {
     if (!is_convertible(from, to))
         return std::numeric_limits<double>::quiet_NaN();
-    if (from.multiplier() == to.multiplier())
-        return value;
-    return value * (from.multiplier() / to.multiplier());
+    return detail::rescale(value, from, to);
 }
 
 } // namespace units

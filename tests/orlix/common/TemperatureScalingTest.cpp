@@ -136,9 +136,18 @@ TEST(TemperatureScalingTest, CopiesKeepParametersAndActiveFlag)
     assigned.setActive(true);
     EXPECT_DOUBLE_EQ(assigned.getScaledValue(10000), 25.0);
 
-    const CBremaPt100Scaling brema;
-    const CBremaPt100Scaling bremaCopy(brema);
-    EXPECT_EQ(bremaCopy.getUnscaledValue(25.0), 9852);
+    CBremaPt100Scaling brema;
+    boost::signals2::scoped_connection c = brema.changedSignal().connect([] {});
+    brema.setActive(false);
+    CBremaPt100Scaling bremaCopy(brema);
+    EXPECT_FALSE(bremaCopy.isActive());
+    CBremaPt100Scaling moved(std::move(brema));
+    EXPECT_FALSE(moved.isActive());
+    // Neither takes the original's slots.
+    EXPECT_EQ(bremaCopy.changedSignal().num_slots(), 0u);
+    EXPECT_EQ(moved.changedSignal().num_slots(), 0u);
+    moved.setActive(true);
+    EXPECT_EQ(moved.getUnscaledValue(25.0), 9852);
 }
 
 } // namespace

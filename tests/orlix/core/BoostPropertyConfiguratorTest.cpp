@@ -59,17 +59,6 @@ std::string channel(const std::string& name, const std::string& extra = "")
            extra + "</Channel>";
 }
 
-// What a std::exception of the given type says, or "" when none is thrown.
-template <class E, class F> std::string messageOf(F&& action)
-{
-    try {
-        action();
-    } catch (const E& e) {
-        return e.what();
-    }
-    return std::string();
-}
-
 } // namespace
 
 TEST_F(ConfiguratorTest, BuildsBusesThenDevicesThenChannelsWhateverTheDocumentOrder)
@@ -131,6 +120,8 @@ TEST_F(ConfiguratorTest, SkipsCommentsAndTakesAnyOtherElementAsEntry)
 // ---------------------------------------------------------------------------
 // Channel templates
 
+namespace {
+
 struct TemplateCase
 {
     const char* name;
@@ -138,10 +129,19 @@ struct TemplateCase
     std::vector<std::string> channels; // in creation order
 };
 
+// Test names and GetParam() show the case name, not the bytes of the struct,
+// so CTest names stay readable and the same from run to run.
+void PrintTo(const TemplateCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ChannelTemplateTest : public ConfiguratorTest,
                             public ::testing::WithParamInterface<TemplateCase>
 {
 };
+
+} // namespace
 
 TEST_P(ChannelTemplateTest, ExpandsVariablesPerChannel)
 {
@@ -210,6 +210,7 @@ TEST_F(ConfiguratorTest, RefusesTemplateWhoseStepNeverReachesCount)
     for (const char* step : {"0", "-1"}) {
         SCOPED_TRACE(step);
         CCallJournal::instance().clear();
+        CLogCapture exceptionLog("ExceptionLogger");
         const std::string text = messageOf<Orx::CConfigurationException>([&] {
             configure(std::string("<ChannelList><Channel Count=\"4\" Step=\"") + step +
                       "\"><Type>Test::CFakeChannel</Type><ChannelName>X$Index$</ChannelName>"
@@ -217,6 +218,7 @@ TEST_F(ConfiguratorTest, RefusesTemplateWhoseStepNeverReachesCount)
         });
         EXPECT_EQ(text, std::string("Channel template of type Test::CFakeChannel has Step ") +
                             step + " with Count 4; Step must be positive.");
+        EXPECT_EQ(exceptionLog.count("Exception CConfigurationException thrown: " + text), 1);
         EXPECT_TRUE(journal().empty());
     }
 }
@@ -315,12 +317,16 @@ TEST_F(ConfiguratorTest, TakenNameKeepsTheFirstObjectAndDropsTheNewOneUnconfigur
 
 TEST_F(ConfiguratorTest, FactoryReturningNothingIsAConfigurationError)
 {
+    CLogCapture exceptionLog("ExceptionLogger");
     EXPECT_EQ(messageOf<Orx::CConfigurationException>([] {
                   configure(
                       "<DeviceList><Device Name=\"D1\"><Type>Test::CNullDevice</Type></Device>"
                       "</DeviceList>");
               }),
               "Factory Test::CNullDevice created no object");
+    EXPECT_EQ(exceptionLog.count("Exception CConfigurationException thrown: Factory "
+                                 "Test::CNullDevice created no object"),
+              1);
 }
 
 // ---------------------------------------------------------------------------

@@ -30,15 +30,10 @@ protected:
     }
 
     // What configureEnvironment throws as E, or "" when it succeeds.
-    template <class E> std::string failure(const std::string& folder)
+    template <class E> static std::string failure(const std::string& folder)
     {
-        try {
-            Orx::CBremaEnvironmentConfigurator configurator;
-            configurator.configureEnvironment(folder);
-        } catch (const E& e) {
-            return e.what();
-        }
-        return std::string();
+        return messageOf<E>(
+            [&] { Orx::CBremaEnvironmentConfigurator().configureEnvironment(folder); });
     }
 
     static std::vector<std::string> devices()
@@ -72,8 +67,12 @@ TEST_F(ConfiguratorFolderTest, FolderMustBeADirectory)
 
 TEST_F(ConfiguratorFolderTest, DevicePropertyFileMustExist)
 {
-    EXPECT_EQ(failure<Orx::CConfigurationException>(m_dir.path()),
-              "Device property file " + m_dir.path() + "/device_properties.xml does not exist.");
+    CLogCapture exceptionLog("ExceptionLogger");
+    const std::string expected =
+        "Device property file " + m_dir.path() + "/device_properties.xml does not exist.";
+    EXPECT_EQ(failure<Orx::CConfigurationException>(m_dir.path()), expected);
+    EXPECT_EQ(exceptionLog.count("Exception CConfigurationException thrown: " + expected), 1);
+    EXPECT_TRUE(environment()->getDeviceFactoryRegistry().isEmpty());
     // A trailing separator is not doubled.
     EXPECT_EQ(failure<Orx::CConfigurationException>(m_dir.path() + "/"),
               "Device property file " + m_dir.path() + "/device_properties.xml does not exist.");
@@ -106,8 +105,10 @@ TEST_F(ConfiguratorFolderTest, MissingPluginFileKeepsWhatWasAddedBefore)
     m_dir.write("device_properties.xml", devicePropertiesXml(deviceList("Z"), "<P>a</P><P>b</P>"));
     m_dir.write("a.xml", pluginXml(deviceList("Y")));
 
-    EXPECT_EQ(failure<Orx::CConfigurationException>(m_dir.path()),
-              "Plugin property file " + m_dir.file("b.xml") + " does not exist.");
+    CLogCapture exceptionLog("ExceptionLogger");
+    const std::string expected = "Plugin property file " + m_dir.file("b.xml") + " does not exist.";
+    EXPECT_EQ(failure<Orx::CConfigurationException>(m_dir.path()), expected);
+    EXPECT_EQ(exceptionLog.count("Exception CConfigurationException thrown: " + expected), 1);
     EXPECT_THAT(devices(), ElementsAre("Y", "Z"));
 }
 

@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 #include <log4cplus/loggingmacros.h>
 
+#include <atomic>
+#include <memory>
 #include <optional>
+#include <thread>
 
 using OrxTest::CLogCapture;
 using OrxTest::Iface::CFakeDevice;
@@ -140,39 +143,100 @@ TEST(DeviceInterfaceTest, NullAndUnknownListenersAreRefusedWithWarnings)
     EXPECT_EQ((std::vector<std::string>{"A:1"}), calls);
 }
 
+using CRemovingListener = OrxTest::Iface::CRemovingListener<Orx::IDeviceInterface>;
+
+TEST(DeviceInterfaceTest, ListenersRemovedDuringAnEmission)
+{
+    // Removing itself, an earlier or a later listener must neither skip the
+    // listeners that are still registered nor call one that was removed.
+    CFakeDevice device("Dev");
+    std::vector<std::string> calls;
+    CRecordingListener a("A", &calls), c("C", &calls), d("D", &calls);
+    CRemovingListener remover(&device, &calls);
+    remover.toRemove = {&remover, &a, &c};
+    device.addEventListener(&a);
+    device.addEventListener(&remover);
+    device.addEventListener(&c);
+    device.addEventListener(&d);
+
+    device.emitDeviceEvent(9);
+    EXPECT_EQ((std::vector<std::string>{"A:9", "R:9", "D:9"}), calls);
+
+    calls.clear();
+    device.emitDeviceEvent(10);
+    EXPECT_EQ((std::vector<std::string>{"D:10"}), calls);
+}
+
 namespace {
 
-// Removes itself from the device on the first event.
-class CSelfRemovingListener : public Zub::IEventListener
+// Adds a further listener on its first event.
+class CAddingListener : public Zub::IEventListener
 {
 public:
-    explicit CSelfRemovingListener(Orx::IDeviceInterface* device) : m_device(device) {}
-    void deviceEvent(int) override
+    CAddingListener(Orx::IDeviceInterface* device, Zub::IEventListener* toAdd)
+        : m_device(device), m_toAdd(toAdd)
     {
-        ++calls;
-        m_device->removeEventListener(this);
     }
-    int calls = 0;
+    void deviceEvent(int) override { m_device->addEventListener(m_toAdd); }
 
 private:
     Orx::IDeviceInterface* m_device;
+    Zub::IEventListener* m_toAdd;
+};
+
+class CCountingListener : public Zub::IEventListener
+{
+public:
+    void deviceEvent(int) override { ++calls; }
+    std::atomic<int> calls{0};
 };
 
 } // namespace
 
-TEST(DeviceInterfaceTest, ListenerThatRemovesItselfDuringAnEmissionIsSafe)
+TEST(DeviceInterfaceTest, ListenerAddedDuringAnEmissionWaitsForTheNextEvent)
 {
     CFakeDevice device("Dev");
     std::vector<std::string> calls;
-    CRecordingListener a("A", &calls);
-    CSelfRemovingListener self(&device);
-    device.addEventListener(&a);
-    device.addEventListener(&self);
+    CRecordingListener late("L", &calls);
+    CAddingListener adder(&device, &late);
+    device.addEventListener(&adder);
 
-    device.emitDeviceEvent(9);
-    device.emitDeviceEvent(10);
-    EXPECT_EQ(1, self.calls);
-    EXPECT_EQ((std::vector<std::string>{"A:9", "A:10"}), calls);
+    device.emitDeviceEvent(1);
+    EXPECT_TRUE(calls.empty());
+    device.emitDeviceEvent(2);
+    EXPECT_EQ((std::vector<std::string>{"L:2"}), calls);
+}
+
+TEST(DeviceInterfaceTest, EmittingWhileAnotherThreadChangesTheListeners)
+{
+    // A driver thread emits while the configuration thread adds and removes
+    // listeners; the sanitizers check that the list is not read while it changes.
+    CFakeDevice device("Dev");
+    CCountingListener steady;
+    std::vector<std::unique_ptr<CCountingListener>> others(16);
+    for (auto& other : others)
+        other = std::make_unique<CCountingListener>();
+    device.addEventListener(&steady);
+
+    std::atomic<bool> stop{false};
+    std::thread emitter([&]() {
+        while (!stop)
+            device.emitDeviceEvent(1);
+    });
+    while (steady.calls == 0)
+        std::this_thread::yield();
+    for (int round = 0; round < 200; ++round) {
+        for (auto& other : others)
+            device.addEventListener(other.get());
+        for (auto& other : others)
+            device.removeEventListener(other.get());
+    }
+    stop = true;
+    emitter.join();
+
+    const int before = steady.calls;
+    device.emitDeviceEvent(2);
+    EXPECT_EQ(before + 1, steady.calls);
 }
 
 TEST(DeviceInterfaceTest, SupportedEventsAreSetByDrivers)

@@ -2,6 +2,7 @@
 // configured environment.
 #include "orlix/core/Environment.h"
 
+#include "orlix/common/Exceptions.h"
 #include "orlix/core/BusRegistry.h"
 #include "orlix/core/CommunicationStateRequest.h"
 #include "orlix/core/DeviceRegistryBase.h"
@@ -104,6 +105,21 @@ TEST_F(EnvironmentConnectTest, FailingDeviceEndsConnectWithoutUndoing)
                                        "connect device D2"));
     EXPECT_FALSE(signalled);
     EXPECT_TRUE(fakeBus("a")->isConnected());
+}
+
+TEST_F(EnvironmentConnectTest, ObjectGoneDuringTheWalkEndsItWithTheRegistryError)
+{
+    configure();
+    auto device = std::dynamic_pointer_cast<CFakeDevice>(environment()->deviceRegistry().get("D1"));
+    ASSERT_TRUE(device);
+    // The walk keeps D1 alive for its own call; D2 and D3 are gone at look-up.
+    device->onConnect = [] { environment()->deviceRegistry().clear(); };
+    device.reset();
+
+    EXPECT_EQ(messageOf<Orx::CConfigurationException>([] { environment()->connect(); }),
+              "Device D2 does not exist in registry");
+    EXPECT_THAT(journal("connect"),
+                ElementsAre("connect bus a", "connect bus b", "connect device D1"));
 }
 
 TEST_F(EnvironmentConnectTest, RequestsReachConnectedBusesOnly)

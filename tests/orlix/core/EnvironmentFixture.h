@@ -53,6 +53,18 @@ inline boost::property_tree::ptree orlixTree(const std::string& body,
     return parseXml("<Orlix>" + environment + body + "</Orlix>").get_child("Orlix");
 }
 
+// What an exception of type E thrown by action says, or "" when action
+// returns normally.
+template <class E, class F> std::string messageOf(F&& action)
+{
+    try {
+        action();
+    } catch (const E& e) {
+        return e.what();
+    }
+    return std::string();
+}
+
 class CEnvironmentTestBase : public ::testing::Test
 {
 protected:

@@ -17,49 +17,50 @@ using OrxTest::Iface::CFakeDevice;
 
 namespace {
 
-template <class Registry, class Object>
-void expectFirstOfTwoWithTheSameNameStays(Registry& registry)
+template <class RegistryType, class ObjectType> struct RegistryOf
 {
+    using Registry = RegistryType;
+    using Object = ObjectType;
+};
+
+template <class T> class RegistryPutTest : public ::testing::Test
+{
+protected:
+    typename T::Registry registry;
+};
+
+using PutRegistries =
+    ::testing::Types<RegistryOf<Orx::CBusRegistry, CFakeBus>,
+                     RegistryOf<Orx::CIoChannelRegistry, CFakeChannel>,
+                     RegistryOf<Orx::CDeviceRegistryBase<Orx::IDeviceInterface>, CFakeDevice>>;
+TYPED_TEST_SUITE(RegistryPutTest, PutRegistries);
+
+} // namespace
+
+TYPED_TEST(RegistryPutTest, FirstOfTwoWithTheSameNameStays)
+{
+    using Object = typename TypeParam::Object;
     auto first = std::make_shared<Object>("Same");
     auto second = std::make_shared<Object>("Same");
-    EXPECT_TRUE(registry.put(first));
-    EXPECT_FALSE(registry.put(second));
-    EXPECT_EQ(1, registry.count());
-    EXPECT_EQ(first, registry.get("Same"));
+    EXPECT_TRUE(this->registry.put(first));
+    EXPECT_FALSE(this->registry.put(second));
+    EXPECT_EQ(1, this->registry.count());
+    EXPECT_EQ(first, this->registry.get("Same"));
     // The refused object is not kept by the registry.
     EXPECT_EQ(1, second.use_count());
 }
 
-template <class Registry, class Object>
-void expectEmptyAndNullNamesRefused(Registry& registry)
+TYPED_TEST(RegistryPutTest, EmptyNameAndNullAreRefused)
 {
+    using Object = typename TypeParam::Object;
     try {
-        registry.put(std::make_shared<Object>(""));
+        this->registry.put(std::make_shared<Object>(""));
         ADD_FAILURE() << "empty name accepted";
     } catch (const Orx::CConfigurationException& e) {
         EXPECT_STREQ("Registration of device with empty name not possible", e.what());
     }
-    EXPECT_THROW(registry.put(nullptr), Orx::CNullPointerException);
-    EXPECT_TRUE(registry.isEmpty());
-}
-
-} // namespace
-
-TEST(EnvironmentRegistriesTest, DuplicatesEmptyNamesAndNull)
-{
-    Orx::CBusRegistry buses;
-    expectFirstOfTwoWithTheSameNameStays<Orx::CBusRegistry, CFakeBus>(buses);
-    Orx::CIoChannelRegistry channels;
-    expectFirstOfTwoWithTheSameNameStays<Orx::CIoChannelRegistry, CFakeChannel>(channels);
-    Orx::CDeviceRegistryBase<Orx::IDeviceInterface> devices;
-    expectFirstOfTwoWithTheSameNameStays<Orx::CDeviceRegistryBase<Orx::IDeviceInterface>, CFakeDevice>(devices);
-
-    Orx::CBusRegistry emptyBuses;
-    expectEmptyAndNullNamesRefused<Orx::CBusRegistry, CFakeBus>(emptyBuses);
-    Orx::CIoChannelRegistry emptyChannels;
-    expectEmptyAndNullNamesRefused<Orx::CIoChannelRegistry, CFakeChannel>(emptyChannels);
-    Orx::CDeviceRegistryBase<Orx::IDeviceInterface> emptyDevices;
-    expectEmptyAndNullNamesRefused<Orx::CDeviceRegistryBase<Orx::IDeviceInterface>, CFakeDevice>(emptyDevices);
+    EXPECT_THROW(this->registry.put(nullptr), Orx::CNullPointerException);
+    EXPECT_TRUE(this->registry.isEmpty());
 }
 
 TEST(EnvironmentRegistriesTest, MissingBusLeavesErrorAndWarningRecords)

@@ -18,6 +18,8 @@
 #include <gmock/gmock.h>
 #include <log4cplus/logger.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -252,22 +254,38 @@ TEST_F(EnvironmentTest, TracesWhereItInitializesFrom)
     EXPECT_EQ(log.count("Initializing from file: " + file + "  root: Properties.Orlix"), 1);
 }
 
-TEST_F(EnvironmentTest, ConfigurationWithoutEnvironmentElementKeepsThePreviousObjects)
+TEST_F(EnvironmentTest, FailureBeforeTheSettingsAreTakenKeepsThePreviousConfiguration)
 {
     connectFakeFactories();
-    pt::ptree tree = orlixTree(OneOfEach);
+    pt::ptree tree = orlixTree(OneOfEach, "<Environment><DataPath>/first</DataPath></Environment>");
     environment()->initializeFromTree(tree);
 
     int registrations = 0;
+    int parsed = 0;
     environment()->registerFactories().connect([&] { ++registrations; });
+    environment()->propertiesParsed().connect([&](const std::string&, pt::ptree&) { ++parsed; });
+
+    // The reader fails before anything is announced.
+    CTempDir dir;
+    EXPECT_THAT(messageOf<pt::xml_parser_error>([&] {
+                    environment()->initializeFromFile(dir.file("missing.xml"), "Properties.Orlix");
+                }),
+                ::testing::HasSubstr("cannot open file"));
+    const std::string other = dir.write("other.xml", "<Properties><Other/></Properties>");
+    EXPECT_EQ(messageOf<pt::ptree_bad_path>(
+                  [&] { environment()->initializeFromFile(other, "Properties.Orlix"); }),
+              "No such node (Properties.Orlix)");
+    EXPECT_EQ(parsed, 0);
+
+    // Without "Environment" the listeners have seen the tree, nothing more happens.
     pt::ptree withoutEnvironment = orlixTree(OneOfEach, "");
-    try {
-        environment()->initializeFromTree(withoutEnvironment);
-        FAIL() << "no exception";
-    } catch (const pt::ptree_bad_path& e) {
-        EXPECT_STREQ(e.what(), "No such node (Environment)");
-    }
+    EXPECT_EQ(messageOf<pt::ptree_bad_path>(
+                  [&] { environment()->initializeFromTree(withoutEnvironment); }),
+              "No such node (Environment)");
+    EXPECT_EQ(parsed, 1);
+
     EXPECT_EQ(registrations, 0);
+    EXPECT_EQ(environment()->dataPath(), "/first");
     EXPECT_TRUE(environment()->busRegistry().exists("B1"));
     EXPECT_TRUE(environment()->deviceRegistry().exists("D1"));
 }
@@ -279,6 +297,10 @@ TEST_F(EnvironmentTest, DataPathDefaultsToDotAndSubstitutesVariables)
         std::string environmentElement;
         std::string dataPath;
     };
+    // Drivers read the data path while their factories register and build.
+    std::string dataPathAtRegistration;
+    environment()->registerFactories().connect(
+        [&] { dataPathAtRegistration = environment()->dataPath(); });
     CScopedEnv base("CORE_ENV_TEST_BASE", std::string("/srv/orlix"));
     const Case cases[] = {
         {"<Environment/>", "."},
@@ -292,6 +314,7 @@ TEST_F(EnvironmentTest, DataPathDefaultsToDotAndSubstitutesVariables)
         pt::ptree tree = orlixTree("", c.environmentElement);
         environment()->initializeFromTree(tree);
         EXPECT_EQ(environment()->dataPath(), c.dataPath) << c.environmentElement;
+        EXPECT_EQ(dataPathAtRegistration, c.dataPath) << c.environmentElement;
     }
     // The reference is modifiable.
     environment()->dataPath() = "/elsewhere";
@@ -385,6 +408,63 @@ TEST_F(EnvironmentTest, AddedConfigurationAddsWithoutClearingOrReadingSettings)
     EXPECT_EQ(environment()->dataPath(), "/first");
     EXPECT_EQ(registrations, 0);
     EXPECT_EQ(parsed, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Plug-ins
+
+namespace {
+
+const std::string TestPluginPath =
+    std::string(ORLIX_CORE_TEST_PLUGIN_DIR) + "/orlix_core_testplugin.so";
+const std::string TestPluginBusType = "OrxTest::CPluginBus";
+const std::string WithTestPlugin =
+    "<PluginList><Plugin>orlix_core_testplugin</Plugin></PluginList>";
+const std::string TestPluginFolder =
+    "<Environment><PluginDirectory>" ORLIX_CORE_TEST_PLUGIN_DIR "</PluginDirectory></Environment>";
+
+bool isLoaded(const std::string& path)
+{
+    void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    if (handle == nullptr) {
+        return false;
+    }
+    dlclose(handle);
+    return true;
+}
+
+} // namespace
+
+TEST_F(EnvironmentTest, EachInitialisationReloadsThePluginsBeforeFactoriesRegister)
+{
+    CScopedEnv localPrefix("local_prefix", std::nullopt);
+    std::vector<bool> pluginFactoryAtRegistration;
+    environment()->registerFactories().connect([&] {
+        pluginFactoryAtRegistration.push_back(
+            environment()->getBusFactoryRegistry().exists(TestPluginBusType));
+    });
+
+    pt::ptree withPlugin = orlixTree(WithTestPlugin, TestPluginFolder);
+    environment()->initializeFromTree(withPlugin);
+    environment()->initializeFromTree(withPlugin);
+    EXPECT_TRUE(isLoaded(TestPluginPath));
+
+    // A configuration without it drops the plug-in's factories and unloads it.
+    pt::ptree withoutPlugin = orlixTree("");
+    environment()->initializeFromTree(withoutPlugin);
+    EXPECT_THAT(pluginFactoryAtRegistration, ElementsAre(true, true, false));
+    EXPECT_FALSE(environment()->getBusFactoryRegistry().exists(TestPluginBusType));
+    EXPECT_FALSE(isLoaded(TestPluginPath));
+
+    // An added configuration loads its plug-ins as well; they register through
+    // the plug-in manager, not through the signal.
+    environment()->addConfiguration(withPlugin);
+    EXPECT_TRUE(environment()->getBusFactoryRegistry().exists(TestPluginBusType));
+    EXPECT_EQ(pluginFactoryAtRegistration.size(), 3u);
+
+    // The factories go before the library that holds their code.
+    environment()->shutdown();
+    EXPECT_FALSE(isLoaded(TestPluginPath));
 }
 
 // ---------------------------------------------------------------------------

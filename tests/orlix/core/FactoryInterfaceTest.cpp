@@ -15,17 +15,9 @@
 #include <memory>
 
 using OrxTest::CLogCapture;
+using OrxTest::Iface::CNullBusFactory;
 
 namespace {
-
-class CNullBusFactory : public Orx::IBusFactory
-{
-public:
-    std::string getTypeName() const override { return "OrxTest::CNullBus"; }
-
-protected:
-    Orx::IBus* createObjectImpl(const boost::property_tree::ptree&) override { return nullptr; }
-};
 
 class CChannelFactory : public Orx::IIoChannelFactory
 {

@@ -5,6 +5,7 @@
 #include "orlix/core/CommunicationStateRequest.h"
 #include "orlix/core/DeviceInterface.h"
 #include "orlix/core/IBus.h"
+#include "orlix/core/IBusFactory.h"
 #include "orlix/core/IIoChannelInterface.h"
 #include "zub/EventListener.h"
 
@@ -76,6 +77,45 @@ public:
 private:
     std::string m_name;
     std::vector<std::string>* m_calls;
+};
+
+// On every event records "R:<event>" and removes the listeners in toRemove
+// from its holder (a device or a channel).
+template <class Holder> class CRemovingListener : public Zub::IEventListener
+{
+public:
+    CRemovingListener(Holder* holder, std::vector<std::string>* calls)
+        : m_holder(holder), m_calls(calls)
+    {
+    }
+    void deviceEvent(int event) override
+    {
+        m_calls->push_back("R:" + std::to_string(event));
+        for (Zub::IEventListener* listener : toRemove)
+            m_holder->removeEventListener(listener);
+    }
+    std::vector<Zub::IEventListener*> toRemove;
+
+private:
+    Holder* m_holder;
+    std::vector<std::string>* m_calls;
+};
+
+// A bus factory whose products are all null.
+class CNullBusFactory : public Orx::IBusFactory
+{
+public:
+    explicit CNullBusFactory(const std::string& typeName = "OrxTest::CNullBus")
+        : m_typeName(typeName)
+    {
+    }
+    std::string getTypeName() const override { return m_typeName; }
+
+protected:
+    Orx::IBus* createObjectImpl(const boost::property_tree::ptree&) override { return nullptr; }
+
+private:
+    std::string m_typeName;
 };
 
 } // namespace Iface

@@ -55,19 +55,39 @@ TEST(IoChannelInterfaceTest, ListenersAreASet)
     EXPECT_TRUE(calls.empty());
 }
 
-TEST(IoChannelInterfaceTest, EveryListenerIsCalledOnce)
+TEST(IoChannelInterfaceTest, ListenersAreCalledOnceInAddressOrder)
 {
     std::vector<std::string> calls;
-    std::vector<std::unique_ptr<CRecordingListener>> listeners;
+    // Elements of one array lie at ascending addresses.
+    std::vector<CRecordingListener> listeners;
+    for (int i = 0; i < 5; ++i)
+        listeners.emplace_back("L" + std::to_string(i), &calls);
     CFakeChannel channel("DIn1");
-    for (int i = 0; i < 5; ++i) {
-        listeners.push_back(std::make_unique<CRecordingListener>("L" + std::to_string(i), &calls));
-        channel.addEventListener(listeners.back().get());
-    }
+    for (int i = 4; i >= 0; --i)
+        channel.addEventListener(&listeners[i]);
     channel.emitEvent(7);
-    ASSERT_EQ(5u, calls.size());
-    std::sort(calls.begin(), calls.end());
     EXPECT_EQ((std::vector<std::string>{"L0:7", "L1:7", "L2:7", "L3:7", "L4:7"}), calls);
+}
+
+using CRemovingListener = OrxTest::Iface::CRemovingListener<CFakeChannel>;
+
+TEST(IoChannelInterfaceTest, ListenerRemovedDuringAnEmissionIsNotCalled)
+{
+    std::vector<std::string> calls;
+    CFakeChannel channel("DIn1");
+    struct
+    {
+        CRemovingListener remover;
+        CRecordingListener later;
+    } at{{&channel, &calls}, {"L", &calls}};
+    at.remover.toRemove = {&at.remover, &at.later};
+    ASSERT_LT(static_cast<void*>(&at.remover), static_cast<void*>(&at.later));
+    channel.addEventListener(&at.later);
+    channel.addEventListener(&at.remover);
+
+    channel.emitEvent(1);
+    channel.emitEvent(2);
+    EXPECT_EQ((std::vector<std::string>{"R:1"}), calls);
 }
 
 TEST(IoChannelInterfaceTest, DestroyedIsEmittedWhileTheChannelExists)

@@ -4,6 +4,7 @@
 #include "orlix/core/Environment.h"
 #include "orlix/core/IBusFactory.h"
 #include "orlix/core/IDeviceFactory.h"
+#include "tests/orlix/core/InterfaceFakes.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
@@ -351,4 +352,66 @@ TEST_F(PluginRegistryTest, CopiesShareTheLibraries)
         EXPECT_TRUE(isLoaded(path));
     }
     EXPECT_FALSE(isLoaded(path));
+}
+
+TEST_F(PluginRegistryTest, RegisteredFactoriesKeepTheirLibraryLoaded)
+{
+    // The factories' code lives in the plug-in: it stays loaded until the
+    // last of them is destroyed, even when the plug-ins are unloaded first.
+    const std::string path = install(m_dir.file("plugins"), GOOD);
+    m_registry->loadPlugins(config(m_dir.file("plugins"), {GOOD}));
+    std::shared_ptr<Orx::IBusFactory> busFactory = m_environment->getBusFactoryRegistry().get(BUS_TYPE);
+
+    m_registry->unloadPlugins();
+    EXPECT_TRUE(isLoaded(path));
+    m_environment->getBusFactoryRegistry().clear();
+    m_environment->getDeviceFactoryRegistry().clear();
+    EXPECT_TRUE(isLoaded(path));
+    EXPECT_EQ(BUS_TYPE, busFactory->getTypeName());
+
+    CLogCapture log("CtorDtorLogger");
+    busFactory.reset();
+    EXPECT_EQ(1, log.count("DTOR IBusFactory"));
+    EXPECT_FALSE(isLoaded(path));
+}
+
+TEST_F(PluginRegistryTest, DirectRegistrationAndBadArguments)
+{
+    CLogCapture log("EnvLogger");
+    CLogCapture ctorDtor("CtorDtorLogger");
+    Orx::IPluginManager& manager = *m_registry;
+
+    manager.registerBus(new OrxTest::Iface::CNullBusFactory("OrxTest::CLocalBus"));
+    EXPECT_TRUE(m_environment->getBusFactoryRegistry().exists("OrxTest::CLocalBus"));
+    EXPECT_EQ(1, log.count("PluginRegistry: bus factory OrxTest::CLocalBus registered."));
+
+    EXPECT_THROW(manager.registerBus(nullptr), Orx::CNullPointerException);
+    EXPECT_THROW(manager.registerDevice(nullptr), Orx::CNullPointerException);
+
+    // Without an environment the factory has no owner: it is destroyed, not leaked.
+    Orx::CPluginRegistry orphan(nullptr);
+    EXPECT_THROW(orphan.registerBus(new OrxTest::Iface::CNullBusFactory("OrxTest::CLocalBus")), Orx::CNullPointerException);
+    EXPECT_EQ(2, ctorDtor.count("CTOR IBusFactory"));
+    EXPECT_EQ(1, ctorDtor.count("DTOR IBusFactory"));
+}
+
+TEST_F(PluginRegistryTest, MovedRegistryTakesTheLibraries)
+{
+    const std::string path = install(m_dir.file("plugins"), GOOD);
+    m_registry->addPluginSearchPath(m_dir.file("extra"));
+    m_registry->loadPlugins(config(m_dir.file("plugins"), {GOOD}));
+    m_environment->getBusFactoryRegistry().clear();
+    m_environment->getDeviceFactoryRegistry().clear();
+    {
+        Orx::CPluginRegistry moved(std::move(*m_registry));
+        m_registry->unloadPlugins();
+        EXPECT_TRUE(isLoaded(path));
+        // The search paths moved along.
+        EXPECT_FALSE(moved.addPluginSearchPath(m_dir.file("extra")));
+
+        // Assigning over a registry first unloads what it held.
+        Orx::CPluginRegistry empty(m_environment);
+        moved = empty;
+        EXPECT_FALSE(isLoaded(path));
+    }
 }
