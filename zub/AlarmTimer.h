@@ -62,7 +62,9 @@ public:
     // returns at once and the timer ends after that handler. Returns 0.
     virtual unsigned int stop();
     // Called on the timer's thread for each alarm: runs the handler, else the
-    // callback, under the alarm lock. false ends the timer.
+    // callback, under the alarm lock. false ends the timer. A subclass that
+    // overrides it calls stop() in its own destructor: the base destructor
+    // runs too late to keep the thread out of a half-destroyed object.
     virtual bool alarm();
 
     // An empty callback clears the stored one. A handler given to the

@@ -26,6 +26,8 @@ class ZUB_EXPORT CStateMachine : public CState
 public:
     explicit CStateMachine(eProcessingType processingType = SynchronousProcessing);
     // Stops the machine's thread (waiting for it), then deletes the states.
+    // Never destroy a machine from one of its own state or transition hooks:
+    // the pass that runs the hook would return into the destroyed machine.
     ~CStateMachine() override;
 
     // Enters the initial state; an asynchronous machine then starts its

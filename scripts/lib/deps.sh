@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by scripts/demo and scripts/test: installs the Debian packages the
 # SDK builds against, when any of them is missing.
 
@@ -26,7 +27,9 @@ orlix_install_deps() {
     command -v sudo >/dev/null 2>&1 || { echo "error: need root or sudo to install packages" >&2; return 1; }
     sudo=(sudo)
   fi
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo[@]}" apt-get update -qq
-  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # Passed through env: sudo drops the caller's environment, and a package
+  # such as tzdata would otherwise stop to ask questions.
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/WaitFor.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -29,17 +31,7 @@ namespace {
 
 using Trace = std::vector<std::string>;
 
-template <class Pred>
-bool waitFor(Pred pred, std::chrono::milliseconds limit = 5000ms)
-{
-    const auto deadline = Clock::now() + limit;
-    while (!pred()) {
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
+using OrxTest::waitFor;
 
 // Thread-safe record of hooks, signals and log lines.
 class CRecorder : public sigslot::has_slots<>
@@ -178,6 +170,28 @@ TEST(StateMachineTest, SelfTransitionExitsAndReentersInOrder)
     EXPECT_EQ(fsm.activeChild(), s1);
 }
 
+TEST(StateMachineTest, QueuedTriggerWaitsForProcessAndOtherModesRunAtOnce)
+{
+    CRecorder rec;
+    CStateMachine fsm;
+    auto* s1 = new CState("S1", &fsm);
+    auto* s2 = new CState("S2", &fsm);
+    fsm.setInitialState(s1);
+    auto* there = new CRecTransition(s1, s2, "there", rec);
+    auto* back = new CRecTransition(s2, s1, "back", rec);
+    fsm.start();
+
+    there->trigger(Zub::TriggerQueued);
+    EXPECT_TRUE(s1->isActive());   // a synchronous machine runs it at the next pass
+    fsm.process();
+    EXPECT_TRUE(s2->isActive());
+
+    back->trigger(static_cast<Zub::eTriggerMode>(2));   // anything but 1: at once
+    EXPECT_TRUE(s1->isActive());
+    EXPECT_EQ(rec.take(), (Trace{"onTransition:there", "triggered:there", "onTransition:back",
+                                 "triggered:back"}));
+}
+
 TEST(StateMachineTest, TransitionExitsAndEntersUpToTheCommonParent)
 {
     CRecorder rec;
@@ -303,10 +317,13 @@ TEST(StateMachineTest, SynchronousQueueHoldsSixtyFourEntriesAndLogsTheRest)
 
     for (int i = 0; i < 64; ++i)
         ASSERT_TRUE(fsm.postEvent(3, Zub::AsynchronousProcessing)) << i;
+    // No 100 ms wait on a synchronous machine: five refused puts together
+    // stay well below 500 ms, with room for a loaded machine.
     const auto before = Clock::now();
-    EXPECT_FALSE(fsm.postEvent(3, Zub::AsynchronousProcessing));
-    EXPECT_LT(Clock::now() - before, 90ms);   // no 100 ms wait on a synchronous machine
-    EXPECT_EQ(rec.count("log:Statemachine::postEvent(): queue full, event 3 dropped"), 1);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(fsm.postEvent(3, Zub::AsynchronousProcessing)) << i;
+    EXPECT_LT(Clock::now() - before, 250ms);
+    EXPECT_EQ(rec.count("log:Statemachine::postEvent(): queue full, event 3 dropped"), 5);
     EXPECT_EQ(rec.count("onTransition:self"), 0);   // nothing runs before process()
 
     fsm.process();

@@ -253,6 +253,17 @@ TEST_F(PluginRegistryTest, LibraryWithoutEngineVersionIsRefusedAndUnloaded)
     EXPECT_TRUE(m_environment->getBusFactoryRegistry().exists(BUS_TYPE));
 }
 
+TEST_F(PluginRegistryTest, LibraryWithoutEngineVersionIsNeverAskedToRegister)
+{
+    // Its "registerPlugin" would register factories; the entry points are
+    // checked before it is called.
+    const std::string path = install(m_dir.file("plugins"), NO_VERSION);
+    m_registry->loadPlugins(config(m_dir.file("plugins"), {NO_VERSION}));
+    EXPECT_TRUE(m_environment->getBusFactoryRegistry().isEmpty());
+    EXPECT_TRUE(m_environment->getDeviceFactoryRegistry().isEmpty());
+    EXPECT_FALSE(isLoaded(path));
+}
+
 TEST_F(PluginRegistryTest, FileThatIsNoLibraryIsReported)
 {
     const std::string path = m_dir.write("plugins/broken.so", "not a library");
@@ -302,8 +313,13 @@ TEST_F(PluginRegistryTest, NamesWithPathsAreRefused)
                                             "..", "sub\\" + GOOD};
     m_registry->loadPlugins(config(m_dir.file("plugins"), names));
 
-    for (const auto& name : names)
-        EXPECT_EQ(1, log.countContaining("Loading plugin " + name + ".so caused the following error: ")) << name;
+    for (const auto& name : names) {
+        EXPECT_EQ(1, log.count("Loading plugin " + name + ".so caused the following error: The plugin name " + name
+                               + " is not a plain file name"))
+            << name;
+    }
+    for (const auto& record : log.records())
+        EXPECT_EQ(log4cplus::ERROR_LOG_LEVEL, record.level) << record.message;
     EXPECT_EQ(0, log.countContaining("Shared library found"));
     EXPECT_TRUE(m_environment->getBusFactoryRegistry().isEmpty());
 }
