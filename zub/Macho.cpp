@@ -17,7 +17,7 @@ class _RootInstance : public _StateInstance
 public:
     explicit _RootInstance(_MachineBase& machine) : _StateInstance(machine, nullptr)
     {
-        m_specification = new _StateSpecification(*this);
+        m_stateObject = new _StateSpecification(*this);
     }
 
     unsigned id() const override { return 0; }
@@ -126,7 +126,7 @@ _StateInstance::_StateInstance(_MachineBase& machine, _StateInstance* parent)
 _StateInstance::~_StateInstance()
 {
     ::operator delete(m_boxPlace);
-    delete m_specification;
+    delete m_stateObject;
 }
 
 void _StateInstance::entry(_StateInstance& previous, bool first)
@@ -138,7 +138,7 @@ void _StateInstance::entry(_StateInstance& previous, bool first)
         return;   // still active
     m_parent->entry(previous, false);
     createBox();
-    m_specification->entry();
+    m_stateObject->entry();
 }
 
 void _StateInstance::exit(_StateInstance& next)
@@ -146,9 +146,9 @@ void _StateInstance::exit(_StateInstance& next)
     for (_StateInstance* state = this; state && state->m_parent; state = state->m_parent) {
         if (state != &next && next.m_parent && next.m_parent->isChild(*state))
             break;   // encloses next: stays active
-        state->m_specification->exit();
+        state->m_stateObject->exit();
         if (state->dropsBoxOnExit())
-            state->m_specification->_deleteBox(*state);
+            state->m_stateObject->_deleteBox(*state);
     }
 }
 
@@ -159,28 +159,28 @@ void _StateInstance::init(bool history)
     if (history && remembered)
         m_machine.setPendingState(*remembered, &_defaultInitializer());
     else
-        m_specification->init();
+        m_stateObject->init();
 }
 
 void _StateInstance::shutdown()
 {
-    m_specification->_shutdown();
+    m_stateObject->_shutdown();
 }
 
 void _StateInstance::restore(_StateInstance& instance)
 {
-    m_specification->_restore(instance);
+    m_stateObject->_restore(instance);
 }
 
 void _StateInstance::saveHistory(_StateInstance& shallow, _StateInstance& deep)
 {
-    m_specification->_saveHistory(*this, shallow, deep);
+    m_stateObject->_saveHistory(*this, shallow, deep);
 }
 
 void _StateInstance::setHistorySuper(_StateInstance& deep)
 {
     if (m_parent)
-        m_parent->m_specification->_saveHistory(*m_parent, *this, deep);
+        m_parent->m_stateObject->_saveHistory(*m_parent, *this, deep);
 }
 
 void _StateInstance::setBox(void* box)
@@ -207,7 +207,7 @@ bool _StateInstance::isChild(const _StateInstance& instance) const
     return false;
 }
 
-// --- state specification -----------------------------------------------------
+// --- state objects -----------------------------------------------------------
 
 _StateSpecification::_StateSpecification(_StateInstance& instance) : _myStateInstance(instance)
 {
@@ -374,9 +374,9 @@ void _MachineBase::rattleOn()
             if (!previousIsRoot) {
                 if (previous == target || !target->parent() ||
                     !target->parent()->isChild(*previous)) {
-                    previous->specification()->exit();
+                    previous->stateObject()->exit();
                     if (previous->dropsBoxOnExit())
-                        previous->specification()->_deleteBox(*previous);
+                        previous->stateObject()->_deleteBox(*previous);
                     previous->parent()->exit(*target);
                 }
                 previous->parent()->saveHistory(*previous, *previous);
@@ -392,7 +392,7 @@ void _MachineBase::rattleOn()
             if (m_currentState->parent()) {
                 m_currentState->parent()->entry(*previous, false);
                 m_currentState->createBox();
-                m_currentState->specification()->entry();
+                m_currentState->stateObject()->entry();
             }
 
             _Initializer* initializer = m_pendingInitializer;

@@ -208,7 +208,7 @@ public:
     void setBox(void* box);
     void* box() const { return m_box; }
     _MachineBase& machine() const { return m_machine; }
-    _StateSpecification* specification() const { return m_specification; }
+    _StateSpecification* stateObject() const { return m_stateObject; }
     _StateInstance* parent() const { return m_parent; }
     // True when this instance is the given one or lies inside it.
     bool isChild(const _StateInstance& instance) const;
@@ -218,7 +218,7 @@ public:
 
 protected:
     _MachineBase& m_machine;
-    _StateSpecification* m_specification = nullptr;   // owned
+    _StateSpecification* m_stateObject = nullptr;   // owned
     _StateInstance* m_history = nullptr;
     _StateInstance* m_parent;
     void* m_box = nullptr;
@@ -462,7 +462,7 @@ public:
     _SubstateInstance(_MachineBase& machine, _StateInstance* parent)
         : _StateInstance(machine, parent)
     {
-        m_specification = new S(*this);
+        m_stateObject = new S(*this);
     }
     ~_SubstateInstance() override { _deleteBox<Box>(m_box, m_boxPlace); }
 
@@ -494,7 +494,7 @@ public:
     }
     void dispatch(_StateInstance& instance) override
     {
-        call(static_cast<T&>(*instance.specification()), std::index_sequence_for<Stored...>());
+        call(static_cast<T&>(*instance.stateObject()), std::index_sequence_for<Stored...>());
     }
 
 private:
@@ -639,7 +639,7 @@ private:
     {
         if (!m_currentState || m_currentState->id() == 0)
             throw std::logic_error("Macho: the state machine has no current state");
-        return static_cast<T*>(m_currentState->specification());
+        return static_cast<T*>(m_currentState->stateObject());
     }
 
     friend class _EventCall<T>;
