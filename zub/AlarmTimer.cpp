@@ -51,7 +51,8 @@ bool onOwnThread(const CAlarmTimerPrivate& p)
 // Direct calls of alarm() from other threads are never given up.
 bool callAbandoned(const CAlarmTimerPrivate& p)
 {
-    return t_timer == &p && (p.stopping.load() || t_generation != p.generation.load());
+    return t_timer == &p &&
+           (p.stopping.load() || p.closing.load() || t_generation != p.generation.load());
 }
 
 // Call with the state lock held.
@@ -192,6 +193,24 @@ bool stopTimerThread(CAlarmTimerPrivate& p)
     return false;
 }
 
+// Shuts p's timer for good and stops it; then waits until no alarm() call
+// may touch the timer object any more, but for one on this thread (the
+// timer destroyed from its own alarm). Returns what stopTimerThread did.
+bool closeTimer(CAlarmTimerPrivate& p)
+{
+    {
+        QMutexLocker lock(&p.stateLock);
+        p.closing = true;
+    }
+    wakeAlarmLockWaiters();
+    const bool ended = stopTimerThread(p);
+    QMutexLocker lock(&p.stateLock);
+    const int ownCall = (t_timer == &p && t_entering) ? 1 : 0;
+    while (p.callsEntering > ownCall)
+        p.stateChanged.wait(&p.stateLock);
+    return ended;
+}
+
 } // namespace
 
 // --- the thread ---------------------------------------------------------------
@@ -209,7 +228,7 @@ void CAlarmTimerThread::run()
     bool mine = true;
     for (;;) {
         mine = p.generation.load() == m_generation;
-        if (!mine || p.remainingCycles == 0 || !p.owner)
+        if (!mine || p.remainingCycles == 0 || !p.owner || p.closing)
             break;
         if (!p.nextExpiry.hasExpired()) {
             // Woken early by start or stop: test again with the expiry in force.
@@ -319,18 +338,14 @@ CAlarmTimer::CAlarmTimer(unsigned int interval, unsigned int cycleCount, IAlarmH
 CAlarmTimer::~CAlarmTimer()
 {
     CAlarmTimerPrivate& p = *d;
-    const bool ended = stopTimerThread(p);
+    // A base alarm() between its wait and the handler still uses this
+    // object; it passes that point quickly (or gives up, being stopped).
+    const bool ended = closeTimer(p);
     const bool own = onOwnThread(p);
     std::unique_ptr<CAlarmTimerThread> thread;
     {
         QMutexLocker lock(&p.stateLock);
         p.owner = nullptr;
-        p.stopping = true;
-        wakeAlarmLockWaiters();
-        // A thread between its wait and the handler still uses this object;
-        // it passes that point quickly (or gives up, being stopped).
-        while (!own && p.callsEntering > 0)
-            p.stateChanged.wait(&p.stateLock);
         thread = std::move(p.thread);
     }
     if (thread) {
@@ -347,6 +362,10 @@ void CAlarmTimer::start()
     graveyard().reap();
     CAlarmTimerPrivate& p = *d;
     QMutexLocker lock(&p.stateLock);
+    // A thread that stop() gave up waiting for was stopped from outside, and
+    // a stop from outside wins: its handler does not start the timer again.
+    if (p.closing || (t_timer == &p && t_generation != p.generation.load()))
+        return;
     p.nextExpiry = QDeadlineTimer(qint64(p.interval.load()), Qt::PreciseTimer);
     if (p.running) {
         // A handler that stopped its own timer and starts it again (to re-arm
@@ -380,6 +399,11 @@ unsigned int CAlarmTimer::stop()
 {
     stopTimerThread(*d);
     return 0;
+}
+
+void CAlarmTimer::stopAndWaitForAlarms()
+{
+    closeTimer(*d);
 }
 
 bool CAlarmTimer::alarm()

@@ -63,8 +63,9 @@ public:
     virtual unsigned int stop();
     // Called on the timer's thread for each alarm: runs the handler, else the
     // callback, under the alarm lock. false ends the timer. A subclass that
-    // overrides it calls stop() in its own destructor: the base destructor
-    // runs too late to keep the thread out of a half-destroyed object.
+    // overrides it calls stopAndWaitForAlarms() first thing in its own
+    // destructor: the base destructor runs too late to keep the thread out of
+    // a half-destroyed object.
     virtual bool alarm();
 
     // An empty callback clears the stored one. A handler given to the
@@ -84,6 +85,14 @@ public:
 
     // A new manager object, owned by the caller.
     static CAlarmTimerManager* createTimerManager();
+
+protected:
+    // Lets no further alarm() call of this timer begin, stops it as stop()
+    // does, then waits without time limit until no alarm() call made by one
+    // of its threads is under way, even one that stop() gave up waiting for;
+    // a call on the current thread (the timer destroyed from its own alarm)
+    // is not waited for. The timer cannot be started again afterwards.
+    void stopAndWaitForAlarms();
 
 private:
     friend class CAlarmTimerThread;

@@ -43,8 +43,12 @@ public:
     std::atomic<bool> stopping{false};
     bool selfStopped = false;         // the last stop came from the timer's own handler
     std::atomic<std::uint64_t> generation{0};   // a thread of an older one is abandoned
-    int callsEntering = 0;            // alarm() calls that have not reached the handler yet
+    // alarm() calls of the timer's threads that may still touch the timer
+    // object: a base alarm() until it has read the handler, an overriding
+    // one until it returns.
+    int callsEntering = 0;
     QWaitCondition stateChanged;      // running cleared, callsEntering lowered
+    std::atomic<bool> closing{false}; // being destroyed: no more alarm() calls or starts
 
     CAlarmTimerPrivate(CAlarmTimer* timer, unsigned int interval, unsigned int cycles,
                        IAlarmHandler* alarmHandler)

@@ -6,13 +6,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <limits>
-#include <mutex>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
 
 namespace Orx {
 
@@ -22,117 +19,6 @@ namespace {
 {
     throwLogged<std::range_error>("std::range_error", text);
 }
-
-// The alarm timer gives up waiting for its thread when a handler runs long,
-// and the thread then finishes that alarm on its own. So a PWM timer must not
-// free its private part while one of its alarm() calls is still under way.
-// The books are kept outside the timers, keyed by address, so that an alarm()
-// can find out that its timer is going away without touching it. A serial
-// number per timer keeps a later timer at the same address apart.
-class CAlarmGate
-{
-public:
-    static CAlarmGate& instance()
-    {
-        // Never destroyed: an abandoned alarm thread may outlive main().
-        static CAlarmGate* gate = new CAlarmGate;
-        return *gate;
-    }
-
-    void open(const CPWMTimer* timer)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_timers[timer] = Entry{++m_lastSerial, 0, false};
-    }
-
-    // 0 when the timer is closing or gone: the alarm must not touch it.
-    std::uint64_t enter(const CPWMTimer* timer)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        const auto it = m_timers.find(timer);
-        if (it == m_timers.end() || it->second.closing)
-            return 0;
-        ++it->second.calls;
-        return it->second.serial;
-    }
-
-    void leave(const CPWMTimer* timer, std::uint64_t serial)
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            const auto it = m_timers.find(timer);
-            if (it == m_timers.end() || it->second.serial != serial)
-                return;
-            --it->second.calls;
-        }
-        m_left.notify_all();
-    }
-
-    // From now on no new alarm() of the timer gets in.
-    void beginClose(const CPWMTimer* timer)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        const auto it = m_timers.find(timer);
-        if (it != m_timers.end())
-            it->second.closing = true;
-    }
-
-    // Waits until at most ownCalls alarm() calls of the timer are under way
-    // (1 when it is destroyed from its own handler), then forgets it.
-    void finishClose(const CPWMTimer* timer, int ownCalls)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_left.wait(lock, [&] {
-            const auto it = m_timers.find(timer);
-            return it == m_timers.end() || it->second.calls <= ownCalls;
-        });
-        m_timers.erase(timer);
-    }
-
-private:
-    struct Entry
-    {
-        std::uint64_t serial;
-        int calls;
-        bool closing;
-    };
-
-    std::mutex m_mutex;
-    std::condition_variable m_left;
-    std::unordered_map<const CPWMTimer*, Entry> m_timers;
-    std::uint64_t m_lastSerial = 0;
-};
-
-// The PWM timer whose alarm() runs on this thread, if any.
-thread_local const CPWMTimer* t_alarmOf = nullptr;
-
-// Marks one alarm() call as under way for as long as it lives.
-class CAlarmCall
-{
-public:
-    explicit CAlarmCall(const CPWMTimer* timer)
-        : m_timer(timer), m_serial(CAlarmGate::instance().enter(timer)), m_outer(t_alarmOf)
-    {
-        if (m_serial != 0)
-            t_alarmOf = timer;
-    }
-    ~CAlarmCall()
-    {
-        if (m_serial == 0)
-            return;
-        t_alarmOf = m_outer;
-        CAlarmGate::instance().leave(m_timer, m_serial);
-    }
-    CAlarmCall(const CAlarmCall&) = delete;
-    CAlarmCall& operator=(const CAlarmCall&) = delete;
-
-    bool admitted() const { return m_serial != 0; }
-
-private:
-    const CPWMTimer* m_timer;
-    std::uint64_t m_serial;
-    const CPWMTimer* m_outer;
-};
 
 } // namespace
 
@@ -172,24 +58,18 @@ CPWMTimer::CPWMTimer(unsigned int cycle_ms, unsigned int on_ms, IPWMAlarmHandler
       d(std::make_unique<CPWMTimerPrivate>(this, handler, cycle_ms, on_ms))
 {
     setName("Orx::CPWMTimer");
-    CAlarmGate::instance().open(this);
 }
 
 CPWMTimer::CPWMTimer(IPWMAlarmHandler* handler, Zub::CAlarmTimerManager* manager)
     : Zub::CAlarmTimer(0, 0, nullptr, manager),
       d(std::make_unique<CPWMTimerPrivate>(this, handler, 0, 0))
 {
-    CAlarmGate::instance().open(this);
 }
 
 CPWMTimer::~CPWMTimer()
 {
-    // The alarm thread uses the private part and hands this timer to the
-    // handler: end the timer, then wait for an alarm that stop() left running.
-    CAlarmGate& gate = CAlarmGate::instance();
-    gate.beginClose(this);
-    stop();
-    gate.finishClose(this, t_alarmOf == this ? 1 : 0);
+    // alarm() uses the private part and hands this timer to the handler.
+    stopAndWaitForAlarms();
 }
 
 void CPWMTimer::start()
@@ -203,12 +83,8 @@ void CPWMTimer::start()
 
 bool CPWMTimer::alarm()
 {
-    // Nothing of this object may be touched once the call is refused, nor
-    // after the handler returns: the handler may have destroyed the timer.
-    const CAlarmCall call(this);
-    if (!call.admitted())
-        return true;  // being destroyed; the alarm timer ends anyway
-
+    // Nothing of this object may be touched after the handler returns: the
+    // handler may have destroyed the timer.
     std::uint32_t cycle;
     std::uint32_t on;
     {

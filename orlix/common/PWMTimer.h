@@ -78,7 +78,9 @@ public:
     void triggerPulse(unsigned int on_ms, unsigned int count, unsigned int off_ms);
 
 protected:
-    // Default: tell the handler, if any.
+    // Default: tell the handler, if any. Called from alarm(): a subclass that
+    // overrides them calls stopAndWaitForAlarms() first thing in its
+    // destructor.
     virtual void onCycleDurationExpired();
     virtual void onOnDurationExpired();
 

@@ -309,7 +309,7 @@ class COwnAlarmTimer : public CAlarmTimer
 public:
     COwnAlarmTimer() : CAlarmTimer(5, 3) {}
     // The thread calls alarm() virtually: end it before this part goes.
-    ~COwnAlarmTimer() override { stop(); }
+    ~COwnAlarmTimer() override { stopAndWaitForAlarms(); }
     bool alarm() override
     {
         lockHeld = CAlarmTimer::alarmLock().isHeldByCurrentThread();
@@ -330,6 +330,157 @@ TEST(AlarmTimerTest, OverriddenAlarmRunsWithoutTheAlarmLock)
     ASSERT_TRUE(waitFor([&] { return !timer.isStarted(); }));
     EXPECT_EQ(timer.calls.load(), 3);
     EXPECT_FALSE(timer.lockHeld.load());
+}
+
+namespace {
+
+// What a blocking alarm saw, kept outside the timer so that it can be read
+// after the timer is gone.
+struct CAlarmProbe
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool released = false;
+    bool finished = false;
+    bool finishedBeforeDestruction = false;
+    int seen = 0;
+    int calls = 0;
+
+    bool waitEntered()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, 10s, [&] { return entered; });
+    }
+    void release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            released = true;
+        }
+        changed.notify_all();
+    }
+};
+
+// Its alarm() blocks until released and then reads a member, like a subclass
+// whose alarm uses its own state after a slow step.
+class CBlockingAlarmTimer : public CAlarmTimer
+{
+public:
+    explicit CBlockingAlarmTimer(CAlarmProbe& probe)
+        : CAlarmTimer(5, 0), m_probe(probe), m_state(std::make_unique<int>(42))
+    {
+    }
+    ~CBlockingAlarmTimer() override
+    {
+        stopAndWaitForAlarms();
+        std::lock_guard<std::mutex> lock(m_probe.mutex);
+        m_probe.finishedBeforeDestruction = m_probe.finished;
+    }
+    using CAlarmTimer::stopAndWaitForAlarms;
+
+    bool alarm() override
+    {
+        std::unique_lock<std::mutex> lock(m_probe.mutex);
+        ++m_probe.calls;
+        m_probe.entered = true;
+        m_probe.changed.notify_all();
+        m_probe.changed.wait(lock, [&] { return m_probe.released; });
+        m_probe.seen = *m_state;   // freed already if the destructor did not wait
+        m_probe.finished = true;
+        return RUN_TIMER;
+    }
+
+private:
+    CAlarmProbe& m_probe;
+    std::unique_ptr<int> m_state;
+};
+
+} // namespace
+
+TEST(AlarmTimerTest, SubclassDestructorWaitsForItsAlarmBeyondTheGracePeriod)
+{
+    OrxTest::CLogCapture log("AlarmTimerLogger");
+    CAlarmProbe probe;
+    auto timer = std::make_unique<CBlockingAlarmTimer>(probe);
+    timer->setName("blocking");
+    timer->start();
+    ASSERT_TRUE(probe.waitEntered());
+
+    // Released well after stop() has given up waiting for the thread.
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(300ms);
+        probe.release();
+    });
+    timer.reset();
+    releaser.join();
+    std::lock_guard<std::mutex> lock(probe.mutex);
+    EXPECT_TRUE(probe.finishedBeforeDestruction);
+    EXPECT_EQ(probe.seen, 42);
+    EXPECT_EQ(probe.calls, 1);
+    EXPECT_EQ(log.count("Timer thread terminated for timer blocking"), 1);
+}
+
+TEST(AlarmTimerTest, StopAndWaitForAlarmsEndsTheTimerForGood)
+{
+    CAlarmProbe probe;
+    probe.released = true;   // alarms return at once
+    CBlockingAlarmTimer timer(probe);
+    timer.start();
+    ASSERT_TRUE(probe.waitEntered());
+    timer.stopAndWaitForAlarms();
+    EXPECT_FALSE(timer.isStarted());
+    int calls = 0;
+    {
+        std::lock_guard<std::mutex> lock(probe.mutex);
+        calls = probe.calls;
+    }
+    // Not even a start may bring alarms back to an object being destroyed.
+    timer.start();
+    EXPECT_FALSE(timer.isStarted());
+    std::this_thread::sleep_for(30ms);
+    std::lock_guard<std::mutex> lock(probe.mutex);
+    EXPECT_EQ(probe.calls, calls);
+}
+
+TEST(AlarmTimerTest, HandlerLeftRunningAfterStopCannotStartItsTimerAgain)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool release = false;
+    bool restarted = false;
+    CRecordingHandler handler;
+    handler.action = [&](CAlarmTimer* timer, int) {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            entered = true;
+            changed.notify_all();
+            changed.wait_for(lock, 10s, [&] { return release; });
+        }
+        timer->start();   // re-arms, as a pulse train does
+        std::lock_guard<std::mutex> lock(mutex);
+        restarted = true;
+        changed.notify_all();
+        return CAlarmTimer::RUN_TIMER;
+    };
+    CAlarmTimer timer(5, 0, &handler);
+    timer.start();
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, 10s, [&] { return entered; }));
+    }
+    timer.stop();   // gives up on the thread after its grace period
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        release = true;
+        changed.notify_all();
+        ASSERT_TRUE(changed.wait_for(lock, 10s, [&] { return restarted; }));
+    }
+    // The stop from outside wins over the restart of the abandoned handler.
+    EXPECT_FALSE(timer.isStarted());
+    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(handler.calls(), 1);
 }
 
 TEST(AlarmTimerTest, HandlerOverTheGracePeriodIsLeftToFinishAndNeverCalledAgain)
