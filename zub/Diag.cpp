@@ -2,6 +2,7 @@
 
 #include "zub/EnvironmentVars.h"
 #include "zub/ErrorCodes.h"
+#include "zub/Magnitude.h"
 
 #include <log4cplus/configurator.h>
 #include <log4cplus/consoleappender.h>
@@ -53,12 +54,6 @@ const SignalEntry kSignals[] = {
               "instigated by the abort function."},
 };
 
-unsigned int magnitudeOf(int code)
-{
-    // Unsigned negation: the most negative int has no positive counterpart.
-    return code < 0 ? 0u - static_cast<unsigned int>(code) : static_cast<unsigned int>(code);
-}
-
 // Appends text to buffer[pos..size-1]; keeps room for nothing else, so the
 // line is cut like a bounded printf would cut it.
 size_t appendText(char* buffer, size_t size, size_t pos, const char* text)
@@ -73,7 +68,7 @@ size_t appendNumber(char* buffer, size_t size, size_t pos, int value)
 {
     char digits[16];
     size_t n = 0;
-    unsigned int magnitude = magnitudeOf(value);
+    unsigned int magnitude = Zub::magnitude(value);
     do {
         digits[n++] = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;
@@ -267,7 +262,7 @@ void stdErrPrintf(const char* format, ...)
 int stdErrPrintfError(int code)
 {
     if (code != 0) {
-        const unsigned int magnitude = magnitudeOf(code);
+        const unsigned int magnitude = Zub::magnitude(code);
         std::fprintf(stderr, "Error %08x - %s\n", magnitude,
                      ErrorToString(static_cast<int>(magnitude)));
         std::fflush(stderr);
@@ -279,7 +274,7 @@ int stdOutPrintfError(int code)
 {
     if (code != 0) {
         std::fprintf(stdout, "Error %08x - %s\n", static_cast<unsigned int>(code),
-                     ErrorToString(static_cast<int>(magnitudeOf(code))));
+                     ErrorToString(static_cast<int>(Zub::magnitude(code))));
     }
     return code;
 }

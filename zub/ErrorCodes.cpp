@@ -1,6 +1,7 @@
 // ErrorToString and errnoToErrCode: the one conversion from codes to texts and
 // from C-library errno values to SDK codes.
 #include "zub/ErrorCodes.h"
+#include "zub/Magnitude.h"
 
 #include "zub/ErrorTexts_p.h"
 #include "zub/Guard.h"
@@ -20,12 +21,6 @@ const char* const kUnknownText = "Unknown error or invalid error code";
 constexpr unsigned kErrnoFlag = ZUB_ERR_ERRNO_FLAG;
 constexpr unsigned kMaxErrnoValue = 149;
 constexpr std::size_t kMaxErrnoTextLength = 127;
-
-// Magnitude without the overflow of -INT_MIN.
-unsigned magnitude(int value)
-{
-    return value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
-}
 
 const char* tableText(unsigned code)
 {
@@ -120,7 +115,7 @@ ErrnoTable buildErrnoTable()
 
 extern "C" const char* ErrorToString(int code)
 {
-    const unsigned value = magnitude(code);
+    const unsigned value = Zub::magnitude(code);
     if (const char* text = tableText(value))
         return text;
     if ((value & kErrnoFlag) == 0)
@@ -130,7 +125,7 @@ extern "C" const char* ErrorToString(int code)
 
 extern "C" int errnoToErrCode(int errnoValue)
 {
-    const unsigned value = std::min(magnitude(errnoValue), kMaxErrnoValue);
+    const unsigned value = std::min(Zub::magnitude(errnoValue), kMaxErrnoValue);
     if (value == 0)
         return 0;
     // Built once; the initialisation of a function-local static is thread-safe.

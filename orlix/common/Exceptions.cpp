@@ -2,6 +2,7 @@
 
 #include "orlix/common/NamedObject.h"
 #include "zub/ErrorCodes.h"
+#include "zub/Magnitude.h"
 
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
@@ -33,17 +34,11 @@ void logException(const std::string& text)
     logWarning("Exception: ", text);
 }
 
-// Magnitude without the overflow of std::abs(INT_MIN).
-unsigned magnitude(int code)
-{
-    return code < 0 ? 0u - static_cast<unsigned>(code) : static_cast<unsigned>(code);
-}
-
 std::string codeText(int errorCode, CDeviceAccessException::ErrorTextFunction textFunction)
 {
     // A missing text function falls back to the SDK table rather than crash.
     const char* text = textFunction ? textFunction(errorCode) : ErrorToString(errorCode);
-    const unsigned m = magnitude(errorCode);
+    const unsigned m = Zub::magnitude(errorCode);
     std::ostringstream out;
     out.imbue(std::locale::classic());
     out << "Error 0x" << std::hex << std::nouppercase << m << " (" << std::dec << m << "d) - "
@@ -153,7 +148,7 @@ CDeviceAccessException::~CDeviceAccessException() = default;
 
 int CDeviceAccessException::getErrorCode() const
 {
-    const unsigned m = magnitude(m_errorCode);
+    const unsigned m = Zub::magnitude(m_errorCode);
     // INT_MIN has no positive counterpart; keep the result a valid positive int.
     return m > static_cast<unsigned>(std::numeric_limits<int>::max())
                ? std::numeric_limits<int>::max()
@@ -179,7 +174,7 @@ std::string CSdoTransferException::buildErrorMessage(int errorCode, std::uint8_t
                                                      std::uint8_t subIndex)
 {
     std::string text = codeText(errorCode, &ErrorToString);
-    const unsigned m = magnitude(errorCode);
+    const unsigned m = Zub::magnitude(errorCode);
     if (m < kSdoErrorFirst || m > kSdoErrorLast)
         return text;
 

@@ -1,5 +1,6 @@
 #include "orlix/common/NamedObjectRegistry.h"
 
+#include "orlix/common/LoggedThrow.h"
 #include "orlix/common/Exceptions.h"
 
 #include <log4cplus/logger.h>
@@ -23,13 +24,8 @@ std::shared_ptr<INamedObject> CNamedObjectRegistry::get(const std::string& name)
     std::shared_ptr<INamedObject> object = getVal(name);
     if (!object)
     {
-        const std::string message = "Named object " + name + " does not exist in registry";
-        log4cplus::Logger logger =
-            log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("ExceptionLogger"));
-        if (logger.isEnabledFor(log4cplus::ERROR_LOG_LEVEL))
-            logger.forcedLog(log4cplus::ERROR_LOG_LEVEL,
-                             "Exception CConfigurationException thrown: " + message);
-        throw CConfigurationException(message);
+        throwLogged<CConfigurationException>(
+            "CConfigurationException", "Named object " + name + " does not exist in registry");
     }
     return object;
 }

@@ -1,5 +1,6 @@
 #include "orlix/core/BoostPropertyConfigurator.h"
 
+#include "orlix/common/LoggedThrow.h"
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/FactoryRegistry.h"
 #include "orlix/common/PropertyTreeVariableSetter.h"
@@ -40,9 +41,7 @@ log4cplus::Logger cfgLogger()
 
 [[noreturn]] void throwConfigurationError(const std::string& text)
 {
-    LOG4CPLUS_ERROR(log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("ExceptionLogger")),
-                    "Exception CConfigurationException thrown: " << text);
-    throw CConfigurationException(text);
+    throwLogged<CConfigurationException>("CConfigurationException", text);
 }
 
 // A factory that hands back nothing would otherwise be dereferenced a line later.

@@ -1,5 +1,6 @@
 #include "orlix/core/BremaEnvironmentConfigurator.h"
 
+#include "orlix/common/LoggedThrow.h"
 #include "orlix/common/Exceptions.h"
 #include "orlix/core/Environment.h"
 #include "zub/EnvironmentVars.h"
@@ -32,9 +33,7 @@ log4cplus::Logger cApiLogger()
 
 [[noreturn]] void throwConfigurationError(const std::string& text)
 {
-    LOG4CPLUS_ERROR(log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("ExceptionLogger")),
-                    "Exception CConfigurationException thrown: " << text);
-    throw CConfigurationException(text);
+    throwLogged<CConfigurationException>("CConfigurationException", text);
 }
 
 void readXml(const fs::path& file, pt::ptree& tree)

@@ -1,5 +1,6 @@
 #include "orlix/core/BusRegistry.h"
 
+#include "orlix/common/LoggedThrow.h"
 #include "orlix/common/Exceptions.h"
 
 #include <log4cplus/loggingmacros.h>
@@ -22,12 +23,8 @@ std::shared_ptr<IBus> CBusRegistry::get(const std::string& name) const
 {
     std::shared_ptr<IBus> bus = getVal(name);
     if (!bus) {
-        const std::string message = "Bus " + name + " does not exist in bus registry";
-        LOG4CPLUS_ERROR(log4cplus::Logger::getInstance("ExceptionLogger"),
-                        "Exception "
-                            << "CConfigurationException"
-                            << " thrown: " << message);
-        throw CConfigurationException(message);
+        throwLogged<CConfigurationException>("CConfigurationException",
+                                             "Bus " + name + " does not exist in bus registry");
     }
     return bus;
 }

@@ -1,5 +1,6 @@
 #include "orlix/core/DeviceInterface.h"
 
+#include "orlix/common/LoggedThrow.h"
 #include "orlix/common/Exceptions.h"
 #include "zub/EventListener.h"
 
@@ -90,13 +91,9 @@ void warnNullListener(const log4cplus::Logger& logger, const std::string& name)
 
 [[noreturn]] void throwPropertyNotSupported(int id, const std::string& name)
 {
-    const std::string message =
-        "Device property " + std::to_string(id) + " not supported by the device " + name + ".";
-    LOG4CPLUS_ERROR(log4cplus::Logger::getInstance("ExceptionLogger"), "Exception "
-                                                                           << "CPropertyException"
-                                                                           << " thrown: "
-                                                                           << message);
-    throw CPropertyException(message);
+    throwLogged<CPropertyException>("CPropertyException",
+                                    "Device property " + std::to_string(id) +
+                                        " not supported by the device " + name + ".");
 }
 
 } // namespace

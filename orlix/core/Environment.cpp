@@ -1,5 +1,6 @@
 #include "orlix/core/Environment.h"
 
+#include "orlix/common/LoggedThrow.h"
 #include "orlix/common/Event.h"
 #include "orlix/common/Exceptions.h"
 #include "orlix/core/BoostPropertyConfigurator.h"
@@ -343,10 +344,8 @@ IBus* CEnvironment::getBusPtr(const std::string& name) const
 
 void CEnvironment::throwBadCastException(const std::string& name) const
 {
-    const std::string message = "Dynamic cast of " + name + " returned invalid object pointer";
-    LOG4CPLUS_ERROR(log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("ExceptionLogger")),
-                    "Exception CBadCastException thrown: " << message);
-    throw CBadCastException(message);
+    throwLogged<CBadCastException>("CBadCastException",
+                                   "Dynamic cast of " + name + " returned invalid object pointer");
 }
 
 // ---------------------------------------------------------------------------
