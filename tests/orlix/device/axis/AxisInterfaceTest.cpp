@@ -253,9 +253,10 @@ TEST(AxisInterfaceTest, PositionCounterUnwrapsThe32BitDriveCounter)
     // Counting down again passes back through the wrap.
     axis.setRawCounter(2147483600);
     EXPECT_EQ(axis.readPositionCounter(), 2147483600LL);
-    axis.setRawCounter(-5);
-    EXPECT_EQ(axis.readPositionCounter(), -5LL + 4294967296LL);
-    EXPECT_DOUBLE_EQ(axis.actualPosition(), (-5.0 + 4294967296.0) / 2048.0);
+    // 696 steps forward through the wrap again.
+    axis.setRawCounter(-2147483000);
+    EXPECT_EQ(axis.readPositionCounter(), 2147484296LL);
+    EXPECT_DOUBLE_EQ(axis.actualPosition(), 2147484296.0 / 2048.0);
 }
 
 TEST(AxisInterfaceTest, PositionCounterBelowZero)
