@@ -16,7 +16,7 @@ class HSMCORE_EXPORT CFunctionState : public CStateEx
 {
     Q_OBJECT
 public:
-    static const int maxArgumentCount = 10;
+    static constexpr int maxArgumentCount = 10;
 
     // method is a plain method name; finishedSignal a SIGNAL() signature of
     // finishedSender. An empty name names the state "<receiver>-><method>".
