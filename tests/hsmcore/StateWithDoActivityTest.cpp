@@ -70,13 +70,15 @@ TEST_F(DoActivityTest, TicksAtItsIntervalWhileActive)
     ASSERT_TRUE(h.start());
     ASSERT_TRUE(OrxTest::waitFor([this] { return ticks() >= 4; }, 10s));
 
-    // A timer never fires early: four ticks span at least three intervals.
-    std::vector<qint64> times;
+    // A timer never fires early: the fourth tick comes four intervals or
+    // more after the clock started, which was before the state was entered.
+    // (Late ticks may bunch up, so the gaps between ticks say nothing.)
+    qint64 fourth = 0;
     {
         std::lock_guard<std::mutex> lock(tickMutex);
-        times = tickTimes;
+        fourth = tickTimes[3];
     }
-    EXPECT_GE(times[3] - times[0], 3 * 40 - 3);
+    EXPECT_GE(fourth, 4 * 40 - 2);
 
     h.run([this] { toIdle->trigger(); });
     ASSERT_TRUE(h.waitActive(idle));
