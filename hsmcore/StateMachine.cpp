@@ -8,6 +8,7 @@
 
 #include <QEvent>
 #include <QList>
+#include <QPointer>
 #include <QThread>
 
 namespace QtOrlix {
@@ -16,8 +17,9 @@ class CStateMachinePrivate
 {
 public:
     // Not owned (the states belong to their parent states); appended in
-    // registration order and never pruned.
-    QList<CStateWithDoActivity*> doActivities;
+    // registration order and never pruned. Guarded pointers, so a state
+    // deleted before its machine is skipped instead of touched.
+    QList<QPointer<CStateWithDoActivity>> doActivities;
     log4cplus::Logger logger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("StateMachineLogger"));
 };
 
@@ -56,8 +58,10 @@ void CStateMachine::stop()
 
 void CStateMachine::stopAllDoActivities()
 {
-    for (CStateWithDoActivity* state : qAsConst(d->doActivities))
-        state->stop();
+    for (const QPointer<CStateWithDoActivity>& state : qAsConst(d->doActivities)) {
+        if (state)
+            state->stop();
+    }
 }
 
 void CStateMachine::emitStateInfo(const QString& text)

@@ -185,3 +185,16 @@ TEST(StateMachineTest, StatesLogThroughTheLoggerTheMachineSelects)
     h.machine->setLogger(log4cplus::Logger::getInstance("StateMachineLogger"));
     EXPECT_EQ(h.machine->logger().getName(), "StateMachineLogger");
 }
+
+TEST(StateMachineTest, DoActivityStateDeletedBeforeTheMachineIsSkippedByStop)
+{
+    CLogCapture log("StateMachineLogger");
+    OrxTest::qtApplication();
+    CStateMachine machine;
+    auto* gone = new CStateWithDoActivity(QStringLiteral("Gone"), &machine, 100);
+    new CStateWithDoActivity(QStringLiteral("Kept"), &machine, 100);
+    delete gone;
+    machine.stop();
+    EXPECT_EQ(log.count("Gone->stop()"), 0);
+    EXPECT_EQ(log.count("Kept->stop()"), 1);
+}
