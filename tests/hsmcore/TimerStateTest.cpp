@@ -47,6 +47,30 @@ protected:
         clock.start();
     }
 
+    // Starts the machine, waits until ms passed since Waiting was entered,
+    // and steps aside.
+    void enterAndStepAsideAfter(int ms)
+    {
+        ASSERT_TRUE(h.start());
+        ASSERT_TRUE(OrxTest::waitFor([&] { return entries.load() == 1; }, 10s));
+        const qint64 entry = enteredAt.load();
+        ASSERT_TRUE(OrxTest::waitFor([&] { return clock.elapsed() - entry >= ms; }, 10s));
+        h.run([&] { toAside->trigger(); });
+        ASSERT_TRUE(h.waitActive(aside));
+    }
+
+    void reenter()
+    {
+        h.run([&] { back->trigger(); });
+        ASSERT_TRUE(OrxTest::waitFor([&] { return entries.load() == 2; }, 10s));
+    }
+
+    // Long enough that stepping aside comes well before the timeout even on
+    // a loaded machine.
+    static constexpr int kInterval = 3000;
+    // Two millisecond clocks compared: each may round down by one.
+    static constexpr int kRounding = 2;
+
     CMachineHarness h;
     CTimerState* waiting = nullptr;
     CStateEx* expired = nullptr;
@@ -73,67 +97,44 @@ TEST_F(TimerStateTest, LeavesItselfWhenTheTimeIsUp)
 
 TEST_F(TimerStateTest, PausedTimerContinuesWithTheRemainingTimeOnReentry)
 {
-    const int interval = 2000;
-    build(interval, CTimerState::PAUSE_TIMER);
-    ASSERT_TRUE(h.start());
-    ASSERT_TRUE(OrxTest::waitFor([&] { return entries.load() == 1; }, 10s));
-
-    // Leave after 40 % of the interval: at most 60 % is kept (give or take
-    // the millisecond rounding of two clocks).
-    const qint64 firstEntry = enteredAt.load();
-    ASSERT_TRUE(OrxTest::waitFor([&] { return clock.elapsed() - firstEntry >= interval * 4 / 10; }, 10s));
-    h.run([&] { toAside->trigger(); });
-    ASSERT_TRUE(h.waitActive(aside));
+    build(kInterval, CTimerState::PAUSE_TIMER);
+    // Left after 40 % of the interval: at most 60 % is kept.
+    ASSERT_NO_FATAL_FAILURE(enterAndStepAsideAfter(kInterval * 4 / 10));
     const int kept = leftAtExit.load();
-    EXPECT_LE(kept, interval * 6 / 10 + 2);
+    EXPECT_LE(kept, kInterval * 6 / 10 + kRounding);
     bool pausedWhileAside = false;
     h.run([&] { pausedWhileAside = waiting->timer().isPaused() && waiting->timer().isActive(); });
     EXPECT_TRUE(pausedWhileAside);
 
     // Re-entered: the count goes on from what was kept, then times out.
-    h.run([&] { back->trigger(); });
-    ASSERT_TRUE(OrxTest::waitFor([&] { return entries.load() == 2; }, 10s));
+    ASSERT_NO_FATAL_FAILURE(reenter());
     EXPECT_LE(leftAtEntry.load(), kept);
     const qint64 secondEntry = enteredAt.load();
     ASSERT_TRUE(h.waitActive(expired));
     // A timer never fires early: the second visit lasted the time kept.
-    EXPECT_GE(expiredAt.load() - secondEntry, leftAtEntry.load() - 2);
+    EXPECT_GE(expiredAt.load() - secondEntry, leftAtEntry.load() - kRounding);
 }
 
 TEST_F(TimerStateTest, StoppedTimerTimesTheFullIntervalOnReentry)
 {
-    const int interval = 2000;
-    build(interval, CTimerState::STOP_TIMER);
-    ASSERT_TRUE(h.start());
-    ASSERT_TRUE(OrxTest::waitFor([&] { return entries.load() == 1; }, 10s));
-    const qint64 firstEntry = enteredAt.load();
-    ASSERT_TRUE(OrxTest::waitFor([&] { return clock.elapsed() - firstEntry >= interval / 2; }, 10s));
-    h.run([&] { toAside->trigger(); });
-    ASSERT_TRUE(h.waitActive(aside));
+    build(kInterval, CTimerState::STOP_TIMER);
+    ASSERT_NO_FATAL_FAILURE(enterAndStepAsideAfter(kInterval / 2));
     EXPECT_EQ(leftAtExit.load(), 0);
 
-    h.run([&] { back->trigger(); });
-    ASSERT_TRUE(OrxTest::waitFor([&] { return entries.load() == 2; }, 10s));
-    EXPECT_GT(leftAtEntry.load(), interval / 2);
+    ASSERT_NO_FATAL_FAILURE(reenter());
+    EXPECT_GT(leftAtEntry.load(), kInterval / 2);
     h.run([&] { waiting->resetTimer(); });
 }
 
 TEST_F(TimerStateTest, ResetDropsTheTimeSpent)
 {
-    const int interval = 2000;
-    build(interval, CTimerState::PAUSE_TIMER);
-    ASSERT_TRUE(h.start());
-    ASSERT_TRUE(OrxTest::waitFor([&] { return entries.load() == 1; }, 10s));
-    const qint64 firstEntry = enteredAt.load();
-    ASSERT_TRUE(OrxTest::waitFor([&] { return clock.elapsed() - firstEntry >= interval / 2; }, 10s));
-    h.run([&] { toAside->trigger(); });
-    ASSERT_TRUE(h.waitActive(aside));
-    ASSERT_LE(leftAtExit.load(), interval / 2 + 2);
+    build(kInterval, CTimerState::PAUSE_TIMER);
+    ASSERT_NO_FATAL_FAILURE(enterAndStepAsideAfter(kInterval / 2));
+    ASSERT_LE(leftAtExit.load(), kInterval / 2 + kRounding);
 
     h.run([&] { waiting->resetTimer(); });
-    h.run([&] { back->trigger(); });
-    ASSERT_TRUE(OrxTest::waitFor([&] { return entries.load() == 2; }, 10s));
-    EXPECT_GT(leftAtEntry.load(), interval / 2);
+    ASSERT_NO_FATAL_FAILURE(reenter());
+    EXPECT_GT(leftAtEntry.load(), kInterval / 2);
 }
 
 } // namespace

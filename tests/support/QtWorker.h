@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QThread>
 
+#include <condition_variable>
+#include <mutex>
 #include <utility>
 
 namespace OrxTest {
@@ -50,10 +52,27 @@ public:
 
     QThread* thread() { return &m_thread; }
 
+    // The hand-over goes through a standard mutex rather than Qt's blocking
+    // connection, so thread checkers see that what the test thread wrote
+    // before is visible in fn, and what fn wrote is visible after run().
     template <class Fn>
     void run(Fn&& fn)
     {
-        QMetaObject::invokeMethod(m_context, std::forward<Fn>(fn), Qt::BlockingQueuedConnection);
+        std::mutex mutex;
+        std::condition_variable doneCondition;
+        bool done = false;
+        std::unique_lock<std::mutex> lock(mutex);
+        QMetaObject::invokeMethod(
+            m_context,
+            [&] {
+                { std::lock_guard<std::mutex> start(mutex); }
+                fn();
+                std::lock_guard<std::mutex> finish(mutex);
+                done = true;
+                doneCondition.notify_one();
+            },
+            Qt::QueuedConnection);
+        doneCondition.wait(lock, [&] { return done; });
     }
 
     // Moves obj (with its children) to the worker thread.

@@ -77,13 +77,13 @@ TEST_F(PausableQTimerTest, FullStartTimesOutOnceAndEndsInactive)
 
 TEST_F(PausableQTimerTest, PausedTimerIsArmedKeepsItsTimeAndContinues)
 {
-    const int interval = 1000;
-    startAndLetRun(interval, 400);
+    startAndLetRun(3000, 1200);
     worker.run([this] { timer->pause(); });
 
-    // Paused after at least 40 %: at most 60 % is left, and it stays put.
+    // Paused after at least 40 %: at most 60 % is left (give or take the
+    // millisecond rounding of two clocks), and it stays put.
     const int left = remaining();
-    EXPECT_LE(left, 600);
+    EXPECT_LE(left, 1800 + 2);
     EXPECT_TRUE(isActive());
     EXPECT_TRUE(call<bool>([this] { return timer->isPaused(); }));
     EXPECT_FALSE(OrxTest::waitFor([this] { return timeouts.load() > 0; }, 100ms));
@@ -103,11 +103,10 @@ TEST_F(PausableQTimerTest, PausedTimerIsArmedKeepsItsTimeAndContinues)
 
 TEST_F(PausableQTimerTest, FullStartOfAPausedTimerDropsTheKeptTime)
 {
-    const int interval = 2000;
-    startAndLetRun(interval, 1000);
+    startAndLetRun(3000, 1000);
     worker.run([this] { timer->pause(); });
     const int left = remaining();
-    ASSERT_LE(left, 1000);
+    ASSERT_LE(left, 2000 + 2);
 
     const int afterFullStart = call<int>([this] {
         timer->start(CPausableQTimer::START_FULL_INTERVAL);
@@ -120,8 +119,7 @@ TEST_F(PausableQTimerTest, FullStartOfAPausedTimerDropsTheKeptTime)
 
 TEST_F(PausableQTimerTest, StopDisarmsAndTheNextContinueRunsTheFullInterval)
 {
-    const int interval = 2000;
-    startAndLetRun(interval, 1000);
+    startAndLetRun(3000, 1000);
     worker.run([this] {
         timer->pause();
         timer->stop();
@@ -134,7 +132,7 @@ TEST_F(PausableQTimerTest, StopDisarmsAndTheNextContinueRunsTheFullInterval)
         timer->start(CPausableQTimer::CONTINUE_PAUSED);
         return timer->remainingTime();
     });
-    EXPECT_GT(afterContinue, 1000);
+    EXPECT_GT(afterContinue, 2000);
     worker.run([this] { timer->stop(); });
     EXPECT_FALSE(OrxTest::waitFor([this] { return timeouts.load() > 0; }, 100ms));
 }
@@ -164,7 +162,7 @@ TEST_F(PausableQTimerTest, PauseOfAnIdleTimerDoesNothing)
 // Modes other than "continue" start the full interval, even on a paused timer.
 TEST_F(PausableQTimerTest, UnknownStartModeStartsTheFullInterval)
 {
-    startAndLetRun(2000, 1000);
+    startAndLetRun(3000, 1000);
     worker.run([this] { timer->pause(); });
     const int left = remaining();
     const int afterStart = call<int>([this] {
