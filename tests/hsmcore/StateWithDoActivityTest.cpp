@@ -12,7 +12,9 @@
 #include <QStateMachine>
 #include <QTimer>
 
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 
 using namespace std::chrono_literals;
 using OrxTest::CLogCapture;
@@ -199,8 +201,30 @@ TEST(StateWithDoActivityTest, DestroyedAwayFromItsTimerThread)
         timerGone = true;
     });
     OrxTest::CQtWorker worker;
-    worker.adopt(state);   // the idle worker owns state and timer now
-    delete state;
+    worker.adopt(state);   // the worker owns state and timer now
+
+    // Keep the worker busy in a job of ours while the test thread deletes
+    // the state, so it touches neither until the deletion is done.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool busy = false;
+    bool deleted = false;
+    std::thread holder([&] {
+        worker.run([&] {
+            std::unique_lock<std::mutex> lock(mutex);
+            busy = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return deleted; });
+        });
+    });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return busy; });
+        delete state;
+        deleted = true;
+        changed.notify_all();
+    }
+    holder.join();
     EXPECT_TRUE(OrxTest::waitFor([&] { return timerGone.load(); }, 10s));
     EXPECT_EQ(timerName, "Far");
 }

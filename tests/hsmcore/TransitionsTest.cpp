@@ -49,13 +49,13 @@ TEST(TransitionsTest, ConditionalTransitionTargetFollowsEachEvent)
     h.machine->setInitialState(check);
     ASSERT_TRUE(h.start());
 
-    h.machine->postEvent(CConditionalTransition::noEvent());
+    h.run([&] { h.machine->postEvent(CConditionalTransition::noEvent()); });
     ASSERT_TRUE(h.waitActive(rejected));
     EXPECT_EQ(log.count("Transition: Check ----[decide]----> Rejected"), 1);
 
     h.run([&] { backFromRejected->trigger(); });
     ASSERT_TRUE(h.waitActive(check));
-    h.machine->postEvent(CConditionalTransition::yesEvent());
+    h.run([&] { h.machine->postEvent(CConditionalTransition::yesEvent()); });
     ASSERT_TRUE(h.waitActive(accepted));
     EXPECT_EQ(log.count("Transition: Check ----[decide]----> Accepted"), 1);
     bool targetIsAccepted = false;
@@ -79,10 +79,10 @@ TEST(TransitionsTest, EventTransitionIgnoresOtherEventTypes)
     h.machine->setInitialState(waiting);
     ASSERT_TRUE(h.start());
 
-    h.machine->postEvent(new QEvent(QEvent::Type(unwanted)));
-    h.machine->postEvent(CConditionalTransition::yesEvent());
-    h.machine->postEvent(CConditionalTransition::noEvent());
-    h.machine->postEvent(new QEvent(QEvent::Type(seen)));
+    h.run([&] { h.machine->postEvent(new QEvent(QEvent::Type(unwanted))); });
+    h.run([&] { h.machine->postEvent(CConditionalTransition::yesEvent()); });
+    h.run([&] { h.machine->postEvent(CConditionalTransition::noEvent()); });
+    h.run([&] { h.machine->postEvent(new QEvent(QEvent::Type(seen))); });
     ASSERT_TRUE(h.waitActive(marker));
     EXPECT_FALSE(done->isActive());
 }
@@ -97,7 +97,7 @@ TEST(TransitionsTest, EventTransitionForwardsItsEventToTheReceiver)
     a->addEventTransition(type, b, QStringLiteral("go"), probe, SLOT(onEvent(QEvent*)));
     h.machine->setInitialState(a);
     ASSERT_TRUE(h.start());
-    h.machine->postEvent(new QEvent(QEvent::Type(type)));
+    h.run([&] { h.machine->postEvent(new QEvent(QEvent::Type(type))); });
     ASSERT_TRUE(h.waitActive(b));
     EXPECT_TRUE(h.waitRecorded("slot onEvent"));
 }
@@ -140,7 +140,7 @@ TEST(TransitionsTest, UnnamedAndTargetlessTransitionsLogEmptyNameAndZero)
     h.machine->setInitialState(a);
     ASSERT_TRUE(h.start());
 
-    h.machine->postEvent(new QEvent(QEvent::Type(type)));
+    h.run([&] { h.machine->postEvent(new QEvent(QEvent::Type(type))); });
     ASSERT_TRUE(OrxTest::waitFor([&] { return log.count("Transition: A ----[]----> 0") == 1; }, 10s));
     EXPECT_TRUE(h.isActive(a));   // a targetless transition leaves nothing
     h.run([&] { probe->emitDone(); });

@@ -4,13 +4,16 @@
 #pragma once
 
 #include <QCoreApplication>
-#include <QMetaObject>
+#include <QEventLoop>
 #include <QObject>
 #include <QThread>
+#include <QTimer>
 
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <mutex>
-#include <utility>
+#include <thread>
 
 namespace OrxTest {
 
@@ -29,58 +32,95 @@ inline QCoreApplication& qtApplication()
 
 // A running event-loop thread. Objects are moved to thread() before they are
 // used; run() executes a function on the thread and waits for it.
+//
+// The thread is a std::thread running a Qt event loop, and functions are
+// handed over through a standard mutex and picked up by a 1 ms timer of the
+// loop rather than posted as Qt events: Qt's own locks are invisible to
+// thread checkers, which would otherwise report every hand-over and the end
+// of the thread.
 class CQtWorker
 {
 public:
     CQtWorker()
     {
         qtApplication();
-        m_context = new QObject;
-        m_context->moveToThread(&m_thread);
-        m_thread.start();
+        m_thread = std::thread([this] { body(); });
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_qthread != nullptr; });
     }
 
     ~CQtWorker()
     {
-        m_thread.quit();
-        m_thread.wait();
-        delete m_context;
+        run([this] { m_loop->quit(); });
+        m_thread.join();
     }
 
     CQtWorker(const CQtWorker&) = delete;
     CQtWorker& operator=(const CQtWorker&) = delete;
 
-    QThread* thread() { return &m_thread; }
-
-    // The hand-over goes through a standard mutex rather than Qt's blocking
-    // connection, so thread checkers see that what the test thread wrote
-    // before is visible in fn, and what fn wrote is visible after run().
-    template <class Fn>
-    void run(Fn&& fn)
+    QThread* thread()
     {
-        std::mutex mutex;
-        std::condition_variable doneCondition;
-        bool done = false;
-        std::unique_lock<std::mutex> lock(mutex);
-        QMetaObject::invokeMethod(
-            m_context,
-            [&] {
-                { std::lock_guard<std::mutex> start(mutex); }
-                fn();
-                std::lock_guard<std::mutex> finish(mutex);
-                done = true;
-                doneCondition.notify_one();
-            },
-            Qt::QueuedConnection);
-        doneCondition.wait(lock, [&] { return done; });
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_qthread;
     }
 
     // Moves obj (with its children) to the worker thread.
-    void adopt(QObject* obj) { obj->moveToThread(&m_thread); }
+    void adopt(QObject* obj) { obj->moveToThread(thread()); }
+
+    template <class Fn>
+    void run(Fn&& fn)
+    {
+        bool done = false;
+        std::function<void()> job = [&fn] { fn(); };
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_jobs.push_back({&job, &done});
+        m_changed.wait(lock, [&] { return done; });
+    }
 
 private:
-    QThread m_thread;
-    QObject* m_context = nullptr;
+    struct CJob
+    {
+        std::function<void()>* fn;
+        bool* done;
+    };
+
+    void body()
+    {
+        QEventLoop loop;
+        QTimer pump;
+        pump.setTimerType(Qt::PreciseTimer);
+        pump.setInterval(1);
+        QObject::connect(&pump, &QTimer::timeout, [this] { runPending(); });
+        pump.start();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_qthread = QThread::currentThread();
+            m_loop = &loop;
+        }
+        m_changed.notify_all();
+        loop.exec();
+    }
+
+    void runPending()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_jobs.empty()) {
+            const CJob job = m_jobs.front();
+            m_jobs.pop_front();
+            lock.unlock();
+            (*job.fn)();
+            lock.lock();
+            *job.done = true;
+            m_changed.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;                   // guards everything below but the thread
+    std::condition_variable m_changed;    // a job done, or the loop ready
+    std::deque<CJob> m_jobs;
+    QThread* m_qthread = nullptr;         // Qt's view of the worker thread
+    QEventLoop* m_loop = nullptr;         // used on the worker only
+    std::thread m_thread;
 };
 
 } // namespace OrxTest
