@@ -5,8 +5,13 @@
 #include "orlix/core/Environment.h"
 #include "orlix/core/IBusFactory.h"
 #include "orlix/core/IDeviceFactory.h"
+#include "orlix/driver/sim/AnalogIn/SimAnalogInDeviceFactory.h"
+#include "orlix/driver/sim/AnalogOut/SimAnalogOutDeviceFactory.h"
 #include "orlix/driver/sim/Bus/SimBus.h"
 #include "orlix/driver/sim/Bus/SimBusFactory.h"
+#include "orlix/driver/sim/Controller/SimControllerDeviceFactory.h"
+#include "orlix/driver/sim/DigitalIn/SimDigitalInDeviceFactory.h"
+#include "orlix/driver/sim/DigitalOut/SimDigitalOutDeviceFactory.h"
 #include "orlix/driver/sim/SimDeviceFactory.h"
 #include "orlix/driver/sim/SimLoggers_p.h"
 
@@ -25,8 +30,13 @@ void RegisterSimFactories::operator()() const
     // A name already taken keeps its first factory; the results are not needed.
     environment->getBusFactoryRegistry().put(std::make_shared<CSimBusFactory>());
 
+    // The order of the device factories is part of the registration's record.
     CFactoryRegistry<IDeviceFactory>& devices = environment->getDeviceFactoryRegistry();
-    (void)devices;
+    devices.put(std::make_shared<CSimControllerDeviceFactory>());
+    devices.put(std::make_shared<CSimAnalogInDeviceFactory>());
+    devices.put(std::make_shared<CSimAnalogOutDeviceFactory>());
+    devices.put(std::make_shared<CSimDigitalInDeviceFactory>());
+    devices.put(std::make_shared<CSimDigitalOutDeviceFactory>());
 
     boost::property_tree::ptree busEntry;
     busEntry.put("BusName", CSimDeviceFactory::SimulatedBusName);

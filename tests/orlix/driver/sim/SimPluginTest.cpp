@@ -34,6 +34,21 @@ TEST_F(SimPlugin, OneRegistrationLeavesTheBusFactoryAndADisconnectedSimulatedBus
     EXPECT_EQ(1, env.count("Registering Sim plugin factories"));
     EXPECT_EQ((std::vector<std::string>{"Orx::CSimBus"}),
               environment->getBusFactoryRegistry().getAllNames());
+    // The bus factory first, then the device factories in their fixed order.
+    std::vector<std::string> registered;
+    for (const std::string& message : env.messages())
+        if (message.rfind("Factory ", 0) == 0)
+            registered.push_back(message);
+    const std::vector<std::string> expected = {
+        "Factory Orx::CSimBus registered in registry",
+        "Factory Orx::CSimControllerDevice registered in registry",
+        "Factory Orx::CSimAnalogInDevice registered in registry",
+        "Factory Orx::CSimAnalogOutDevice registered in registry",
+        "Factory Orx::CSimDigitalInDevice registered in registry",
+        "Factory Orx::CSimDigitalOutDevice registered in registry",
+    };
+    EXPECT_EQ(expected, registered);
+    EXPECT_EQ(5, environment->getDeviceFactoryRegistry().count());
     ASSERT_TRUE(environment->busRegistry().exists("SimulatedBus"));
     std::shared_ptr<Orx::IBus> bus = environment->busRegistry().get("SimulatedBus");
     EXPECT_EQ("Orx::CSimBus", bus->getBusTypeName());
