@@ -20,7 +20,9 @@
 #include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <limits>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -134,6 +136,29 @@ TEST_F(SyringePumpTest, FillLevelRangeWithTolerance)
               1);
     EXPECT_THROW(pump->setSyringeFillLevel(10.5, 1.0), Orx::CSyringeLevelOutOfRangeException);
     EXPECT_EQ(axis.commands().size(), 1u);
+}
+
+// The level check and the move happen under one hold of the lock: of two
+// callers that each dispense more than half of what is left, one is refused.
+TEST_F(SyringePumpTest, ConcurrentDosagesCannotBothPassTheLevelCheck)
+{
+    for (int round = 0; round < 20; ++round) {
+        atLevel(6.0);
+        std::atomic<int> refused{0};
+        auto dispense = [&] {
+            try {
+                pump->pumpVolume(4.0, 10.0);
+            } catch (const Orx::CSyringeLevelOutOfRangeException&) {
+                ++refused;
+            }
+        };
+        std::thread first(dispense);
+        std::thread second(dispense);
+        first.join();
+        second.join();
+        EXPECT_EQ(refused.load(), 1);
+        EXPECT_DOUBLE_EQ(pump->syringeFillLevel(), 2.0);
+    }
 }
 
 TEST_F(SyringePumpTest, CanPumpVolume)
