@@ -1,7 +1,6 @@
-// A flag word: one unsigned value of T with bit operations, copied and
-// assigned as a plain value. Used for control, status and event words.
-// Bit numbers and shifts are taken modulo the width of T, so no operation
-// shifts by the width or more (which C++ leaves undefined).
+// One unsigned word read and changed bit by bit: COB-IDs, control and status
+// words, event flag words. Bit numbers and shifts are taken modulo the width
+// of T, so no argument can make a shift undefined.
 #pragma once
 
 #include <limits>
@@ -12,11 +11,9 @@ namespace Zub {
 template <typename T>
 class CHasFlags
 {
-    static_assert(std::is_unsigned<T>::value, "CHasFlags needs an unsigned type");
+    static_assert(std::is_unsigned<T>::value, "CHasFlags holds an unsigned word");
 
 public:
-    static constexpr int Width = std::numeric_limits<T>::digits;
-
     CHasFlags(T value = 0) : m_value(value) {}
 
     operator T() const { return m_value; }
@@ -26,44 +23,36 @@ public:
     bool isAnyBitSet(T mask) const { return (m_value & mask) != 0; }
     bool allBitsAreSet(T mask) const { return static_cast<T>(m_value & mask) == mask; }
     bool allBitsAreCleared(T mask) const { return (m_value & mask) == 0; }
-    int getBitNo(unsigned char n) const { return isBitNoSet(n) ? 1 : 0; }
-    bool isBitNoSet(unsigned char n) const { return (m_value & bit(n)) != 0; }
 
+    int getBitNo(unsigned char n) const { return (m_value & bit(n)) != 0 ? 1 : 0; }
+    bool isBitNoSet(unsigned char n) const { return (m_value & bit(n)) != 0; }
     void setBitNo(unsigned char n, bool on) { setBits(bit(n), on); }
-    void clearBitNo(unsigned char n) { setBits(bit(n), false); }
-    void switchBitNo(unsigned char n) { switchBits(bit(n)); }
+    void clearBitNo(unsigned char n) { m_value = static_cast<T>(m_value & static_cast<T>(~bit(n))); }
+    void switchBitNo(unsigned char n) { m_value = static_cast<T>(m_value ^ bit(n)); }
+
     void setBits(T mask, bool on)
     {
         m_value = on ? static_cast<T>(m_value | mask) : static_cast<T>(m_value & static_cast<T>(~mask));
     }
     void switchBits(T mask) { m_value = static_cast<T>(m_value ^ mask); }
 
-    T getPart(T mask, int shift) const
-    {
-        return static_cast<T>(static_cast<T>(m_value >> wrap(shift)) & mask);
-    }
-    T getPartBits(int count, int shift) const { return getPart(lowMask(count), shift); }
+    T getPart(T mask, int shift) const { return static_cast<T>(shiftRight(m_value, shift) & mask); }
+    T getPartBits(int count, int shift) const { return static_cast<T>(shiftRight(m_value, shift) & lowMask(count)); }
     void setPart(T value, T mask, int shift)
     {
-        const int s = wrap(shift);
-        const T placed = static_cast<T>(mask << s);
-        m_value = static_cast<T>(static_cast<T>(static_cast<T>(value & mask) << s)
-                                 | static_cast<T>(m_value & static_cast<T>(~placed)));
+        const T placed = shiftLeft(static_cast<T>(value & mask), shift);
+        m_value = static_cast<T>(placed | (m_value & static_cast<T>(~shiftLeft(mask, shift))));
     }
     void setPartBits(T value, int count, int shift) { setPart(value, lowMask(count), shift); }
 
-    // This word is the new state, old the previous one.
-    bool hasAnyBitChanged(T mask, const CHasFlags& old) const
-    {
-        return (m_value & mask) != (old.m_value & mask);
-    }
+    bool hasAnyBitChanged(T mask, const CHasFlags& old) const { return (m_value & mask) != (old.m_value & mask); }
     bool hasAllBitsChanged(T mask, const CHasFlags& old) const
     {
         return static_cast<T>((m_value ^ old.m_value) & mask) == mask;
     }
     bool hasBitNoChanged(unsigned char n, const CHasFlags& old) const
     {
-        return hasAnyBitChanged(bit(n), old);
+        return ((m_value ^ old.m_value) & bit(n)) != 0;
     }
     bool hasAllBitsSwitchedOn(T mask, const CHasFlags& old) const
     {
@@ -75,16 +64,21 @@ public:
     }
 
 private:
-    static int wrap(int n) { return ((n % Width) + Width) % Width; }
+    static constexpr unsigned kWidth = std::numeric_limits<T>::digits;
+
+    static unsigned wrap(long long n) { return static_cast<unsigned>(((n % kWidth) + kWidth) % kWidth); }
     static T bit(unsigned char n) { return static_cast<T>(T(1) << wrap(n)); }
-    // 2^count - 1; all ones from the width on, none for a negative count.
+    static T shiftLeft(T value, int shift) { return static_cast<T>(value << wrap(shift)); }
+    static T shiftRight(T value, int shift) { return static_cast<T>(value >> wrap(shift)); }
+    // 2^count - 1 within T; a count of the full width (or its multiples
+    // beyond 0) gives all bits, a count of 0 none.
     static T lowMask(int count)
     {
         if (count <= 0)
             return 0;
-        if (count >= Width)
+        if (static_cast<unsigned>(count) >= kWidth)
             return std::numeric_limits<T>::max();
-        return static_cast<T>((T(1) << count) - 1u);
+        return static_cast<T>((T(1) << count) - 1);
     }
 
     T m_value;

@@ -4,110 +4,112 @@
 
 namespace {
 
-using Flags = Zub::CHasFlags<unsigned int>;
+using Flags32 = Zub::CHasFlags<unsigned int>;
 
-TEST(HasFlagsTest, ReadsBitsAndMasks)
+TEST(HasFlagsTest, ReadingMasksAndBits)
 {
-    const Flags flags(0xA5u);
-    EXPECT_EQ(static_cast<unsigned int>(flags), 0xA5u);
-    EXPECT_EQ(flags.getBits(0x0Fu), 0x05);
-    EXPECT_EQ(flags.partValue(0xF0u), 0xA0u);
-    EXPECT_TRUE(flags.isAnyBitSet(0x03u));
-    EXPECT_FALSE(flags.isAnyBitSet(0x02u));
-    EXPECT_TRUE(flags.allBitsAreSet(0x05u));
-    EXPECT_FALSE(flags.allBitsAreSet(0x07u));
-    EXPECT_TRUE(flags.allBitsAreCleared(0x5Au));
-    EXPECT_FALSE(flags.allBitsAreCleared(0x5Bu));
-    EXPECT_EQ(flags.getBitNo(0), 1);
-    EXPECT_EQ(flags.getBitNo(1), 0);
-    EXPECT_TRUE(flags.isBitNoSet(7));
-    EXPECT_EQ(Flags().getBits(~0u), 0);
+    const Flags32 f(0x0000F0A5u);
+    EXPECT_EQ(0x00A5, f.getBits(0xFFu));
+    EXPECT_EQ(0xA0u, f.partValue(0xF0u));
+    EXPECT_TRUE(f.isAnyBitSet(0x81u));
+    EXPECT_FALSE(f.isAnyBitSet(0x0Au));
+    EXPECT_TRUE(f.allBitsAreSet(0x85u));
+    EXPECT_FALSE(f.allBitsAreSet(0x87u));
+    EXPECT_TRUE(f.allBitsAreCleared(0x0F00u));
+    EXPECT_EQ(1, f.getBitNo(0));
+    EXPECT_EQ(0, f.getBitNo(1));
+    EXPECT_TRUE(f.isBitNoSet(15));
+    EXPECT_EQ(0xF0A5u, static_cast<unsigned int>(f));
 }
 
-TEST(HasFlagsTest, WritesBits)
+TEST(HasFlagsTest, WritingBitsAndParts)
 {
-    Flags flags;
-    flags.setBitNo(3, true);
-    EXPECT_EQ(flags, 0x08u);
-    flags.setBits(0x30u, true);
-    EXPECT_EQ(flags, 0x38u);
-    flags.setBits(0x18u, false);
-    EXPECT_EQ(flags, 0x20u);
-    flags.clearBitNo(5);
-    EXPECT_EQ(flags, 0u);
-    flags.switchBitNo(31);
-    EXPECT_EQ(flags, 0x80000000u);
-    flags.switchBits(0x80000001u);
-    EXPECT_EQ(flags, 0x1u);
-    flags.setBitNo(0, false);
-    EXPECT_EQ(flags, 0u);
-}
+    Flags32 f;
+    f.setBitNo(3, true);
+    EXPECT_EQ(0x8u, static_cast<unsigned int>(f));
+    f.setBitNo(3, false);
+    EXPECT_EQ(0u, static_cast<unsigned int>(f));
+    f.switchBitNo(31);
+    EXPECT_EQ(0x80000000u, static_cast<unsigned int>(f));
+    f.clearBitNo(31);
+    f.setBits(0xF0u, true);
+    f.setBits(0x30u, false);
+    EXPECT_EQ(0xC0u, static_cast<unsigned int>(f));
+    f.switchBits(0xFFu);
+    EXPECT_EQ(0x3Fu, static_cast<unsigned int>(f));
 
-TEST(HasFlagsTest, ReadsAndWritesParts)
-{
-    Flags flags(0x12345678u);
-    EXPECT_EQ(flags.getPart(0xFFu, 8), 0x56u);
-    EXPECT_EQ(flags.getPartBits(4, 12), 0x5u);
-    flags.setPart(0xABu, 0xFFu, 8);
-    EXPECT_EQ(flags, 0x1234AB78u);
-    // Only the masked bits of the value are taken.
-    flags.setPart(0x1FFu, 0x0Fu, 0);
-    EXPECT_EQ(flags, 0x1234AB7Fu);
-    flags.setPartBits(0x0u, 16, 16);
-    EXPECT_EQ(flags, 0x0000AB7Fu);
-    EXPECT_EQ(flags.getPartBits(32, 0), 0x0000AB7Fu);
-    EXPECT_EQ(flags.getPartBits(0, 0), 0u);
+    Flags32 p(0xFFFFFFFFu);
+    p.setPart(0x5u, 0xFu, 8);
+    EXPECT_EQ(0xFFFFF5FFu, static_cast<unsigned int>(p));
+    EXPECT_EQ(0x5u, p.getPart(0xFu, 8));
+    p.setPartBits(0x1Fu, 3, 4); // value wider than the count: only 3 bits land
+    EXPECT_EQ(0xFFFFF5FFu, static_cast<unsigned int>(p));
+    p.setPartBits(0x0u, 3, 4);
+    EXPECT_EQ(0xFFFFF58Fu, static_cast<unsigned int>(p));
+    EXPECT_EQ(0x0u, p.getPartBits(3, 4));
+    EXPECT_EQ(0xFFFFFFFFu, Flags32(0xFFFFFFFFu).getPartBits(32, 0));
+    EXPECT_EQ(0u, Flags32(0xFFFFFFFFu).getPartBits(0, 0));
 }
 
 TEST(HasFlagsTest, BitNumbersAndShiftsWrapAtTheWidth)
 {
-    Flags flags;
-    flags.setBitNo(33, true);
-    EXPECT_EQ(flags, 0x2u);
-    EXPECT_TRUE(flags.isBitNoSet(65));
-    EXPECT_EQ(flags.getPart(0xFFu, 32), 0x2u);
-    flags.setPart(0x1u, 0x1u, 36);
-    EXPECT_EQ(flags, 0x12u);
-    EXPECT_EQ(flags.getPart(0xFFu, -28), 0x1u);
+    Flags32 f;
+    f.setBitNo(33, true); // bit 1
+    EXPECT_EQ(0x2u, static_cast<unsigned int>(f));
+    EXPECT_EQ(0x2u, f.getPart(0xFFu, 32));
+    EXPECT_EQ(0x1u, f.getPart(0xFFu, -31)); // -31 mod 32 = 1
 
-    Zub::CHasFlags<unsigned char> small(0x81u);
-    EXPECT_TRUE(small.isBitNoSet(8 + 7));
-    small.switchBitNo(8);
-    EXPECT_EQ(small, 0x80u);
-    EXPECT_EQ(small.getPartBits(8, 4), 0x08u);
-    small.setPartBits(0xFu, 4, 4);
-    EXPECT_EQ(small, 0xF0u);
+    Zub::CHasFlags<unsigned char> b;
+    b.setBitNo(9, true); // bit 1 of a byte
+    EXPECT_EQ(0x2u, static_cast<unsigned char>(b));
+    b.setPart(0x3u, 0x3u, 14); // shift 6
+    EXPECT_EQ(0xC2u, static_cast<unsigned char>(b));
 
-    Zub::CHasFlags<unsigned short> word(0xFFFFu);
-    word.setPartBits(0u, 16, 0);
-    EXPECT_EQ(word, 0u);
+    Zub::CHasFlags<unsigned short> w(0x8000u);
+    EXPECT_TRUE(w.isBitNoSet(31)); // bit 15
+    EXPECT_EQ(0xFFFFu, static_cast<unsigned short>(Zub::CHasFlags<unsigned short>(0xFFFFu).getPartBits(40, 0)));
 }
 
-TEST(HasFlagsTest, ComparesWithThePreviousState)
+struct ChangeCase
 {
-    const Flags old(0b0011u);
-    const Flags now(0b0101u);
-    EXPECT_TRUE(now.hasAnyBitChanged(0b0110u, old));
-    EXPECT_FALSE(now.hasAnyBitChanged(0b1001u, old));
-    EXPECT_TRUE(now.hasAllBitsChanged(0b0110u, old));
-    EXPECT_FALSE(now.hasAllBitsChanged(0b0111u, old));
-    EXPECT_TRUE(now.hasBitNoChanged(1, old));
-    EXPECT_FALSE(now.hasBitNoChanged(0, old));
-    EXPECT_TRUE(now.hasAllBitsSwitchedOn(0b0100u, old));
-    EXPECT_FALSE(now.hasAllBitsSwitchedOn(0b0110u, old));
-    EXPECT_TRUE(now.hasAllBitsSwitchedOff(0b0010u, old));
-    EXPECT_FALSE(now.hasAllBitsSwitchedOff(0b0110u, old));
+    unsigned int now;
+    unsigned int old;
+    unsigned int mask;
+    bool anyChanged;
+    bool allChanged;
+    bool switchedOn;
+    bool switchedOff;
+};
+
+class HasFlagsChangeTest : public ::testing::TestWithParam<ChangeCase>
+{
+};
+
+TEST_P(HasFlagsChangeTest, ComparesWithThePreviousValue)
+{
+    const ChangeCase& c = GetParam();
+    const Flags32 now(c.now);
+    const Flags32 old(c.old);
+    EXPECT_EQ(c.anyChanged, now.hasAnyBitChanged(c.mask, old));
+    EXPECT_EQ(c.allChanged, now.hasAllBitsChanged(c.mask, old));
+    EXPECT_EQ(c.switchedOn, now.hasAllBitsSwitchedOn(c.mask, old));
+    EXPECT_EQ(c.switchedOff, now.hasAllBitsSwitchedOff(c.mask, old));
 }
 
-TEST(HasFlagsTest, CopiesAsAPlainValue)
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HasFlagsChangeTest,
+    ::testing::Values(ChangeCase{0x0Fu, 0x03u, 0x03u, false, false, false, false},
+                      ChangeCase{0x0Cu, 0x0Fu, 0x03u, true, true, false, true},
+                      ChangeCase{0x03u, 0x00u, 0x03u, true, true, true, false},
+                      ChangeCase{0x01u, 0x02u, 0x03u, true, true, false, false},
+                      ChangeCase{0x01u, 0x00u, 0x03u, true, false, false, false}));
+
+TEST(HasFlagsTest, SingleBitChange)
 {
-    Flags a(7u);
-    Flags b = a;
-    b.clearBitNo(0);
-    EXPECT_EQ(a, 7u);
-    EXPECT_EQ(b, 6u);
-    a = b;
-    EXPECT_EQ(a, 6u);
+    const Flags32 now(0x10u);
+    EXPECT_TRUE(now.hasBitNoChanged(4, Flags32(0u)));
+    EXPECT_FALSE(now.hasBitNoChanged(3, Flags32(0u)));
+    EXPECT_TRUE(now.hasBitNoChanged(36, Flags32(0u))); // 36 mod 32 = 4
 }
 
 } // namespace
