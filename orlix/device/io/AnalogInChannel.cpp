@@ -5,6 +5,7 @@
 #include "orlix/common/LoggedThrow.h"
 #include "orlix/common/ScalingInterface.h"
 #include "orlix/device/io/AnalogInNullFilter.h"
+#include "orlix/device/io/ChannelBinding.h"
 #include "orlix/device/io/ChannelDevice.h"
 #include "orlix/device/io/IAnalogInFilterInterface.h"
 #include "orlix/device/io/IAnalogInInterface.h"
@@ -117,11 +118,9 @@ std::string CAnalogInChannelFactory::getTypeName() const
 IIoChannelInterface*
 CAnalogInChannelFactory::createObjectImpl(const boost::property_tree::ptree& properties)
 {
-    const std::string deviceName = properties.get<std::string>("Device");
-    const std::string name = channelNameFromProperties(properties);
-    const auto channel = properties.get<unsigned short>("ChannelNo");
-    IAnalogInInterface* device = IAnalogInInterface::NameServer.lookup(deviceName);
-    return createAnalogInChannel(name, device, channel);
+    const SChannelBinding binding = readChannelBinding(properties);
+    IAnalogInInterface* device = IAnalogInInterface::NameServer.lookup(binding.deviceName);
+    return createAnalogInChannel(binding.channelName, device, binding.channel);
 }
 
 CAnalogInChannel* CAnalogInChannelFactory::createAnalogInChannel(const std::string& name,

@@ -4,6 +4,7 @@
 #include "orlix/common/ScalingInterface.h"
 #include "orlix/core/DeviceInterface.h"
 #include "orlix/device/DeviceAcessGuard.h"
+#include "orlix/device/io/ChannelBinding.h"
 #include "orlix/device/io/ChannelDevice.h"
 #include "orlix/device/io/IAnalogOutInterface.h"
 #include "zub/Diag.h"
@@ -168,11 +169,9 @@ std::string CAnalogOutChannelFactory::getTypeName() const
 IIoChannelInterface*
 CAnalogOutChannelFactory::createObjectImpl(const boost::property_tree::ptree& properties)
 {
-    const std::string deviceName = properties.get<std::string>("Device");
-    const std::string name = channelNameFromProperties(properties);
-    const auto channel = properties.get<unsigned short>("ChannelNo");
-    IAnalogOutInterface* device = IAnalogOutInterface::NameServer.lookup(deviceName);
-    return new CAnalogOutChannel(name, device, channel);
+    const SChannelBinding binding = readChannelBinding(properties);
+    IAnalogOutInterface* device = IAnalogOutInterface::NameServer.lookup(binding.deviceName);
+    return new CAnalogOutChannel(binding.channelName, device, binding.channel);
 }
 
 } // namespace Orx

@@ -3,6 +3,7 @@
 #include "orlix/common/LoggedThrow.h"
 #include "orlix/common/ScalingInterface.h"
 #include "orlix/device/UserScaling.h"
+#include "orlix/device/io/ChannelBinding.h"
 #include "orlix/device/io/ChannelDevice.h"
 #include "orlix/device/io/IAnalogInFilterInterface.h"
 #include "orlix/device/io/IBufferedAnalogInInterface.h"
@@ -123,11 +124,9 @@ std::string CBufferedAnalogInChannelFactory::getTypeName() const
 IIoChannelInterface*
 CBufferedAnalogInChannelFactory::createObjectImpl(const boost::property_tree::ptree& properties)
 {
-    const std::string deviceName = properties.get<std::string>("Device");
-    const std::string name = channelNameFromProperties(properties);
-    const auto channel = properties.get<unsigned short>("ChannelNo");
-    IBufferedAnalogInInterface* device = IBufferedAnalogInInterface::NameServer.lookup(deviceName);
-    return createAnalogInChannel(name, device, channel);
+    const SChannelBinding binding = readChannelBinding(properties);
+    IBufferedAnalogInInterface* device = IBufferedAnalogInInterface::NameServer.lookup(binding.deviceName);
+    return createAnalogInChannel(binding.channelName, device, binding.channel);
 }
 
 CBufferedAnalogInChannel*

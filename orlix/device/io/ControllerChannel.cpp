@@ -1,5 +1,6 @@
 #include "orlix/device/io/ControllerChannel.h"
 
+#include "orlix/device/io/ChannelBinding.h"
 #include "orlix/device/io/ChannelDevice.h"
 #include "orlix/device/io/IControllerInterface.h"
 
@@ -105,11 +106,9 @@ std::string CControllerChannelFactory::getTypeName() const
 IIoChannelInterface*
 CControllerChannelFactory::createObjectImpl(const boost::property_tree::ptree& properties)
 {
-    const std::string deviceName = properties.get<std::string>("Device");
-    const std::string name = channelNameFromProperties(properties);
-    const auto channel = properties.get<unsigned short>("ChannelNo");
-    IControllerInterface* device = IControllerInterface::NameServer.lookup(deviceName);
-    return new CControllerChannel(name, device, channel);
+    const SChannelBinding binding = readChannelBinding(properties);
+    IControllerInterface* device = IControllerInterface::NameServer.lookup(binding.deviceName);
+    return new CControllerChannel(binding.channelName, device, binding.channel);
 }
 
 } // namespace Orx

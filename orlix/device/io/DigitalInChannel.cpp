@@ -2,6 +2,8 @@
 
 #include "orlix/device/io/IDigitalInInterface.h"
 
+#include "orlix/device/io/ChannelBinding.h"
+
 #include <boost/property_tree/ptree.hpp>
 
 namespace Orx {
@@ -60,12 +62,10 @@ std::string CDigitalInChannelFactory::getTypeName() const
 IIoChannelInterface*
 CDigitalInChannelFactory::createObjectImpl(const boost::property_tree::ptree& properties)
 {
-    const std::string deviceName = properties.get<std::string>("Device");
-    const std::string name = channelNameFromProperties(properties);
-    const auto channel = properties.get<unsigned short>("ChannelNo");
+    const SChannelBinding binding = readChannelBinding(properties);
     const bool inverted = properties.get_optional<bool>("Inverted").value_or(false);
-    IDigitalInInterface* device = IDigitalInInterface::NameServer.lookup(deviceName);
-    return new CDigitalInChannel(name, device, channel, inverted);
+    IDigitalInInterface* device = IDigitalInInterface::NameServer.lookup(binding.deviceName);
+    return new CDigitalInChannel(binding.channelName, device, binding.channel, inverted);
 }
 
 } // namespace Orx

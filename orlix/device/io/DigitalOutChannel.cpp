@@ -2,6 +2,7 @@
 
 #include "orlix/core/DeviceInterface.h"
 #include "orlix/device/DeviceAcessGuard.h"
+#include "orlix/device/io/ChannelBinding.h"
 #include "orlix/device/io/ChannelDevice.h"
 #include "orlix/device/io/DigitalOutPWMTimer.h"
 #include "orlix/device/io/IDigitalOutInterface.h"
@@ -127,12 +128,10 @@ std::string CDigitalOutChannelFactory::getTypeName() const
 IIoChannelInterface*
 CDigitalOutChannelFactory::createObjectImpl(const boost::property_tree::ptree& properties)
 {
-    const std::string deviceName = properties.get<std::string>("Device");
-    const std::string name = channelNameFromProperties(properties);
-    const auto channel = properties.get<unsigned short>("ChannelNo");
+    const SChannelBinding binding = readChannelBinding(properties);
     const bool inverted = properties.get_optional<bool>("Inverted").value_or(false);
-    IDigitalOutInterface* device = IDigitalOutInterface::NameServer.lookup(deviceName);
-    return new CDigitalOutChannel(name, device, channel, inverted);
+    IDigitalOutInterface* device = IDigitalOutInterface::NameServer.lookup(binding.deviceName);
+    return new CDigitalOutChannel(binding.channelName, device, binding.channel, inverted);
 }
 
 } // namespace Orx
