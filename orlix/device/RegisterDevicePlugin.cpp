@@ -10,6 +10,10 @@
 #include "orlix/device/io/DigitalOutChannel.h"
 #include "orlix/device/pump/PeristalticPumpFactory.h"
 #include "orlix/device/pump/SyringePumpWithDriveFactory.h"
+#include "orlix/device/valve/DigitalIoValve.h"
+#include "orlix/device/valve/MotorizedValve.h"
+#include "orlix/device/valve/RotationValve.h"
+#include "orlix/device/valve/ValveWithVoltageDrop.h"
 
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
@@ -24,6 +28,10 @@ void RegisterDeviceFactories::operator()() const
                     "Registering Device plugin factories");
     CEnvironment* environment = CEnvironment::getInstance();
     auto& devices = environment->getDeviceFactoryRegistry();
+    devices.put(std::make_shared<CValveWithVoltageDropFactory>());
+    devices.put(std::make_shared<CDigitalIoValveFactory>());
+    devices.put(std::make_shared<CRotationValveFactory>());
+    devices.put(std::make_shared<CMotorizedValveFactory>());
     devices.put(std::make_shared<CPeristalticPumpFactory>());
     devices.put(std::make_shared<CSyringePumpWithDriveFactory>());
     auto& channels = environment->getIoChannellFactoryRegistry();

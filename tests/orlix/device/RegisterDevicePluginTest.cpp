@@ -40,7 +40,10 @@ TEST_F(RegisterDevicePluginTest, OneEmissionRegistersTheFactoriesInTableOrder)
         if (message.rfind("Factory ", 0) == 0)
             registered.push_back(message);
     // Device factories, channel factories, then the syringe pump once more.
-    std::vector<std::string> expected = {"Orx::CPeristalticPump", "Orx::CSyringePump"};
+    const std::vector<std::string> deviceTypes = {
+        "Orx::CValveWithVoltageDrop", "Orx::CDigitalIoValve", "BremaV::CRotationValve",
+        "Orx::CMotorizedValve",       "Orx::CPeristalticPump", "Orx::CSyringePump"};
+    std::vector<std::string> expected = deviceTypes;
     expected.insert(expected.end(), std::begin(ChannelTypes), std::end(ChannelTypes));
     expected.push_back("Orx::CSyringePump");
     ASSERT_EQ(registered.size(), expected.size());
@@ -48,7 +51,7 @@ TEST_F(RegisterDevicePluginTest, OneEmissionRegistersTheFactoriesInTableOrder)
         EXPECT_EQ(registered[i], "Factory " + expected[i] + " registered in registry");
     for (const char* type : ChannelTypes)
         EXPECT_EQ(environment()->getIoChannellFactoryRegistry().get(type)->getTypeName(), type);
-    for (const char* type : {"Orx::CPeristalticPump", "Orx::CSyringePump"})
+    for (const std::string& type : deviceTypes)
         EXPECT_EQ(environment()->getDeviceFactoryRegistry().get(type)->getTypeName(), type);
 }
 
