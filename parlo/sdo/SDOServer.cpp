@@ -455,11 +455,20 @@ bool CSDOServer::blockTimeoutAlarm()
         return CAlarmTimer::STOP_TIMER;
     if (!d->blockHandler->isTimedOut())
         return CAlarmTimer::RUN_TIMER;
+    abortBlockTransferOnTimeout();
+    return CAlarmTimer::STOP_TIMER;
+}
+
+bool CSDOServer::abortBlockTransferOnTimeout()
+{
+    std::lock_guard<std::recursive_mutex> lock(d->requestMutex);
+    if (d->blockHandler->state() == BLOCK_IDLE)
+        return false;
     const std::uint32_t multiplexer = d->blockHandler->multiplexer();
     d->blockHandler->reset();
     sendAbortMsg(static_cast<unsigned short>(multiplexer >> 16), static_cast<unsigned char>(multiplexer & 0xFFu),
                  SDO_ABORT_TIMEOUT);
-    return CAlarmTimer::STOP_TIMER;
+    return true;
 }
 
 } // namespace Zub

@@ -76,6 +76,10 @@ public:
     CSDOServerBlockTransferHandler* blockTransferHandler() const;
 
 protected:
+    // The block time-out's action: a block download in progress is aborted
+    // with 05040000h and the server returns to idle. True when it aborted one.
+    bool abortBlockTransferOnTimeout();
+
     std::uint32_t handleInitiateDownloadWriteReq(const CCANMsg& request, CCANMsg& response);
     std::uint32_t handleInitiateUploadReadReq(const CCANMsg& request, CCANMsg& response);
     std::uint32_t handleSegDownloadWriteReq(const CCANMsg& request, CCANMsg& response);

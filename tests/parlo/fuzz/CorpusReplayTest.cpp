@@ -38,3 +38,8 @@ TEST(FuzzCorpusReplay, ParameterImages)
 {
     replay("objdic_image", &ParloFuzz::objDicImage);
 }
+
+TEST(FuzzCorpusReplay, SdoRequestFrames)
+{
+    replay("sdo_server", &ParloFuzz::sdoServer);
+}

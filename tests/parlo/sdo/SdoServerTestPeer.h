@@ -88,6 +88,8 @@ public:
         processRxMsg(frame);
     }
 
+    using Zub::CSDOServer::abortBlockTransferOnTimeout;
+
     std::uint16_t u16 = 0x1111;
     std::uint32_t u32 = 0x22222222;
     char shortText[7] = {};
