@@ -1,5 +1,6 @@
 #include "parlo/sdo/SDOServer.h"
 
+#include "parlo/bus/CANopenBus.h"
 #include "parlo/common/StackDiag.h"
 #include "parlo/objdic/ObjDicSerializer.h"
 #include "parlo/objdic/SdoAbortCodes.h"
@@ -68,14 +69,13 @@ CSDOServer::CSDOServer(unsigned char nodeId)
 }
 
 CSDOServer::CSDOServer(unsigned int rxCanId, unsigned int txCanId)
-    : d(std::make_unique<CSDOServerPrivate>())
+    : CCANListener(rxCanId, CCANListener::SDO)
+    , d(std::make_unique<CSDOServerPrivate>())
 {
     d->rxCanId = rxCanId;
     d->txCanId = txCanId;
     d->response = CCANMsg(txCanId, 8);
     d->blockHandler = std::make_unique<CSDOServerBlockTransferHandler>(this);
-    d->blockTimer = std::make_unique<CSdoBlockTimeoutTimer>();
-    d->blockTimer->setAlarmCallback(cb::Callback0<bool>(this, &CSDOServer::blockTimeoutAlarm));
 }
 
 CSDOServer::~CSDOServer()
@@ -125,10 +125,13 @@ void CSDOServer::setObjDicSerializer(IObjDicSerializer* serializer)
 
 void CSDOServer::setDefaultCOBIDs(unsigned char nodeId)
 {
-    std::lock_guard<std::recursive_mutex> lock(d->requestMutex);
-    d->rxCanId = 0x600u + nodeId;
-    d->txCanId = 0x580u + nodeId;
-    d->response.setID(d->txCanId);
+    {
+        std::lock_guard<std::recursive_mutex> lock(d->requestMutex);
+        d->rxCanId = 0x600u + nodeId;
+        d->txCanId = 0x580u + nodeId;
+        d->response.setID(d->txCanId);
+    }
+    setCanId(d->rxCanId);
 }
 
 unsigned int CSDOServer::rxCanId() const
@@ -178,10 +181,10 @@ bool CSDOServer::notifyObjDicRead(unsigned short, unsigned char, std::uint32_t&)
     return true;
 }
 
-int CSDOServer::writeCANMsg(const CCANMsg&)
+int CSDOServer::writeCANMsg(const CCANMsg& frame)
 {
-    // A server without a node has no bus to send on.
-    return 0;
+    CCANopenBus* bus = getBus();
+    return bus != nullptr ? bus->writeMsg(frame) : 0;
 }
 
 void CSDOServer::processRxMsg(const CCANMsg& frame)
@@ -238,6 +241,11 @@ std::uint32_t CSDOServer::processRxSdo(const CCANMsg& received, CCANMsg& respons
         if (abortCode != 0) {
             answered = true;
         } else if (d->blockHandler->state() != BLOCK_IDLE) {
+            // Made on the first block download: most servers never see one.
+            if (!d->blockTimer) {
+                d->blockTimer = std::make_unique<CSdoBlockTimeoutTimer>();
+                d->blockTimer->setAlarmCallback(cb::Callback0<bool>(this, &CSDOServer::blockTimeoutAlarm));
+            }
             d->blockTimer->start();
         }
         d->answered = answered;

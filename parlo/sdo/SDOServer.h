@@ -8,6 +8,7 @@
 // by the entry it addresses, never by sizes read from the wire.
 #pragma once
 
+#include "parlo/bus/CANListener.h"
 #include "parlo/objdic/LocalObjDictionary.h"
 #include "parlo/parlo_export.h"
 
@@ -20,7 +21,7 @@ class CCANMsg;
 class CSDOServerPrivate;
 class CSDOServerBlockTransferHandler;
 
-class PARLO_EXPORT CSDOServer
+class PARLO_EXPORT CSDOServer : public CCANListener
 {
 public:
     static constexpr unsigned int DefaultTransferBufSize = 64;
@@ -33,7 +34,7 @@ public:
     explicit CSDOServer(unsigned char nodeId);
     // On the given identifiers, without a dictionary: serves nothing.
     CSDOServer(unsigned int rxCanId, unsigned int txCanId);
-    virtual ~CSDOServer();
+    ~CSDOServer() override;
     CSDOServer(const CSDOServer&) = delete;
     CSDOServer& operator=(const CSDOServer&) = delete;
 
@@ -47,6 +48,7 @@ public:
     CLocalObjDictionary* objectDictionary() const;
     void setObjDicSerializer(IObjDicSerializer* serializer);
 
+    // 600h/580h + node id; the bus files the listener anew.
     void setDefaultCOBIDs(unsigned char nodeId);
     unsigned int rxCanId() const;
     unsigned int txCanId() const;
@@ -58,7 +60,7 @@ public:
     unsigned int blockTransferTimeout() const;
 
     // Runs the request and sends the answer, if it has one.
-    virtual void processRxMsg(const CCANMsg& frame);
+    void processRxMsg(const CCANMsg& frame) override;
     // Runs one request and builds the answer in response. The abort code
     // (0: a normal answer, or none: see lastRequestAnswered).
     std::uint32_t processRxSdo(const CCANMsg& request, CCANMsg& response);
@@ -70,7 +72,7 @@ public:
     // A subclass refuses an access by answering false with an abort code.
     virtual bool notifyObjDicWrite(unsigned short index, unsigned char subIndex, std::uint32_t& abortCode);
     virtual bool notifyObjDicRead(unsigned short index, unsigned char subIndex, std::uint32_t& abortCode);
-    // Sends a frame of the server; the node sends through its bus.
+    // Sends a frame of the server through the listener's bus (0 without one).
     virtual int writeCANMsg(const CCANMsg& frame);
 
     CSDOServerBlockTransferHandler* blockTransferHandler() const;

@@ -129,7 +129,8 @@ void NmtFSA::StateMachine::entered(CNmtSlave::eNodeState state)
 }
 
 CNmtSlave::CNmtSlave(CSlaveDevice* node)
-    : d(std::make_unique<CNmtSlavePrivate>(this, node))
+    : CCANListener(0, CCANListener::NMT)
+    , d(std::make_unique<CNmtSlavePrivate>(this, node))
 {
     d->machine = std::make_unique<Macho::Machine<NmtFSA::StateMachine>>(NmtFSA::Context{d.get()});
     d->started = true;

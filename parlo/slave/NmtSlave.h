@@ -3,6 +3,7 @@
 // state machine that tells the node about every state it enters.
 #pragma once
 
+#include "parlo/bus/CANListener.h"
 #include "parlo/parlo_export.h"
 #include "zub/Sigslot.h"
 
@@ -14,7 +15,7 @@ class CCANMsg;
 class CSlaveDevice;
 class CNmtSlavePrivate;
 
-class PARLO_EXPORT CNmtSlave
+class PARLO_EXPORT CNmtSlave : public CCANListener
 {
 public:
     enum eNodeState {
@@ -28,12 +29,12 @@ public:
 
     // Builds and starts the machine: the node is initialising.
     explicit CNmtSlave(CSlaveDevice* node);
-    virtual ~CNmtSlave();
+    ~CNmtSlave() override;
     CNmtSlave(const CNmtSlave&) = delete;
     CNmtSlave& operator=(const CNmtSlave&) = delete;
 
     // An NMT frame (CAN id 0): byte 0 the command, byte 1 the node (0: all).
-    virtual void processRxMsg(const CCANMsg& frame);
+    void processRxMsg(const CCANMsg& frame) override;
     // Queues a command; a later one replaces one not yet applied.
     void processNmtRequest(unsigned char command);
     // One step of the machine, then the queued command. Always 0.

@@ -108,6 +108,7 @@ void CSlaveDevice::setUp()
     d->vendorId = ORLIX_CIA_VENDOR_ID;
     d->bitRate = 1000;
     d->thread = std::make_unique<CSlaveDeviceThread>(d.get());
+    d->privateBus = std::make_unique<CCANopenBus>();
 
     d->nmtSlave = std::make_unique<CNmtSlave>(this);
     d->nmtSlave->nodeStateSignal.connect(d.get(), &CSlaveDevicePrivate::onNodeStateEntered);
@@ -144,11 +145,17 @@ CSlaveDevice::~CSlaveDevice()
     // thread, then the heartbeat timer; the signal connections last.
     stopProcessing();
     d->thread.reset();
+    if (d->privateBus && getBus() == d->privateBus.get()) {
+        d->privateBus->close();
+        d->privateBus->removeAllListeners();
+    }
     d->heartbeat.reset();
     d->disconnect_all();
     d->nmtSlave.reset();
     d->errorHandler.reset();
     d->led.reset();
+    d->privateBus.reset();
+    d->privateController.reset();
 }
 
 unsigned char CSlaveDevice::getNodeId() const
@@ -274,25 +281,64 @@ bool CSlaveDevice::isProcessing() const
     return d->thread && d->thread->isActive();
 }
 
-int CSlaveDevice::writeCANMsg(const CCANMsg&)
+int CSlaveDevice::createAndSetupBusObject(const std::string& deviceName)
 {
-    // Without a bus the node drops its frames.
+    d->privateBus->addListener(*this);
+    std::unique_ptr<ICANController> controller(ICANController::createController(""));
+    if (!controller)
+        return -ZUB_ERR_ENOTSUP;
+    controller->setDeviceName(deviceName);
+    d->privateBus->setController(controller.get());
+    d->privateController = std::move(controller);
+    d->privateBus->enableCANRxFilterSupport(true);
     return 0;
+}
+
+void CSlaveDevice::setBus(CCANopenBus* bus)
+{
+    CSDOServer::setBus(bus);
+    if (bus == nullptr)
+        return;
+    bus->addListener(*d->nmtSlave);
+    if (d->followedBus != bus) {
+        if (d->followedBus != nullptr)
+            d->followedBus->aboutToClose.disconnect(d.get());
+        bus->aboutToClose.connect(d.get(), &CSlaveDevicePrivate::busClosing);
+        d->followedBus = bus;
+    }
+}
+
+int CSlaveDevice::writeCANMsg(const CCANMsg& frame)
+{
+    // Without an open controller the node drops its frames.
+    if (!isControllerOpen())
+        return 0;
+    const int result = getBus()->writeMsg(frame);
+    if (result == -770)
+        reportErrorOccurred(0x8110, ERR_REG_COMMUNICATION, 0);
+    else if (result != 0)
+        reportErrorOccurred(0x8100, ERR_REG_COMMUNICATION, 0);
+    return result;
 }
 
 unsigned int CSlaveDevice::controllerState() const
 {
-    return 0;
+    CCANopenBus* bus = getBus();
+    ICANController* controller = bus != nullptr ? bus->CANController() : nullptr;
+    return controller != nullptr ? controller->getState() : 0u;
 }
 
 bool CSlaveDevice::isControllerOpen() const
 {
-    return false;
+    CCANopenBus* bus = getBus();
+    ICANController* controller = bus != nullptr ? bus->CANController() : nullptr;
+    return controller != nullptr && controller->isOpen();
 }
 
-int CSlaveDevice::writeMsgToBus(const CCANMsg&)
+int CSlaveDevice::writeMsgToBus(const CCANMsg& frame)
 {
-    return 0;
+    CCANopenBus* bus = getBus();
+    return bus != nullptr ? bus->writeMsg(frame) : 0;
 }
 
 void CSlaveDevice::init()
@@ -345,7 +391,29 @@ int CSlaveDevice::resetApplication()
                       "objectDictionary()->restoreParameters() returned error", result, magnitude(result),
                       ErrorToString(result));
     }
-    return 0;
+    int failure = 0;
+    CCANopenBus* bus = getBus();
+    ICANController* controller = bus != nullptr ? bus->CANController() : nullptr;
+    if (controller != nullptr) {
+        std::uint16_t kbit;
+        {
+            CObjDicAccessGuard guard(objectDictionary());
+            kbit = d->bitRate;
+        }
+        const eBaudRate rate = CANBaudRate::fromKBitInteger(kbit, BAUDRATE_1000K);
+        int result = 0;
+        if (controller->isOpen()) {
+            if (rate != controller->getBaudRate())
+                result = controller->changeBaudRate(rate);
+        } else {
+            result = bus->connectToNetwork(rate);
+        }
+        if (result != 0)
+            failure = result;
+    }
+    if (failure != 0)
+        reportErrorOccurred(0x6000, ERR_REG_GENERIC, magnitude(failure));
+    return failure;
 }
 
 int CSlaveDevice::resetComm()
@@ -353,7 +421,12 @@ int CSlaveDevice::resetComm()
     setDefaultCOBIDs(getNodeId());
     if (d->heartbeat)
         d->heartbeat->setDefaultCOBID();
-    return 0;
+    if (!isControllerOpen())
+        return 0;
+    const int result = getBus()->updateRxFilters();
+    if (result != 0)
+        reportErrorOccurred(0x6000, ERR_REG_GENERIC, magnitude(result));
+    return result;
 }
 
 void CSlaveDevice::startHeartbeat()

@@ -68,6 +68,15 @@ public:
     void stopProcessing();
     bool isProcessing() const;
 
+    // Makes the node's own bus usable: the node listens on it, and a default
+    // controller named deviceName is set (the bus opens it at the first
+    // application reset). -95 when no controller can be created.
+    int createAndSetupBusObject(const std::string& deviceName);
+    // Attaches the node's listeners (NMT slave) to the bus and follows its closing.
+    void setBus(CCANopenBus* bus) override;
+
+    // Sends only through an open controller; send errors become errors
+    // 8110h (queue full) or 8100h of the error handler.
     int writeCANMsg(const CCANMsg& frame) override;
     // The CAN controller's state bits, 0 without a bus or controller.
     virtual unsigned int controllerState() const;

@@ -1,6 +1,8 @@
 // Private part of the local node; profile slaves derive theirs from it.
 #pragma once
 
+#include "parlo/bus/CANopenBus.h"
+#include "parlo/controller/CANController.h"
 #include "parlo/emcy/SlaveErrorHandler.h"
 #include "parlo/slave/HeartbeatProducer.h"
 #include "parlo/slave/LedIndicator.h"
@@ -36,6 +38,7 @@ public:
     ~CSlaveDevicePrivate() override = default;
 
     virtual void onNodeStateEntered(unsigned short state);
+    void busClosing() { onBusClosing(); }
     // Stops the device thread (up to 1000 ms); whether it ended.
     virtual bool onBusClosing();
 
@@ -55,6 +58,11 @@ public:
     std::unique_ptr<CSlaveErrorHandler> errorHandler;
     std::atomic<std::uint32_t> cycleTimeMs{100};
     std::unique_ptr<CLedIndicator> led;
+    // The controller that createAndSetupBusObject made; the bus never owns it.
+    std::unique_ptr<ICANController> privateController;
+    std::unique_ptr<CCANopenBus> privateBus;
+    // The bus whose closing the node follows.
+    CCANopenBus* followedBus = nullptr;
     std::uint32_t applicationValues[16] = {};
 };
 
