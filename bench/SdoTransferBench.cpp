@@ -6,7 +6,7 @@
 #include "parlo/bus/CANListener.h"
 #include "parlo/bus/CANopenBus.h"
 #include "parlo/sdo/SDOClient.h"
-#include "tests/support/parlo/SimNetwork.h"
+#include "tests/support/parlo/PeerNetwork.h"
 
 #include <benchmark/benchmark.h>
 
@@ -80,7 +80,7 @@ struct CBenchNetwork
         net.peer(0).bus().removeListener(echo);
     }
 
-    ParloTest::CSimNetwork net;
+    ParloTest::CPeerNetwork net;
     Zub::CSDOClient client;
     CEcho echo;
     CPongWaiter pong;

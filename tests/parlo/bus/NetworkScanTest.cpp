@@ -7,7 +7,7 @@
 #include "parlo/objdic/RemoteObjDicEntry.h"
 #include "tests/parlo/DiagCapture.h"
 #include "tests/support/parlo/FrameText.h"
-#include "tests/support/parlo/SimNetwork.h"
+#include "tests/support/parlo/PeerNetwork.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ protected:
         ASSERT_TRUE(net.connect());
         net.peer(0).setU32(0x1000, 0, 0x00020192);
     }
-    ParloTest::CSimNetwork net;
+    ParloTest::CPeerNetwork net;
 };
 
 TEST_F(BusObjDicTest, ReadByNodeIdRunsOnTheFiledClientWithTheGivenTimeout)
@@ -117,7 +117,7 @@ TEST_F(BusObjDicTest, FastScanAsksEveryIdBelowTheEndAtOnce)
 
 TEST(BootupDetectionTest, FindsThePeersThatBootAndRestoresTheirHeartbeatConsumers)
 {
-    ParloTest::CSimNetwork net({3, 6});
+    ParloTest::CPeerNetwork net({3, 6});
     ASSERT_TRUE(net.connect());
     net.peer(0).setU32(0x1000, 0, 0x191);
     net.peer(1).setU32(0x1000, 0, 0x194);

@@ -3,7 +3,7 @@
 #include "parlo/bus/CANopenBus.h"
 #include "parlo/device/RemoteNode.h"
 #include "tests/parlo/DiagCapture.h"
-#include "tests/support/parlo/SimNetwork.h"
+#include "tests/support/parlo/PeerNetwork.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ protected:
         peer().setU32(0x1018, 4, 0x12345678);
     }
     ParloTest::CTestSdoServer& peer() { return net.peer(0); }
-    ParloTest::CSimNetwork net;
+    ParloTest::CPeerNetwork net;
 };
 
 TEST_F(IdentityObjectTest, ReadsTheFourValuesByAClient)

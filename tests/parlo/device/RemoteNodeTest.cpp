@@ -10,7 +10,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/WaitFor.h"
 #include "tests/support/parlo/FrameText.h"
-#include "tests/support/parlo/SimNetwork.h"
+#include "tests/support/parlo/PeerNetwork.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +81,7 @@ protected:
     }
     ParloTest::CTestSdoServer& peer() { return net.peer(0); }
 
-    ParloTest::CSimNetwork net;
+    ParloTest::CPeerNetwork net;
     CTxRecorder tx;
     CRemoteNode node;
     std::vector<std::pair<unsigned int, unsigned int>> m_events;

@@ -4,7 +4,7 @@
 #include "parlo/bus/NodeIdList.h"
 #include "parlo/device/RemoteNode.h"
 #include "parlo/objdic/RemoteObjDicEntry.h"
-#include "tests/support/parlo/SimNetwork.h"
+#include "tests/support/parlo/PeerNetwork.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ protected:
             net.peer(i).setU32(0x1018, 1, 0x9A00 + net.peer(i).nodeId());
         }
     }
-    ParloTest::CSimNetwork net;
+    ParloTest::CPeerNetwork net;
     CRemoteObjDicEntryList tmpl;
     Zub::CNodeIdListBitfield ids;
 };

@@ -5,7 +5,7 @@
 #include "tests/parlo/DiagCapture.h"
 #include "tests/support/WaitFor.h"
 #include "tests/support/parlo/FrameText.h"
-#include "tests/support/parlo/SimNetwork.h"
+#include "tests/support/parlo/PeerNetwork.h"
 #include "zub/Crc.h"
 #include "zub/PollingTimer.h"
 
@@ -63,7 +63,7 @@ protected:
         });
     }
 
-    ParloTest::CSimNetwork net;
+    ParloTest::CPeerNetwork net;
     CSDOClient client;
 };
 

@@ -10,14 +10,14 @@
 
 namespace ParloTest {
 
-class CSimNetwork
+class CPeerNetwork
 {
 public:
     // One peer per node id.
-    explicit CSimNetwork(std::vector<unsigned char> peerIds);
-    ~CSimNetwork();
-    CSimNetwork(const CSimNetwork&) = delete;
-    CSimNetwork& operator=(const CSimNetwork&) = delete;
+    explicit CPeerNetwork(std::vector<unsigned char> peerIds);
+    ~CPeerNetwork();
+    CPeerNetwork(const CPeerNetwork&) = delete;
+    CPeerNetwork& operator=(const CPeerNetwork&) = delete;
 
     // Connects the peers and then the master; false when one fails.
     bool connect();

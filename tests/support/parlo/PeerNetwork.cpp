@@ -1,4 +1,4 @@
-#include "tests/support/parlo/SimNetwork.h"
+#include "tests/support/parlo/PeerNetwork.h"
 
 #include "parlo/bus/CANopenBus.h"
 #include "parlo/controller/sim/SimCanBus.h"
@@ -6,7 +6,7 @@
 
 namespace ParloTest {
 
-CSimNetwork::CSimNetwork(std::vector<unsigned char> peerIds)
+CPeerNetwork::CPeerNetwork(std::vector<unsigned char> peerIds)
     : m_simBus(new Zub::CSimCanBus)
     , m_controller(new Zub::CSimCanController(m_simBus.get()))
     , m_master(new Zub::CCANopenBus)
@@ -16,7 +16,7 @@ CSimNetwork::CSimNetwork(std::vector<unsigned char> peerIds)
         m_peers.emplace_back(new CTestSdoServer(*m_simBus, id));
 }
 
-CSimNetwork::~CSimNetwork()
+CPeerNetwork::~CPeerNetwork()
 {
     close();
     // Controllers go only after the simulated bus stopped delivering.
@@ -26,7 +26,7 @@ CSimNetwork::~CSimNetwork()
     m_controller.reset();
 }
 
-bool CSimNetwork::connect()
+bool CPeerNetwork::connect()
 {
     for (auto& peer : m_peers)
         if (peer->connect() != 0)
@@ -34,7 +34,7 @@ bool CSimNetwork::connect()
     return m_master->connectToNetwork(Zub::eBaudRate(7)) == 0;
 }
 
-void CSimNetwork::close()
+void CPeerNetwork::close()
 {
     m_master->close();
     for (auto& peer : m_peers)
