@@ -1,5 +1,7 @@
 #include "parlo/bus/NetworkScanList.h"
 
+#include "parlo/common/StackDiag.h"
+
 #include <stdexcept>
 
 namespace Zub {
@@ -9,6 +11,8 @@ CNetworkScanList::~CNetworkScanList() = default;
 
 bool CNetworkScanList::addDevice(unsigned int deviceType, unsigned char nodeId)
 {
+    if (!PARLO_CHECK(nodeId < 128, "nodeId < 128"))
+        return false;
     m_nodeIds.addId(nodeId);
     const auto it = m_byNode.find(nodeId);
     if (it != m_byNode.end()) {
