@@ -78,11 +78,14 @@ void CHeartbeatProducer::setTimer(std::uint16_t ms)
     CAlarmTimer* timer = cycleTimer();
     if (timer == nullptr)
         return;
-    timer->setInterval(ms);
     if (ms == 0) {
+        // Stopped before the interval changes: a running timer must never
+        // see a period of 0.
         timer->stop();
+        timer->setInterval(0);
         return;
     }
+    timer->setInterval(ms);
     if (!timer->isStarted() && isActive()) {
         sendMsg();
         timer->start();

@@ -3,6 +3,7 @@
 // remote node, identity, network scan and heartbeat guarding.
 #include "parlo/bus/NetworkScanList.h"
 #include "parlo/device/IdentityObject.h"
+#include "parlo/controller/CANController.h"
 #include "parlo/device/RemoteNode.h"
 #include "parlo/guard/HeartbeatConsumer.h"
 #include "parlo/objdic/BinaryObjDicSerializer.h"
@@ -191,6 +192,7 @@ TEST_F(LocalNodeEndToEndTest, IdentityAndNetworkScan)
 
 TEST_F(LocalNodeEndToEndTest, HeartbeatLossAndReturnAreGuardEvents)
 {
+
     CGuardEvents events;
     network.master().setStackEventListener(&events);
     const std::uint16_t heartbeat = 50;
@@ -201,11 +203,15 @@ TEST_F(LocalNodeEndToEndTest, HeartbeatLossAndReturnAreGuardEvents)
     // The consumer watches from the first heartbeat it gets.
     ASSERT_TRUE(OrxTest::waitFor([&] { return consumer->heartbeatsReceived() > 0; }));
 
-    node.setHeartbeatTimeMsecs(0);
+    // The node's controller goes off the network and comes back.
+    ICANController* controller = network.busOf(node).CANController();
+    ASSERT_EQ(controller->close(), 0);
     EXPECT_TRUE(OrxTest::waitFor([&] { return events.has(NODE, HEARTBEAT_ERR_OCCURED); },
                                  std::chrono::milliseconds(10000)));
-    node.setHeartbeatTimeMsecs(50);
+    ASSERT_EQ(controller->open(BAUDRATE_1000K), 0);
     EXPECT_TRUE(OrxTest::waitFor([&] { return events.has(NODE, HEARTBEAT_ERR_RESOLVED); },
                                  std::chrono::milliseconds(10000)));
     network.master().setStackEventListener(nullptr);
+    // The consumer leaves the bus before the node stops beating.
+    network.master().removeListener(*remote.nodeStateListener());
 }
