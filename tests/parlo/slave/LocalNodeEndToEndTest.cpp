@@ -7,6 +7,7 @@
 #include "parlo/device/RemoteNode.h"
 #include "parlo/guard/HeartbeatConsumer.h"
 #include "parlo/objdic/BinaryObjDicSerializer.h"
+#include "parlo/sdo/SDOBridge.h"
 #include "parlo/sdo/SDOClient.h"
 #include "parlo/slave/SlaveDevice.h"
 #include "tests/support/parlo/LocalNodeNetwork.h"
@@ -214,4 +215,50 @@ TEST_F(LocalNodeEndToEndTest, HeartbeatLossAndReturnAreGuardEvents)
     network.master().setStackEventListener(nullptr);
     // The consumer leaves the bus before the node stops beating.
     network.master().removeListener(*remote.nodeStateListener());
+}
+
+TEST(SdoBridgeEndToEnd, ForwardsTransfersBetweenTwoBuses)
+{
+    // Server side: the local node 5 and the bridge's server bus.
+    ParloTest::CLocalNodeNetwork serverSide;
+    CApplicationNode& node = serverSide.addNode<CApplicationNode>(5);
+    CSimCanController bridgeServerController(&serverSide.simBus());
+    CCANopenBus bridgeServerBus;
+    bridgeServerBus.setController(&bridgeServerController);
+    ASSERT_EQ(bridgeServerBus.connectToNetwork(BAUDRATE_1000K), 0);
+    ASSERT_TRUE(serverSide.startAndWaitForPreOperational(node));
+
+    // Client side: a master that sees the node as node 20.
+    CSimCanBus clientSim;
+    CSimCanController masterController(&clientSim);
+    CSimCanController bridgeClientController(&clientSim);
+    CCANopenBus master;
+    CCANopenBus bridgeClientBus;
+    master.setController(&masterController);
+    bridgeClientBus.setController(&bridgeClientController);
+    ASSERT_EQ(master.connectToNetwork(BAUDRATE_1000K), 0);
+    ASSERT_EQ(bridgeClientBus.connectToNetwork(BAUDRATE_1000K), 0);
+
+    CSDOBridge bridge;
+    bridge.setClientBus(&bridgeClientBus);
+    bridge.setServerBus(&bridgeServerBus);
+    bridge.connect(NODE, 20);
+    EXPECT_EQ(bridge.clientToServerTxCanID(), 0x614u);
+
+    CSDOClient client(20, SDO_TIMEOUT_MS);
+    master.addListener(client);
+    std::uint32_t deviceType = 0;
+    EXPECT_EQ(client.readObjDicEntry(&deviceType, 4, 0x1000, 0, true), 0);
+    EXPECT_EQ(deviceType, 0x012Du);
+    const char text[] = "through the bridge";
+    EXPECT_EQ(client.writeObjDicEntry(text, sizeof(text), 0x2101, 0, false), 0);
+    EXPECT_STREQ(node.name, text);
+
+    bridge.disconnect();
+    client.setSdoTransferTimeout(200);
+    EXPECT_NE(client.readObjDicEntry(&deviceType, 4, 0x1000, 0, true), 0) << "nothing forwarded once disconnected";
+    master.removeListener(client);
+    master.close();
+    bridgeClientBus.close();
+    bridgeServerBus.close();
 }
