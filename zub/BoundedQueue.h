@@ -65,6 +65,31 @@ public:
         return true;
     }
 
+    // Removes every item for which pred holds, keeping the order of the
+    // rest; returns how many were removed.
+    template <typename Pred>
+    std::uint32_t removeIf(Pred pred)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::uint32_t kept = 0;
+        for (std::uint32_t i = 0; i < m_count; ++i) {
+            T& item = m_entries[(m_read + i) % m_capacity];
+            if (pred(static_cast<const T&>(item)))
+                continue;
+            if (kept != i)
+                m_entries[(m_read + kept) % m_capacity] = std::move(item);
+            ++kept;
+        }
+        const std::uint32_t removed = m_count - kept;
+        for (std::uint32_t i = kept; i < m_count; ++i)
+            m_entries[(m_read + i) % m_capacity] = T();
+        m_count = kept;
+        m_write = (m_read + kept) % m_capacity;
+        for (std::uint32_t i = 0; i < removed; ++i)
+            m_notFull.notify_one();
+        return removed;
+    }
+
     std::uint32_t capacity() const { return m_capacity; }
 
     std::uint32_t count() const

@@ -144,8 +144,8 @@ void CEnvironmentPrivate::init(CBoostPropertyConfigurator& reader)
     ioChannelRegistry.clear();
     namedObjectRegistry.clear();
 
-    // Factories and objects built by plug-in code are gone now, so their
-    // libraries can go too.
+    // The plug-ins of the previous configuration are forgotten; their code
+    // stays mapped, as slots and queued events of theirs may still run.
     pluginRegistry->unloadPlugins();
     pluginRegistry->loadPlugins(reader.parsedPropertyTree());
 
@@ -174,7 +174,7 @@ void CEnvironmentPrivate::releaseAll()
     ioChannelRegistry.clear();
     busRegistry.clear();
     deviceRegistry.clear();
-    // Unloads the plug-in libraries, whose code nothing uses any more.
+    // Forgets the plug-ins; their code stays mapped for the process.
     pluginRegistry.reset();
 }
 
@@ -404,10 +404,13 @@ void CEnvironment::shutdown()
         d->busRegistry.get(name)->shutdown();
     }
 
+    // Marked as dying before it stops being the instance: a slot destroyed
+    // from here on that asks for the environment gets this one, never a
+    // fresh environment that nobody would shut down.
+    st_dyingEnvironment = this;
     st_Environment = nullptr;
     d->registerFactories.disconnect_all_slots();
 
-    st_dyingEnvironment = this;
     d->releaseAll();
     delete this;
     st_dyingEnvironment = nullptr;

@@ -2,8 +2,11 @@
 // the lock order between signals and holders in concurrent use.
 #include "zub/Sigslot.h"
 
+#include "tests/support/WaitFor.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -462,6 +465,52 @@ TEST(SigslotConcurrency, HolderDestroyedDuringEmissionsInAnotherThreadIsNeverCal
         EXPECT_TRUE(s.empty());
     });
     EXPECT_FALSE(Counter::calledAfterDestruction.load());
+}
+
+class BusySlot : public sigslot::has_slots<>
+{
+public:
+    ~BusySlot() override { disconnect_all(); }
+    // About 50 microseconds of work per call.
+    void work(int)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+        while (std::chrono::steady_clock::now() < end) {
+        }
+        emissions.fetch_add(1);
+    }
+    std::atomic<long> emissions{0};
+};
+
+// A holder destroyed while another thread emits back to back waits for the
+// emission under way, not for a stream of them: the emitter lets it in
+// before it starts its next emission.
+TEST(SigslotConcurrency, HolderDestructionWaitsOnlyForTheEmissionUnderWay)
+{
+    runWithDeadlockWatchdog([] {
+        sigslot::signal1<int> s;
+        BusySlot busy;
+        s.connect(&busy, &BusySlot::work);
+        std::atomic<bool> stop{false};
+        std::thread emitter([&] {
+            while (!stop)
+                s.emit(0);
+        });
+        long worst = 0;
+        for (int round = 0; round < 20; ++round) {
+            auto holder = std::make_unique<Counter>();
+            s.connect(holder.get(), &Counter::onOne);
+            ASSERT_TRUE(OrxTest::waitFor([&] { return holder->calls.load() > 0; }));
+            const long before = busy.emissions.load();
+            holder.reset();
+            // The emission under way, one that began before the holder
+            // marked the signal, and one in the few steps before that.
+            worst = std::max(worst, busy.emissions.load() - before);
+        }
+        stop = true;
+        emitter.join();
+        EXPECT_LE(worst, 3);
+    });
 }
 
 class Plain : public sigslot::has_slots<>
