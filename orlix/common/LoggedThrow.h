@@ -2,20 +2,21 @@
 // failure caught and swallowed further up still leaves a trace in the log.
 #pragma once
 
-#include <log4cplus/logger.h>
-#include <log4cplus/loggingmacros.h>
+#include "orlix/common/orlix_common_export.h"
 
 #include <string>
 
 namespace Orx {
+
+// Writes the ERROR record "Exception <className> thrown: <text>".
+ORLIX_COMMON_EXPORT void logThrow(const char* className, const std::string& text);
 
 // One ERROR record "Exception <className> thrown: <text>", then throws
 // Exception(text).
 template <typename Exception>
 [[noreturn]] void throwLogged(const char* className, const std::string& text)
 {
-    LOG4CPLUS_ERROR(log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("ExceptionLogger")),
-                    "Exception " << className << " thrown: " << text);
+    logThrow(className, text);
     throw Exception(text);
 }
 
