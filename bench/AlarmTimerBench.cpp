@@ -140,13 +140,14 @@ void BM_AlarmTimerLateness(benchmark::State& state)
     std::vector<double> baseline;
     double timerDrift = 0;
     for (auto _ : state) {
-        const auto start = Clock::now();
-        CLatenessRecorder recorder(start, period, alarms);
+        CLatenessRecorder recorder(Clock::now(), period, alarms);
         Zub::CAlarmTimer alarmTimer(periodMs, 0, &recorder);
         std::vector<double> plain;
-        // The baseline thread starts like a timer thread does: from here, in
-        // this thread's scheduling class.
+        // Each grid starts where its thread is asked to start: the baseline
+        // thread's before it is created, the timer's at start().
+        const auto start = Clock::now();
         std::thread beside([&] { plain = sleepUntilLateness(start, period, alarms); });
+        recorder.setStart(Clock::now());
         alarmTimer.start();
         recorder.waitDone();
         beside.join();

@@ -11,6 +11,7 @@
 #include <boost/property_tree/ptree.hpp>
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,31 +40,42 @@ int probeEnvironment()
     return 0;
 }
 
-void runChild(benchmark::State& state, const char* mode)
+// Returns the child's processor time (user and system) in milliseconds: on a
+// loaded machine a steadier figure than the wall time.
+double runChild(benchmark::State& state, const char* mode)
 {
     char* args[] = {const_cast<char*>(g_self.c_str()), const_cast<char*>(mode), nullptr};
     pid_t child = 0;
     if (posix_spawn(&child, g_self.c_str(), nullptr, nullptr, args, environ) != 0) {
         state.SkipWithError("could not start the probe");
-        return;
+        return 0;
     }
     int status = 0;
-    waitpid(child, &status, 0);
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         state.SkipWithError("the probe failed");
+    auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+void runProbe(benchmark::State& state, const char* mode)
+{
+    double cpu = 0;
+    for (auto _ : state)
+        cpu += runChild(state, mode);
+    state.counters["child_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
 
 void BM_StartConfiguredEnvironment(benchmark::State& state)
 {
-    for (auto _ : state)
-        runChild(state, "--probe-environment");
+    runProbe(state, "--probe-environment");
 }
 BENCHMARK(BM_StartConfiguredEnvironment)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 void BM_BaselineStartQCoreApplication(benchmark::State& state)
 {
-    for (auto _ : state)
-        runChild(state, "--probe-qt");
+    runProbe(state, "--probe-qt");
 }
 BENCHMARK(BM_BaselineStartQCoreApplication)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 

@@ -74,14 +74,15 @@ void leaveEnteringLocked(CAlarmTimerPrivate& p)
 // --- the process-wide alarm lock -------------------------------------------
 // A flag under a mutex rather than a bare mutex, so that a timer thread
 // waiting for it can give up when its timer is stopped: a handler may stop
-// or destroy another timer whose thread is waiting here. The lock is handed
-// to one waiter at a time, in arrival order, so timers due together take
-// their turns instead of all waking on every release.
+// or destroy another timer whose thread is waiting here. A release wakes only
+// the longest waiting thread, so timers due together take turns in arrival
+// order instead of all waking on every release; a thread that finds the lock
+// free takes it at once, so the lock never idles while the woken thread is
+// still being scheduled.
 
 struct AlarmLockWaiter
 {
     std::condition_variable turn;
-    bool granted = false;
 };
 
 struct AlarmLockState
@@ -100,6 +101,14 @@ AlarmLockState& alarmLockState()
 
 thread_local bool t_holdsAlarmLock = false;
 
+// Call with the state's mutex held. Notified under it, as each waiter's
+// record lives on its stack.
+void wakeFirstWaiter(AlarmLockState& state)
+{
+    if (!state.held && !state.waiters.empty())
+        state.waiters.front()->turn.notify_one();
+}
+
 // Lets every waiter test whether its timer was stopped meanwhile.
 void wakeAlarmLockWaiters()
 {
@@ -110,7 +119,7 @@ void wakeAlarmLockWaiters()
 }
 
 // Takes the alarm lock; false (lock not taken) when giveUp() holds before
-// the lock is handed over.
+// the lock could be taken.
 template <class GiveUp>
 bool acquireAlarmLock(GiveUp giveUp)
 {
@@ -127,11 +136,13 @@ bool acquireAlarmLock(GiveUp giveUp)
         return false;
     AlarmLockWaiter me;
     state.waiters.push_back(&me);
-    me.turn.wait(lock, [&] { return me.granted || giveUp(); });
-    if (!me.granted) {
-        state.waiters.erase(std::find(state.waiters.begin(), state.waiters.end(), &me));
+    me.turn.wait(lock, [&] { return (!state.held && state.waiters.front() == &me) || giveUp(); });
+    state.waiters.erase(std::find(state.waiters.begin(), state.waiters.end(), &me));
+    if (state.held || giveUp()) {
+        wakeFirstWaiter(state);   // the turn passes on
         return false;
     }
+    state.held = true;
     t_holdsAlarmLock = true;
     return true;
 }
@@ -345,16 +356,8 @@ void CAlarmTimer::CAlarmLock::unlock()
     AlarmLockState& state = alarmLockState();
     std::lock_guard<std::mutex> guard(state.mutex);
     t_holdsAlarmLock = false;
-    if (state.waiters.empty()) {
-        state.held = false;
-        return;
-    }
-    // Handed over, still held: no one can take it in between. Notified under
-    // the mutex, as the waiter's record lives on its stack.
-    AlarmLockWaiter* next = state.waiters.front();
-    state.waiters.pop_front();
-    next->granted = true;
-    next->turn.notify_one();
+    state.held = false;
+    wakeFirstWaiter(state);
 }
 
 bool CAlarmTimer::CAlarmLock::isHeldByCurrentThread() const

@@ -36,7 +36,7 @@ public:
     bool store(const T& item, std::uint32_t waitMs)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        if (!waitUntil(lock, m_notFull, waitMs, [this] { return m_count < m_capacity; }))
+        if (!waitUntil(lock, m_notFull, m_waitingProducers, waitMs, [this] { return m_count < m_capacity; }))
             return false;
         m_entries[m_write] = item;
         m_write = (m_write + 1) % m_capacity;
@@ -44,7 +44,8 @@ public:
         // One wake-up per stored item: each item can release exactly one
         // waiting consumer, so several waiting consumers are all served even
         // when items arrive faster than they wake.
-        m_notEmpty.notify_one();
+        if (m_waitingConsumers != 0)
+            m_notEmpty.notify_one();
         return true;
     }
 
@@ -53,7 +54,7 @@ public:
     bool take(T& item, std::uint32_t waitMs)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        if (!waitUntil(lock, m_notEmpty, waitMs, [this] { return m_count > 0; }))
+        if (!waitUntil(lock, m_notEmpty, m_waitingConsumers, waitMs, [this] { return m_count > 0; }))
             return false;
         item = std::move(m_entries[m_read]);
         // Reset the entry so the ring does not keep a taken item (or what a
@@ -61,7 +62,8 @@ public:
         m_entries[m_read] = T();
         m_read = (m_read + 1) % m_capacity;
         --m_count;
-        m_notFull.notify_one();
+        if (m_waitingProducers != 0)
+            m_notFull.notify_one();
         return true;
     }
 
@@ -85,7 +87,7 @@ public:
             m_entries[(m_read + i) % m_capacity] = T();
         m_count = kept;
         m_write = (m_read + kept) % m_capacity;
-        for (std::uint32_t i = 0; i < removed; ++i)
+        for (std::uint32_t i = 0; i < removed && m_waitingProducers != 0; ++i)
             m_notFull.notify_one();
         return removed;
     }
@@ -99,9 +101,11 @@ public:
     }
 
 private:
+    // waiting counts the threads waiting on condition, so that the other
+    // side notifies only when someone waits.
     template <typename Ready>
     static bool waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& condition,
-                          std::uint32_t waitMs, Ready ready)
+                          std::uint32_t& waiting, std::uint32_t waitMs, Ready ready)
     {
         if (ready())
             return true;
@@ -110,13 +114,18 @@ private:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
         // The predicate is tested after every wake-up: a second waiter woken
         // for the same entry waits again or gives up at its deadline.
-        return condition.wait_until(lock, deadline, ready);
+        ++waiting;
+        const bool result = condition.wait_until(lock, deadline, ready);
+        --waiting;
+        return result;
     }
 
     const std::uint32_t m_capacity;
     std::uint32_t m_write = 0;
     std::uint32_t m_read = 0;
     std::uint32_t m_count = 0;
+    std::uint32_t m_waitingProducers = 0;   // under m_mutex
+    std::uint32_t m_waitingConsumers = 0;   // under m_mutex
     std::unique_ptr<T[]> m_entries;
     mutable std::mutex m_mutex;
     std::condition_variable m_notEmpty;
