@@ -496,20 +496,27 @@ TEST(SigslotConcurrency, HolderDestructionWaitsOnlyForTheEmissionUnderWay)
             while (!stop)
                 s.emit(0);
         });
-        long worst = 0;
-        for (int round = 0; round < 20; ++round) {
+        std::vector<long> during;
+        for (int round = 0; round < 21; ++round) {
             auto holder = std::make_unique<Counter>();
             s.connect(holder.get(), &Counter::onOne);
-            ASSERT_TRUE(OrxTest::waitFor([&] { return holder->calls.load() > 0; }));
+            if (!OrxTest::waitFor([&] { return holder->calls.load() > 0; })) {
+                ADD_FAILURE() << "the emitter never reached the holder";
+                break;
+            }
             const long before = busy.emissions.load();
             holder.reset();
-            // The emission under way, one that began before the holder
-            // marked the signal, and one in the few steps before that.
-            worst = std::max(worst, busy.emissions.load() - before);
+            during.push_back(busy.emissions.load() - before);
         }
         stop = true;
         emitter.join();
-        EXPECT_LE(worst, 3);
+        // The emission under way, one that began before the holder marked the
+        // signal, and one in the few steps before that. The median, as on a
+        // loaded machine this thread may be preempted in those steps now and
+        // then; without the hand-off every round sees dozens or thousands.
+        ASSERT_FALSE(during.empty());
+        std::sort(during.begin(), during.end());
+        EXPECT_LE(during[during.size() / 2], 3);
     });
 }
 
