@@ -19,8 +19,13 @@ namespace Zub {
 class CBootupListener;
 class CListenerArchive;
 class CMutex;
+class CNetworkScanList;
 class CNodeIdListBitfield;
 class CRemoteDevice;
+class CRemoteObjDicEntry;
+class CSDOClient;
+class INetworkScanEventHandler;
+class IProgressMsgListener;
 class IDeviceEventListener;
 class INodeIdList;
 class CCANopenBusPrivate;
@@ -57,6 +62,41 @@ public:
 protected:
     // Passes the event to the stack-event listener, when one is set.
     virtual void handleStackEvent(const CStackEventData& event);
+
+public:
+    // Object-dictionary access of a remote node by node id: on the node's own
+    // SDO client when one is filed here (with the given time-out for the
+    // transfer), else on a short-lived client. Arguments: node id, time-out
+    // (bus-wide id or milliseconds), buffer, its size, index, sub-index, and
+    // whether to convert the byte order.
+    virtual int readObjDicEntry(unsigned char nodeId, eSdoTransferTimoutId timeoutId, void* data,
+                                unsigned short size, unsigned short index, unsigned char subIndex, bool byteOrder);
+    virtual int readObjDicEntry(unsigned char nodeId, unsigned int timeoutMs, void* data, unsigned short size,
+                                unsigned short index, unsigned char subIndex, bool byteOrder);
+    virtual int writeObjDicEntry(unsigned char nodeId, eSdoTransferTimoutId timeoutId, const void* data,
+                                 unsigned short size, unsigned short index, unsigned char subIndex, bool byteOrder);
+    virtual int writeObjDicEntry(unsigned char nodeId, unsigned int timeoutMs, const void* data,
+                                 unsigned short size, unsigned short index, unsigned char subIndex, bool byteOrder);
+    int readObjDicEntry(unsigned char nodeId, unsigned int timeoutMs, CRemoteObjDicEntry& entry, bool byteOrder);
+    int writeObjDicEntry(unsigned char nodeId, unsigned int timeoutMs, CRemoteObjDicEntry& entry, bool byteOrder);
+
+    // Network scans: the device type of each node id by SDO; absent nodes
+    // (SDO time-out) are no error. Ids of 128 and more are not scanned.
+    int scanNetwork(CNetworkScanList& list, INetworkScanEventHandler* handler, unsigned char firstId,
+                    unsigned char lastId, unsigned int timeoutMs);
+    int scanNetwork(CNetworkScanList& list, INetworkScanEventHandler* handler, INodeIdList* nodes,
+                    unsigned int timeoutMs);
+    // Asks every id from firstId up to endId (not included) at once.
+    int scanNetworkFast(CNetworkScanList& list, INetworkScanEventHandler* handler, unsigned char firstId,
+                        unsigned char endId, unsigned int timeoutMs);
+    int scanSingleDev(CSDOClient& client, CNetworkScanList& list, bool& found);
+    // Boot-up detection: an NMT reset broadcast, then the boot-up ids that
+    // come in within the waiting time.
+    int initDeviceDetection(bool commReset, bool nodeReset, IProgressMsgListener* progress);
+    void detectBootupDevices(bool nodeReset, unsigned int waitMs, IProgressMsgListener* progress);
+    int bootupAndDetectDevices(CNetworkScanList& list, INetworkScanEventHandler* handler,
+                               IProgressMsgListener* progress, bool nodeReset, unsigned int waitMs,
+                               unsigned int sdoTimeoutMs);
 
 public:
     int connectToNetwork(eBaudRate rate);

@@ -1,0 +1,187 @@
+#include "parlo/sdo/SDOClientBlockTransferHandler.h"
+
+#include "parlo/common/StackDiag.h"
+#include "parlo/objdic/RemoteObjDicEntry.h"
+#include "parlo/sdo/SDOClient_p.h"
+#include "zub/Crc.h"
+#include "zub/ErrorCodes.h"
+
+#include <atomic>
+
+namespace Zub {
+
+class CSDOClientBlockTransferHandlerPrivate
+{
+public:
+    static constexpr unsigned char MAX_BLOCK_SIZE = 127;
+
+    CSDOClientBlockTransferHandlerPrivate(CSDOClientBlockTransferHandler* handler, CSDOClient* client,
+                                          unsigned int requestId)
+        : q(handler), client(client), request(requestId)
+    {
+    }
+
+    CSDOClientPrivate& cd() { return *client->d; }
+    int fail(int result)
+    {
+        PARLO_REPORT_ERROR("Return code ", result);
+        return result;
+    }
+    // A block size the server may choose: 1 to 127 segments.
+    int takeBlockSize(unsigned char size, unsigned short index, unsigned char sub);
+    int sendSubBlock(CRemoteObjDicEntry& entry);
+
+    CSDOClientBlockTransferHandler* q;
+    CSDOClient* client;
+    std::atomic<unsigned char> blockSize{MAX_BLOCK_SIZE};
+    CSDOMsg answer;
+    CSDOMsg request;
+    std::atomic<unsigned int> remaining{0};
+    unsigned int total = 0;
+    bool byteOrder = true;
+    ISdoTransferStatusListener* listener = nullptr;
+    unsigned char lastSegmentBytes = 0;
+    std::atomic<bool> abortRequested{false};
+};
+
+int CSDOClientBlockTransferHandlerPrivate::takeBlockSize(unsigned char size, unsigned short index,
+                                                         unsigned char sub)
+{
+    // 0 would leave nothing to send and never end; above 127 is no block size.
+    if (size == 0 || size > MAX_BLOCK_SIZE) {
+        cd().sendAbort(index, sub, SDO_ABORT_BLOCK_SIZE);
+        return fail(-ZUB_ERR_SDO_BLOCK_SIZE);
+    }
+    blockSize = size;
+    return 0;
+}
+
+int CSDOClientBlockTransferHandlerPrivate::sendSubBlock(CRemoteObjDicEntry& entry)
+{
+    const unsigned short index = entry.index();
+    const unsigned char sub = entry.subIndex();
+    const unsigned int segmentsNeeded = (remaining + 6) / 7;
+    const unsigned int count = std::min<unsigned int>(blockSize, segmentsNeeded);
+    for (unsigned int seq = 1; seq <= count; ++seq) {
+        lastSegmentBytes = static_cast<unsigned char>(remaining & 0xFF);
+        if (lastSegmentBytes > 7 || remaining > 7)
+            lastSegmentBytes = 7;
+        remaining = entry.writeToBlockTransferSDO(request);
+        request[0] = static_cast<unsigned char>((remaining == 0 ? 0x80 : 0x00) | seq);
+        if (seq < count) {
+            const int sent = cd().write(request);
+            if (sent != 0)
+                return fail(sent);
+            // A server may abort inside a sub-block; it does not wait for its end.
+            CSDOMsg early;
+            while (cd().poll(early)) {
+                if (early.isAbortMsg() && early.getIndexOD() == index && early.getSubIndexOD() == sub) {
+                    PARLO_TRACE_IF(StackDiag::TRACE_SDO, "SDO abort by server - code: %x", early.getAbortCode());
+                    return fail(-convAbortToErrCode(early.getAbortCode()));
+                }
+            }
+        } else {
+            int result;
+            if (remaining == 0) {
+                CSdoTimeoutScope last(cd().timeoutMs, CSDOClientPrivate::LAST_SEGMENT_TIMEOUT);
+                result = cd().exchange(request, answer, index, sub, CSDOClientPrivate::eAnswer::BlockSub);
+            } else {
+                result = cd().exchange(request, answer, index, sub, CSDOClientPrivate::eAnswer::BlockSub);
+            }
+            if (result != 0)
+                return fail(result);
+            if (!answer.isBlockDownloadSubBlockResp()) {
+                cd().sendAbort(index, sub, SDO_ABORT_CMD_SPECIFIER);
+                PARLO_TRACE_IF(StackDiag::TRACE_SDO, "RX SDO is no sub-block response");
+                return fail(-ZUB_ERR_SDO_CMD_SPECIFIER);
+            }
+            if (answer[1] != seq) {
+                cd().sendAbort(index, sub, SDO_ABORT_SEQ_NUMBER);
+                PARLO_TRACE_IF(StackDiag::TRACE_SDO, "RX SDO contains wrong acknowledge sequence");
+                return fail(-ZUB_ERR_SDO_CMD_SPECIFIER);
+            }
+            const int sized = takeBlockSize(answer[2], index, sub);
+            if (sized != 0)
+                return sized;
+        }
+        if (listener != nullptr)
+            listener->notifyTransferStatus(total, total - remaining);
+        if (abortRequested) {
+            cd().sendAbort(index, sub, SDO_ABORT_GENERAL);
+            PARLO_TRACE_IF(StackDiag::TRACE_SDO, "SDO block transfer aborted due to abort request.");
+            return fail(-ZUB_ERR_SDO_ABORTED);
+        }
+    }
+    return 0;
+}
+
+CSDOClientBlockTransferHandler::CSDOClientBlockTransferHandler(CSDOClient* client, unsigned int requestId)
+    : d(new CSDOClientBlockTransferHandlerPrivate(this, client, requestId))
+{
+}
+
+CSDOClientBlockTransferHandler::~CSDOClientBlockTransferHandler() = default;
+
+void CSDOClientBlockTransferHandler::abortTransfer()
+{
+    d->abortRequested = true;
+}
+
+void CSDOClientBlockTransferHandler::setRequestId(unsigned int requestId)
+{
+    d->request.setID(requestId);
+}
+
+int CSDOClientBlockTransferHandler::writeObjDicEntry(CRemoteObjDicEntry& entry, bool byteOrder,
+                                                     ISdoTransferStatusListener* listener)
+{
+    d->byteOrder = byteOrder;
+    d->listener = listener;
+    d->abortRequested = false;
+    const unsigned short index = entry.index();
+    const unsigned char sub = entry.subIndex();
+    d->request.setIndexAndSub(index, sub);
+    entry.switchEndianess(byteOrder);
+    entry.initDataGathering();
+    d->remaining = entry.getDataSize();
+    d->total = entry.getDataSize();
+    d->request.setBlockDownloadInitiate(index, sub, d->total);
+    int result = d->cd().exchange(d->request, d->answer, index, sub, CSDOClientPrivate::eAnswer::BlockInit);
+    if (result != 0) {
+        if (result == -ZUB_ERR_SDO_CMD_SPECIFIER)
+            PARLO_TRACE_IF(StackDiag::TRACE_SDO, "Block transfer not supported by SDO server");
+        return d->fail(result);
+    }
+    if (!d->answer.isBlockDownloadInitResp()) {
+        d->cd().sendAbort(index, sub, SDO_ABORT_CMD_SPECIFIER);
+        PARLO_TRACE_IF(StackDiag::TRACE_SDO, "RX SDO is no download response");
+        return d->fail(-ZUB_ERR_SDO_CMD_SPECIFIER);
+    }
+    result = d->takeBlockSize(CSDOMsg::getBlockDownloadBlockSize(d->answer), index, sub);
+    if (result != 0)
+        return result;
+    while (d->remaining > 0) {
+        result = d->sendSubBlock(entry);
+        if (result != 0)
+            return result;
+    }
+    const unsigned short crc = simpleCRC16(reinterpret_cast<const uint8_t*>(entry.dataBuffer()),
+                                           static_cast<int>(d->total), 0x11021);
+    d->request.setBlockDownloadEnd(d->lastSegmentBytes, crc);
+    for (unsigned char i = 3; i < 8; ++i)
+        d->request[i] = 0;
+    {
+        CSdoTimeoutScope last(d->cd().timeoutMs, CSDOClientPrivate::LAST_SEGMENT_TIMEOUT);
+        result = d->cd().exchange(d->request, d->answer, index, sub, CSDOClientPrivate::eAnswer::BlockEnd);
+    }
+    if (result != 0)
+        return d->fail(result);
+    if (!d->answer.isBlockDownloadEndResp()) {
+        d->cd().sendAbort(index, sub, SDO_ABORT_CMD_SPECIFIER);
+        PARLO_TRACE_IF(StackDiag::TRACE_SDO, "RX SDO is no end block download response");
+        return d->fail(-ZUB_ERR_SDO_CMD_SPECIFIER);
+    }
+    return 0;
+}
+
+} // namespace Zub

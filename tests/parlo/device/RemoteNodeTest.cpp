@@ -1,0 +1,313 @@
+#include "parlo/device/RemoteNode.h"
+
+#include "parlo/bus/CANopenBus.h"
+#include "parlo/bus/StackEvent.h"
+#include "parlo/guard/HeartbeatConsumer.h"
+#include "parlo/guard/NodeGuard.h"
+#include "parlo/guard/NodeStateListener.h"
+#include "parlo/objdic/RemoteObjDicEntry.h"
+#include "tests/parlo/DiagCapture.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/WaitFor.h"
+#include "tests/support/parlo/FrameText.h"
+#include "tests/support/parlo/PeerNetwork.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+using ParloTest::CSdoStep;
+using ParloTest::frameText;
+using ParloTest::frameTexts;
+using Zub::CRemoteNode;
+
+class CTxRecorder
+{
+public:
+    void onTx(const Zub::CCANMsg& msg)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_frames.push_back(msg);
+    }
+    std::vector<Zub::CCANMsg> frames()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_frames;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<Zub::CCANMsg> m_frames;
+};
+
+// Records what the master writes and collects its GUARD stack events.
+class RemoteNodeTest : public ::testing::Test
+{
+protected:
+    RemoteNodeTest() : net({5}), node(5) {}
+
+    void SetUp() override
+    {
+        net.master().setCANTxCallback(cb::Callback1<void, const Zub::CCANMsg&>(&tx, &CTxRecorder::onTx));
+        ASSERT_TRUE(net.connect());
+        net.master().addListener(node);
+    }
+    void TearDown() override
+    {
+        removeNodeListeners();
+        net.master().setCANTxCallback(cb::Callback1<void, const Zub::CCANMsg&>());
+    }
+    void removeNodeListeners()
+    {
+        Zub::CNodeStateListener* l = node.nodeStateListener();
+        if (net.master().listener(l->getCanId()) == l)
+            net.master().removeListener(*l);
+        if (net.master().listener(node.getCanId()) == &node)
+            net.master().removeListener(node);
+    }
+    std::vector<std::pair<unsigned int, unsigned int>> guardEvents()
+    {
+        std::vector<std::pair<unsigned int, unsigned int>> out;
+        Zub::CStackEventData event;
+        while (net.master().readStackEventQueue(event))
+            if (event.EventType == Zub::STACK_EVENT_GUARD)
+                out.push_back({event.Data1, event.Data2});
+        m_events.insert(m_events.end(), out.begin(), out.end());
+        return m_events;
+    }
+    ParloTest::CTestSdoServer& peer() { return net.peer(0); }
+
+    ParloTest::CPeerNetwork net;
+    CTxRecorder tx;
+    CRemoteNode node;
+    std::vector<std::pair<unsigned int, unsigned int>> m_events;
+};
+
+TEST_F(RemoteNodeTest, NmtCommandsAndExpectedStates)
+{
+    struct Case { int (CRemoteNode::*cmd)(bool); const char* frame; unsigned char state; };
+    const Case cases[] = {
+        {&CRemoteNode::start, "000#01 05", 5},
+        {&CRemoteNode::stop, "000#02 05", 4},
+        {&CRemoteNode::setPreOperational, "000#80 05", 0x7F},
+        {&CRemoteNode::reset, "000#81 05", 0x7F},
+        {&CRemoteNode::resetComm, "000#82 05", 0x7F},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(0, (node.*c.cmd)(true));
+        EXPECT_EQ(frameText(tx.frames().back()), c.frame);
+        EXPECT_EQ(c.state, node.getNodeState());
+    }
+    EXPECT_TRUE(OrxTest::waitFor([&] { return peer().nmtState() == 0x7F; }));
+}
+
+TEST_F(RemoteNodeTest, CommandsWithoutSendingOnlyChangeTheExpectedState)
+{
+    const std::size_t before = tx.frames().size();
+    EXPECT_EQ(0, node.start(false));
+    EXPECT_EQ(5, node.getNodeState());
+    EXPECT_TRUE(node.isNmtOperational());
+    node.notifyNMTRequestTransmission(Zub::NmtRequest::eNmtCmdId(3));
+    EXPECT_EQ(5, node.getNodeState());
+    node.notifyNMTRequestTransmission(Zub::NmtRequest::NMT_STOP);
+    EXPECT_EQ(4, node.getNodeState());
+    EXPECT_EQ(before, tx.frames().size());
+}
+
+TEST_F(RemoteNodeTest, BroadcastAddressesAllNodesWithSelfReception)
+{
+    ASSERT_EQ(0, CRemoteNode::broadcastNMTRequest(Zub::NmtRequest::NMT_START, &net.master()));
+    const auto frames = tx.frames();
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ("000#01 00", frameText(frames.back()));
+    EXPECT_TRUE(frames.back().isSelfReceptionFlagSet());
+    EXPECT_TRUE(OrxTest::waitFor([&] { return peer().nmtState() == 5; }));
+}
+
+TEST_F(RemoteNodeTest, CommandOnAClosedBusFailsAndKeepsTheState)
+{
+    ASSERT_EQ(0, node.setPreOperational(false));
+    net.master().close();
+    ParloTest::CDiagCapture log;
+    EXPECT_EQ(-819, node.start(true));
+    EXPECT_EQ(0x7F, node.getNodeState());
+    EXPECT_EQ(1, log.countContaining("Return code  -819"));
+}
+
+TEST_F(RemoteNodeTest, BootUpMakesAPlainListenerExpectPreOperational)
+{
+    net.master().addListener(*node.nodeStateListener());
+    ASSERT_EQ(0, node.start(true));
+    EXPECT_EQ(5, node.getNodeState());
+    Zub::CCANMsg boot(0x705, 1);
+    boot[0] = 0;
+    peer().send(boot);
+    EXPECT_TRUE(OrxTest::waitFor([&] { return node.getNodeState() == 0x7F; }));
+}
+
+TEST_F(RemoteNodeTest, PresenceFollowsTheDeviceTypeUpload)
+{
+    peer().setU32(0x1000, 0, 0x00020192);
+    EXPECT_TRUE(node.isPresentInNetwork());
+    peer().removeObject(0x1000, 0);
+    EXPECT_FALSE(node.isPresentInNetwork());
+}
+
+// --- supervision choice ------------------------------------------------------------
+
+TEST_F(RemoteNodeTest, ProducerTimeInstallsAHeartbeatConsumer)
+{
+    peer().setU16(0x1017, 0, 1000);
+    ASSERT_EQ(0, node.initGuarding());
+    auto* consumer = dynamic_cast<Zub::CHeartbeatConsumer*>(node.nodeStateListener());
+    ASSERT_NE(nullptr, consumer);
+    EXPECT_EQ(3000u, consumer->timerInterval());
+    EXPECT_EQ(consumer, net.master().listener(0x705));
+    EXPECT_EQ(200u, node.getSdoTransferTimeout());
+}
+
+TEST_F(RemoteNodeTest, LongProducerTimesClampTheConsumerTime)
+{
+    peer().setU16(0x1017, 0, 64000);
+    ASSERT_EQ(0, node.initGuarding());
+    auto* consumer = dynamic_cast<Zub::CHeartbeatConsumer*>(node.nodeStateListener());
+    ASSERT_NE(nullptr, consumer);
+    EXPECT_EQ(65535u, consumer->timerInterval());
+}
+
+TEST_F(RemoteNodeTest, NoHeartbeatKeepsThePlainListener)
+{
+    Zub::CNodeStateListener* plain = node.nodeStateListener();
+    peer().setU16(0x1017, 0, 0);
+    EXPECT_EQ(0, node.initGuarding());
+    EXPECT_EQ(plain, node.nodeStateListener());
+
+    ParloTest::CDiagCapture log;
+    peer().removeObject(0x1017, 0);
+    EXPECT_EQ(0, node.initGuarding());
+    EXPECT_EQ(plain, node.nodeStateListener());
+    EXPECT_EQ(1, log.count("OD_H1017_PRODUCER_HB_TIME does not exist - no heartbeat support"));
+}
+
+TEST_F(RemoteNodeTest, SilentNodeFailsWithThePreOperationalTimeout)
+{
+    net.master().setSdoTransferTimeout(Zub::SDO_TIMEOUT_PREOP, 100);
+    peer().setU16(0x1017, 0, 1000);
+    // An answer after 150 ms would do within the default 200 ms, not within 100 ms.
+    peer().script({CSdoStep{CSdoStep::LATE, 150}});
+    Zub::CNodeStateListener* plain = node.nodeStateListener();
+    EXPECT_EQ(-1027, node.initGuarding());
+    EXPECT_EQ(plain, node.nodeStateListener());
+    EXPECT_EQ(200u, node.getSdoTransferTimeout());
+}
+
+TEST_F(RemoteNodeTest, HeartbeatLossIsReportedOnceAndItsReturnResolvesIt)
+{
+    OrxTest::CLogCapture heartbeatLog("HeartbeatLogger");
+    node.replaceNodeStateListener(std::unique_ptr<Zub::CNodeStateListener>(
+        new Zub::CHeartbeatConsumer(&node, 400, 50)));
+    net.master().addListener(*node.nodeStateListener());
+    peer().setNmtState(5);
+    peer().startHeartbeat(40);
+    ASSERT_TRUE(OrxTest::waitFor([&] { return node.getNodeState() == 5; }));
+    peer().stopHeartbeat();
+    ASSERT_TRUE(OrxTest::waitFor([&] { return guardEvents().size() == 1; }));
+    EXPECT_EQ((std::pair<unsigned int, unsigned int>(5, 2)), guardEvents()[0]);
+    EXPECT_EQ(1, heartbeatLog.countContaining("Heartbeat error occured: LastRxTime: "));
+    peer().startHeartbeat(40);
+    ASSERT_TRUE(OrxTest::waitFor([&] { return guardEvents().size() == 2; }));
+    EXPECT_EQ((std::pair<unsigned int, unsigned int>(5, 3)), guardEvents()[1]);
+    EXPECT_EQ(1, heartbeatLog.count("Heartbeat error resolved"));
+    peer().stopHeartbeat();
+}
+
+TEST_F(RemoteNodeTest, HeartbeatConsumerWritesTheProducerTime)
+{
+    struct CWriter : Zub::ICfgWriter {
+        int writeCfgEntryToDevice(Zub::CRemoteObjDicEntry& entry, bool& changed, bool) override
+        {
+            written.push_back({entry.index(), entry.toUint32()});
+            changed = true;
+            return 0;
+        }
+        std::vector<std::pair<unsigned short, unsigned int>> written;
+    } writer;
+    Zub::CHeartbeatConsumer consumer(&node, 3000, 1000);
+    bool changed = false;
+    ASSERT_EQ(0, consumer.writeCfgToDev(&writer, changed));
+    EXPECT_TRUE(changed);
+    EXPECT_EQ((std::vector<std::pair<unsigned short, unsigned int>>{{0x100C, 0}, {0x100D, 0}, {0x1017, 1000}}),
+              writer.written);
+}
+
+TEST_F(RemoteNodeTest, NodeGuardRequestsAndLifeTimeFactor)
+{
+    auto* guard = new Zub::CNodeGuard(&node, 50, 2);
+    node.replaceNodeStateListener(std::unique_ptr<Zub::CNodeStateListener>(guard));
+    net.master().addListener(*guard);
+    peer().setNmtState(5);
+    ASSERT_EQ(0, guard->start());
+    ASSERT_TRUE(OrxTest::waitFor([&] { return node.getNodeState() == 5; }));
+    const auto frames = tx.frames();
+    ASSERT_FALSE(frames.empty());
+    EXPECT_TRUE(frames.back().isRTR());
+    EXPECT_EQ(0x705u, frames.back().getID());
+    EXPECT_EQ(1, frames.back().getDataLen());
+    EXPECT_TRUE(guardEvents().empty());
+
+    // An answer repeating its toggle is no answer: the error follows.
+    peer().setRepeatToggle(true);
+    ASSERT_TRUE(OrxTest::waitFor([&] { return guardEvents().size() == 1; }));
+    EXPECT_EQ((std::pair<unsigned int, unsigned int>(5, 0)), guardEvents()[0]);
+    peer().setRepeatToggle(false);
+    ASSERT_TRUE(OrxTest::waitFor([&] { return guardEvents().size() == 2; }));
+    EXPECT_EQ((std::pair<unsigned int, unsigned int>(5, 1)), guardEvents()[1]);
+
+    net.master().removeListener(*guard);
+    EXPECT_FALSE(guard->isStarted());
+}
+
+TEST_F(RemoteNodeTest, UnansweredGuardRequestsSaturate)
+{
+    auto* guard = new Zub::CNodeGuard(&node, 1000, 2);
+    node.replaceNodeStateListener(std::unique_ptr<Zub::CNodeStateListener>(guard));
+    net.master().addListener(*guard);
+    peer().setGuardAnswers(false);
+    for (int i = 0; i < 300; ++i)
+        guard->processAlarm(nullptr);
+    EXPECT_EQ(255, guard->openRequests());
+    // Still one error, never a resolution from a wrapped count.
+    ASSERT_TRUE(OrxTest::waitFor([&] { return !guardEvents().empty(); }));
+    EXPECT_EQ((std::vector<std::pair<unsigned int, unsigned int>>{{5, 0}}), guardEvents());
+}
+
+TEST_F(RemoteNodeTest, NodeGuardWithoutFactorDoesNothing)
+{
+    Zub::CNodeGuard guard(&node, 50, 0);
+    const std::size_t before = tx.frames().size();
+    EXPECT_EQ(0, guard.start());
+    EXPECT_FALSE(guard.isStarted());
+    EXPECT_EQ(before, tx.frames().size());
+}
+
+TEST_F(RemoteNodeTest, GuardEventsBecomeStackEvents)
+{
+    node.handleNodeEvent(Zub::eGuardEvent(7));
+    ASSERT_TRUE(OrxTest::waitFor([&] { return !guardEvents().empty(); }));
+    EXPECT_EQ((std::pair<unsigned int, unsigned int>(5, 7)), guardEvents()[0]);
+}
+
+TEST(NodeGuardBaseTest, TimerIsNamedAfterTheNode)
+{
+    CRemoteNode node(12);
+    Zub::CHeartbeatConsumer consumer(&node, 3000);
+    EXPECT_EQ("NodeLifeTimer_Node_12", consumer.timerName());
+    EXPECT_FALSE(consumer.isStarted());
+    EXPECT_EQ(1000, consumer.producerTime());
+}
+
+} // namespace

@@ -1,0 +1,37 @@
+// A simulated CAN network for the master's tests: the master's CANopen bus
+// and controller and any number of test peers, every controller attached
+// before the buses connect, all closed in the right order.
+#pragma once
+
+#include "tests/support/parlo/TestSdoServer.h"
+
+#include <memory>
+#include <vector>
+
+namespace ParloTest {
+
+class CPeerNetwork
+{
+public:
+    // One peer per node id.
+    explicit CPeerNetwork(std::vector<unsigned char> peerIds);
+    ~CPeerNetwork();
+    CPeerNetwork(const CPeerNetwork&) = delete;
+    CPeerNetwork& operator=(const CPeerNetwork&) = delete;
+
+    // Connects the peers and then the master; false when one fails.
+    bool connect();
+    void close();
+
+    Zub::CCANopenBus& master() { return *m_master; }
+    CTestSdoServer& peer(std::size_t i) { return *m_peers.at(i); }
+    Zub::CSimCanBus& simBus() { return *m_simBus; }
+
+private:
+    std::unique_ptr<Zub::CSimCanBus> m_simBus;
+    std::unique_ptr<Zub::CSimCanController> m_controller;
+    std::unique_ptr<Zub::CCANopenBus> m_master;
+    std::vector<std::unique_ptr<CTestSdoServer>> m_peers;
+};
+
+} // namespace ParloTest
