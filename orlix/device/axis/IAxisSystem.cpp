@@ -6,6 +6,9 @@
 #include "orlix/device/DeviceAcessGuard.h"
 #include "orlix/device/axis/IAxisInterface.h"
 
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
 #include <algorithm>
 #include <stdexcept>
 
