@@ -17,6 +17,7 @@ constexpr unsigned int kPutWaitMs = 200;
 constexpr unsigned int kTakeWaitMs = 200;
 constexpr unsigned int kStopWaitMs = 300;
 constexpr int kTimeCriticalPriority = 6;
+constexpr unsigned int kBatchSize = 64;
 } // namespace
 
 class CSimCanBusThread : public CThread
@@ -40,13 +41,13 @@ class CSimCanBusPrivate
 public:
     explicit CSimCanBusPrivate(CSimCanBus* owner) : q(owner) {}
 
-    void deliver(CCANMsg& msg)
+    void deliver(CCANMsg* msgs, unsigned int n)
     {
         // Held across the delivery, so a controller that detaches waits until
         // the delivery thread no longer uses it.
         std::lock_guard<std::mutex> lock(controllersMutex);
         for (unsigned int i = 0; i < count; ++i)
-            controllers[i]->receiveMsg(&msg);
+            controllers[i]->receiveMsgs(msgs, n);
     }
 
     CSimCanBus* q;
@@ -58,12 +59,16 @@ public:
 
 void CSimCanBusThread::run()
 {
-    CCANMsg msg;
+    // Frames waiting together are handed on together: one lock per queue
+    // per batch instead of per frame, in the same order.
+    CCANMsg batch[kBatchSize];
     while (isActive()) {
-        if (!queue.take(msg, kTakeWaitMs))
+        const unsigned int n = queue.takeSome(batch, kBatchSize, kTakeWaitMs);
+        if (n == 0)
             continue;
-        m_bus->deliver(msg);
-        PARLO_TRACE_IF(StackDiag::TRACE_FRAMES, "%s", msg.toString().c_str());
+        m_bus->deliver(batch, n);
+        for (unsigned int i = 0; i < n; ++i)
+            PARLO_TRACE_IF(StackDiag::TRACE_FRAMES, "%s", batch[i].toString().c_str());
     }
 }
 
@@ -132,7 +137,7 @@ unsigned int CSimCanBus::controllerCount() const
 void CSimCanBus::receiveMsg(CCANMsg* msg)
 {
     if (msg != nullptr)
-        d->deliver(*msg);
+        d->deliver(msg, 1);
 }
 
 } // namespace Zub

@@ -14,6 +14,7 @@ namespace Zub {
 namespace {
 constexpr unsigned int kQueueSize = 1024;
 constexpr unsigned int kReceiveWaitMs = 200;
+constexpr unsigned int kReadBatch = 64;
 } // namespace
 
 class CSimCanControllerPrivate
@@ -27,6 +28,11 @@ public:
     eBaudRate baudRate = BAUDRATE_500K;
     std::uint64_t startTime = CPollingTimer::getMilliSec();
     CStdCanIdFilter filter;
+    // Frames taken from the receive queue in one go and not yet read; only
+    // the one reading thread touches them.
+    CCANMsg pending[kReadBatch];
+    unsigned int pendingNext = 0;
+    unsigned int pendingCount = 0;
 };
 
 CSimCanController::CSimCanController(CSimCanBus* bus) : d(new CSimCanControllerPrivate)
@@ -62,8 +68,13 @@ int CSimCanController::writeMsg(const CCANMsg& msg)
 
 int CSimCanController::readEvent(CCANMsg& msg, unsigned int*)
 {
-    if (!d->rxQueue.take(msg, d->readTimeout.load(std::memory_order_relaxed)))
-        return -ZUB_ERR_CAN_RX_EMPTY;
+    if (d->pendingNext == d->pendingCount) {
+        d->pendingNext = 0;
+        d->pendingCount = d->rxQueue.takeSome(d->pending, kReadBatch, d->readTimeout.load(std::memory_order_relaxed));
+        if (d->pendingCount == 0)
+            return -ZUB_ERR_CAN_RX_EMPTY;
+    }
+    msg = d->pending[d->pendingNext++];
     return d->filter.filterEvent(msg) ? 0 : -ZUB_ERR_CAN_RX_EMPTY;
 }
 
@@ -106,9 +117,17 @@ CStdCanIdFilter& CSimCanController::SwMsgFilter()
 
 void CSimCanController::receiveMsg(CCANMsg* msg)
 {
+    receiveMsgs(msg, 1);
+}
+
+void CSimCanController::receiveMsgs(CCANMsg* msgs, unsigned int count)
+{
     const std::uint64_t elapsed = CPollingTimer::getMilliSec() - d->startTime;
-    msg->setTimestamp(static_cast<unsigned int>(elapsed * 10u));
-    d->rxQueue.store(*msg, kReceiveWaitMs);
+    const unsigned int stamp = static_cast<unsigned int>(elapsed * 10u);
+    for (unsigned int i = 0; i < count; ++i)
+        msgs[i].setTimestamp(stamp);
+    // What stays without room for 200 ms is dropped, as a full card would.
+    d->rxQueue.storeSome(msgs, count, kReceiveWaitMs);
 }
 
 } // namespace Zub

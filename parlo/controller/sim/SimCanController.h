@@ -41,6 +41,8 @@ protected:
     void receiveMsg(CCANMsg* msg);
 
 private:
+    // The delivery thread's batch form of receiveMsg: one stamp, one lock.
+    void receiveMsgs(CCANMsg* msgs, unsigned int count);
     friend class CSimCanBus;
     friend class CSimCanBusPrivate;
     void detachedFromBus();

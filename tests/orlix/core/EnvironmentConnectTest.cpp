@@ -7,7 +7,7 @@
 #include "orlix/core/CommunicationStateRequest.h"
 #include "orlix/core/DeviceRegistryBase.h"
 #include "orlix/core/IoChannelRegistry.h"
-#include "tests/orlix/core/EnvironmentFixture.h"
+#include "tests/support/EnvironmentFixture.h"
 #include "tests/support/LogCapture.h"
 
 #include <gmock/gmock.h>

@@ -2,7 +2,7 @@
 // ring of 1024 entries.
 #include "orlix/core/Environment.h"
 
-#include "tests/orlix/core/EnvironmentFixture.h"
+#include "tests/support/EnvironmentFixture.h"
 #include "tests/support/LogCapture.h"
 
 #include <gmock/gmock.h>

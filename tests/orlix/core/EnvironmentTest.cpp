@@ -6,7 +6,7 @@
 #include "orlix/core/BusRegistry.h"
 #include "orlix/core/DeviceRegistryBase.h"
 #include "orlix/core/IoChannelRegistry.h"
-#include "tests/orlix/core/EnvironmentFixture.h"
+#include "tests/support/EnvironmentFixture.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"

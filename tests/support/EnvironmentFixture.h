@@ -1,4 +1,4 @@
-// Common ground of the environment tests: every test starts and ends with a
+// Common ground of every suite that configures an environment: each test starts and ends with a
 // fresh environment and an empty call journal, and writes its configuration
 // documents with these helpers.
 #pragma once
