@@ -273,7 +273,8 @@ TEST_F(SDOClientTest, LateReplyNeverBecomesTheNextRequestsValue)
     EXPECT_EQ(-1027, client.readObjDicEntry(&first, 4, 0x2000, 1, true));
     // The late answer arrives while the next request waits for its own.
     unsigned int second = 0;
-    peer().script({CSdoStep{CSdoStep::LATE, 150}});
+    client.setSdoTransferTimeout(3000);
+    peer().script({CSdoStep{CSdoStep::LATE, 400}});
     EXPECT_EQ(0, client.readObjDicEntry(&second, 4, 0x2000, 2, true));
     EXPECT_EQ(0x2222u, second);
     peer().script({CSdoStep{CSdoStep::STALE_FIRST}});
