@@ -1,11 +1,14 @@
 // SDO transfers between the master's client and a test peer on one simulated
-// CAN bus, each beside the bare frame round trip of the same bus, measured in
-// the same process: 100 000 bytes by block download (two 50 000-byte
-// transfers), 100 000 bytes by segmented upload (ten 10 000-byte transfers)
-// and one expedited read.
+// CAN bus, and the same against the stack's own local node, each beside the
+// bare frame round trip of the same kind of bus, measured in the same
+// process: 100 000 bytes by block download (two 50 000-byte transfers),
+// 100 000 bytes by segmented upload (ten 10 000-byte transfers) and one
+// expedited read.
 #include "parlo/bus/CANListener.h"
 #include "parlo/bus/CANopenBus.h"
 #include "parlo/sdo/SDOClient.h"
+#include "parlo/slave/SlaveDevice.h"
+#include "tests/support/parlo/LocalNodeNetwork.h"
 #include "tests/support/parlo/PeerNetwork.h"
 
 #include <benchmark/benchmark.h>
@@ -147,6 +150,84 @@ void BM_SdoBlockDownload100k(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 100000);
 }
 BENCHMARK(BM_SdoBlockDownload100k)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The same transfers against the stack's own local node instead of the test
+// peer, on a network of its own in the same process.
+class CBenchLocalNode : public Zub::CSlaveDevice
+{
+public:
+    CBenchLocalNode() : Zub::CSlaveDevice(PEER_ID)
+    {
+        addObjDicEntry(0x2201, 0, upload.data(), static_cast<std::uint32_t>(upload.size()), Zub::CANOPEN_DOMAIN,
+                       Zub::ENDIAN_INSENSITIVE, Zub::OBJDIC_ACCESS_READ_WRITE, Zub::OBJDIC_PDO_MAPPING_NONE);
+        addObjDicEntry(0x1F50, 1, download.data(), static_cast<std::uint32_t>(download.size()), Zub::CANOPEN_DOMAIN,
+                       Zub::ENDIAN_INSENSITIVE, Zub::OBJDIC_ACCESS_READ_WRITE, Zub::OBJDIC_PDO_MAPPING_NONE);
+    }
+    std::vector<unsigned char> upload = std::vector<unsigned char>(10000, 0x5A);
+    std::vector<unsigned char> download = std::vector<unsigned char>(50000, 0);
+};
+
+struct CLocalBenchNetwork
+{
+    CLocalBenchNetwork() : node(net.addNode<CBenchLocalNode>(5)), client(PEER_ID, 1000)
+    {
+        if (!net.startAndWaitForPreOperational(node))
+            throw std::runtime_error("local node did not start");
+        net.master().addListener(client);
+    }
+    ~CLocalBenchNetwork() { net.master().removeListener(client); }
+
+    ParloTest::CLocalNodeNetwork net;
+    CBenchLocalNode& node;
+    Zub::CSDOClient client;
+};
+
+CLocalBenchNetwork& localNetwork()
+{
+    static CLocalBenchNetwork instance;
+    return instance;
+}
+
+void BM_LocalNodeSdoExpeditedRead(benchmark::State& state)
+{
+    CLocalBenchNetwork& n = localNetwork();
+    for (auto _ : state) {
+        unsigned int value = 0;
+        if (n.client.readObjDicEntry(&value, 4, 0x1000, 0, true) != 0)
+            state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(value);
+    }
+}
+BENCHMARK(BM_LocalNodeSdoExpeditedRead)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+
+void BM_LocalNodeSdoSegmentedUpload100k(benchmark::State& state)
+{
+    CLocalBenchNetwork& n = localNetwork();
+    std::vector<unsigned char> buffer(10000);
+    for (auto _ : state) {
+        for (int i = 0; i < 10; ++i)
+            if (n.client.readObjDicEntry(buffer.data(), 10000, 0x2201, 0, false) != 0)
+                state.SkipWithError("upload failed");
+    }
+    state.counters["us_per_exchange"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * 14300.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+        benchmark::Counter::OneK::kIs1000);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 100000);
+}
+BENCHMARK(BM_LocalNodeSdoSegmentedUpload100k)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_LocalNodeSdoBlockDownload100k(benchmark::State& state)
+{
+    CLocalBenchNetwork& n = localNetwork();
+    const std::vector<unsigned char> data(50000, 0xA5);
+    for (auto _ : state) {
+        for (int i = 0; i < 2; ++i)
+            if (n.client.blockWriteObjDicEntry(data.data(), 50000, 0x1F50, 1, false, nullptr) != 0)
+                state.SkipWithError("block download failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 100000);
+}
+BENCHMARK(BM_LocalNodeSdoBlockDownload100k)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace
 

@@ -1,20 +1,22 @@
-// The devices a network scan found: device type and node id of each, in the
-// order they were found, with a look-up by node id.
+// What a network scan found: one entry (device type, node id) per answering
+// node in the order found, a look-up by node id and the set of their ids; and
+// the callback that hears of each scanned id.
 #pragma once
 
 #include "parlo/bus/NodeIdList.h"
 #include "parlo/common/DeviceTypeObject.h"
 #include "parlo/parlo_export.h"
 
+#include <map>
 #include <vector>
 
 namespace Zub {
 
-class CNetworkScanListEntry
+class PARLO_EXPORT CNetworkScanListEntry
 {
 public:
-    CNetworkScanListEntry(unsigned int deviceType, unsigned char nodeId) : m_deviceType(deviceType), m_nodeId(nodeId) {}
-
+    CNetworkScanListEntry(unsigned int deviceType = 0, unsigned char nodeId = 0)
+        : m_deviceType(deviceType), m_nodeId(nodeId) {}
     CDeviceTypeObject deviceType() const { return CDeviceTypeObject(m_deviceType); }
     unsigned char nodeId() const { return m_nodeId; }
 
@@ -23,14 +25,12 @@ private:
     unsigned char m_nodeId;
 };
 
-// Told about each probed node id and whether a device answered there.
-class INetworkScanEventHandler
+class PARLO_EXPORT INetworkScanEventHandler
 {
 public:
+    virtual ~INetworkScanEventHandler() = default;
+    // The node id scanned and whether a device answered there.
     virtual void handleScanEvent(unsigned char nodeId, bool found) = 0;
-
-protected:
-    ~INetworkScanEventHandler() = default;
 };
 
 class PARLO_EXPORT CNetworkScanList
@@ -39,27 +39,24 @@ public:
     CNetworkScanList();
     virtual ~CNetworkScanList();
 
-    // A node id added again replaces its earlier entry.
+    // A node id added again replaces its entry in place.
     bool addDevice(unsigned int deviceType, unsigned char nodeId);
     CNetworkScanListEntry* find(unsigned char nodeId) const;
     bool removeDevice(unsigned char nodeId);
     void clear();
-    int count() const;
-    unsigned short getNoOfDevices() const;
-    // Position in adding order; std::out_of_range at or beyond the count.
+    int count() const { return static_cast<int>(m_entries.size()); }
+    unsigned short getNoOfDevices() const { return static_cast<unsigned short>(m_entries.size()); }
+    // Throws std::out_of_range at or beyond the number of entries.
     CNetworkScanListEntry* at(unsigned char position);
     const CNetworkScanListEntry* at(unsigned char position) const;
     CNetworkScanListEntry* operator[](unsigned char position) { return at(position); }
     const CNetworkScanListEntry* operator[](unsigned char position) const { return at(position); }
-    const INodeIdList* getNodeIdList() const;
+    const INodeIdList* getNodeIdList() const { return &m_nodeIds; }
 
 private:
     std::vector<CNetworkScanListEntry> m_entries;
-    // Position + 1 of each node id's entry, 0 for none.
-    std::vector<unsigned short> m_lookup;
+    std::map<unsigned char, std::size_t> m_byNode;
     CNodeIdListBitfield m_nodeIds;
-
-    void rebuildLookup();
 };
 
 } // namespace Zub

@@ -1,0 +1,23 @@
+// What a channel entry says about the device input it names: the keys every
+// channel factory reads, in the order they are read.
+#pragma once
+
+#include <boost/property_tree/ptree_fwd.hpp>
+
+#include <string>
+
+namespace Orx {
+
+struct SChannelBinding
+{
+    std::string deviceName;
+    std::string channelName;
+    unsigned short channel = 0;
+};
+
+// Reads "Device", the channel name ("ChannelName" or the Name attribute) and
+// "ChannelNo" (unsigned 16-bit); missing or unreadable keys raise the
+// property tree's errors.
+SChannelBinding readChannelBinding(const boost::property_tree::ptree& properties);
+
+} // namespace Orx

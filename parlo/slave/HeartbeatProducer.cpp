@@ -1,0 +1,95 @@
+#include "parlo/slave/HeartbeatProducer.h"
+
+#include "parlo/common/CANMsg.h"
+#include "parlo/objdic/LocalObjDictionary.h"
+#include "parlo/objdic/SdoTransferData.h"
+#include "parlo/slave/SlaveDevice.h"
+#include "zub/AlarmTimer.h"
+
+namespace Zub {
+
+CHeartbeatProducer::CHeartbeatProducer(std::uint16_t heartbeatTimeMs, CSlaveDevice* node)
+    : CCyclMsgProducer(heartbeatTimeMs, nullptr, node)
+    , m_frame(std::make_unique<CCANMsg>(0x700u + (node != nullptr ? node->getNodeId() : 0u), 1))
+    , m_heartbeatTime(heartbeatTimeMs)
+{
+    setTxCanMsg(m_frame.get());
+}
+
+CHeartbeatProducer::~CHeartbeatProducer()
+{
+    // The alarm reads the frame and the node: the timer goes first.
+    shutdownTimer();
+}
+
+void CHeartbeatProducer::registerObjDicEntries(CLocalObjDictionary& dictionary)
+{
+    dictionary.addObjDicEntry(0x1017, 0, &m_heartbeatTime, 2, CANOPEN_UNSIGNED16, ENDIAN_CANOPEN,
+                              OBJDIC_ACCESS_READ_WRITE, OBJDIC_PDO_MAPPING_NONE, this);
+}
+
+void CHeartbeatProducer::finishDataAccess(CSdoTransferData& transfer)
+{
+    if (transfer.isWriteAccess())
+        setTimer(m_heartbeatTime);
+}
+
+void CHeartbeatProducer::start()
+{
+    if (CAlarmTimer* timer = cycleTimer())
+        timer->setInterval(m_heartbeatTime);
+    CCyclMsgProducer::start();
+}
+
+void CHeartbeatProducer::setHeartbeatTimeMsecs(std::uint16_t ms)
+{
+    {
+        CObjDicAccessGuard guard(node() != nullptr ? node()->objectDictionary() : nullptr);
+        m_heartbeatTime = ms;
+    }
+    setTimer(ms);
+}
+
+std::uint16_t CHeartbeatProducer::heartbeatTimeMsecs() const
+{
+    CObjDicAccessGuard guard(node() != nullptr ? node()->objectDictionary() : nullptr);
+    return m_heartbeatTime;
+}
+
+void CHeartbeatProducer::setDefaultCOBID()
+{
+    if (node() == nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(m_sendMutex);
+    m_frame->setID(0x700u + node()->getNodeId());
+}
+
+int CHeartbeatProducer::sendMsg()
+{
+    if (node() == nullptr)
+        return 0;
+    std::lock_guard<std::mutex> lock(m_sendMutex);
+    (*m_frame)[0] = node()->getNmtState();
+    return node()->writeCANMsg(*m_frame);
+}
+
+void CHeartbeatProducer::setTimer(std::uint16_t ms)
+{
+    CAlarmTimer* timer = cycleTimer();
+    if (timer == nullptr)
+        return;
+    if (ms == 0) {
+        // Stopped before the interval changes: a running timer must never
+        // see a period of 0.
+        timer->stop();
+        timer->setInterval(0);
+        return;
+    }
+    timer->setInterval(ms);
+    if (!timer->isStarted() && isActive()) {
+        sendMsg();
+        timer->start();
+    }
+}
+
+} // namespace Zub

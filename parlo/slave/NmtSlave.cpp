@@ -1,0 +1,220 @@
+#include "parlo/slave/NmtSlave.h"
+
+#include "parlo/common/CANMsg.h"
+#include "parlo/slave/SlaveDevice.h"
+#include "zub/Macho.h"
+
+namespace Zub {
+
+namespace NmtFSA {
+
+struct Context
+{
+    CNmtSlavePrivate* slave;
+};
+
+MACHO_TOPSTATE(StateMachine)
+{
+    MACHO_STATE(StateMachine)
+    MACHO_BOX(Context)
+
+    virtual void cycle() {}
+    virtual void setPreOperational() {}
+    virtual void start() {}
+    virtual void stop() {}
+    virtual void resetNode() {}
+    virtual void resetCommunication() {}
+
+protected:
+    void entered(CNmtSlave::eNodeState state);
+
+private:
+    void init() override;
+};
+
+MACHO_SUBSTATE(Initialisation, StateMachine)
+{
+    MACHO_STATE(Initialisation)
+};
+
+MACHO_SUBSTATE(Initialising, Initialisation)
+{
+    MACHO_STATE(Initialising)
+    void entry() override { entered(CNmtSlave::INITIALISING); }
+    void cycle() override;
+};
+
+MACHO_SUBSTATE(ResetApplication, Initialisation)
+{
+    MACHO_STATE(ResetApplication)
+    void entry() override { entered(CNmtSlave::RESET_APPLICATION); }
+    void cycle() override;
+};
+
+MACHO_SUBSTATE(ResetComm, Initialisation)
+{
+    MACHO_STATE(ResetComm)
+    void entry() override { entered(CNmtSlave::RESET_COMMUNICATION); }
+    void cycle() override;
+};
+
+MACHO_SUBSTATE(Active, StateMachine)
+{
+    MACHO_STATE(Active)
+    void resetNode() override { setState<ResetApplication>(); }
+    void resetCommunication() override { setState<ResetComm>(); }
+};
+
+MACHO_SUBSTATE(PreOperational, Active)
+{
+    MACHO_STATE(PreOperational)
+    void entry() override { entered(CNmtSlave::PRE_OPERATIONAL); }
+    void start() override;
+    void stop() override;
+};
+
+MACHO_SUBSTATE(Operational, Active)
+{
+    MACHO_STATE(Operational)
+    void entry() override { entered(CNmtSlave::OPERATIONAL); }
+    void setPreOperational() override { setState<PreOperational>(); }
+    void stop() override;
+};
+
+MACHO_SUBSTATE(Stopped, Active)
+{
+    MACHO_STATE(Stopped)
+    void entry() override { entered(CNmtSlave::STOPPED); }
+    void setPreOperational() override { setState<PreOperational>(); }
+    void start() override { setState<Operational>(); }
+};
+
+void StateMachine::init() { setState<Initialising>(); }
+void Initialising::cycle() { setState<ResetApplication>(); }
+void ResetApplication::cycle() { setState<ResetComm>(); }
+void ResetComm::cycle() { setState<PreOperational>(); }
+void PreOperational::start() { setState<Operational>(); }
+void PreOperational::stop() { setState<Stopped>(); }
+void Operational::stop() { setState<Stopped>(); }
+
+} // namespace NmtFSA
+
+class CNmtSlavePrivate
+{
+public:
+    explicit CNmtSlavePrivate(CNmtSlave* q, CSlaveDevice* node) : q(q), node(node) {}
+
+    void entered(CNmtSlave::eNodeState state)
+    {
+        // Entry actions run while the machine is built, before the slave
+        // has its machine; the state is stored all the same.
+        if (!started) {
+            q->setNodeState(state);
+            return;
+        }
+        q->nodeStateEntered(state);
+    }
+
+    CNmtSlave* q;
+    CSlaveDevice* node;
+    CNmtSlave::eNodeState state = CNmtSlave::INITIALISING;
+    unsigned char pendingRequest = 0;
+    bool started = false;
+    std::unique_ptr<Macho::Machine<NmtFSA::StateMachine>> machine;
+};
+
+void NmtFSA::StateMachine::entered(CNmtSlave::eNodeState state)
+{
+    box().slave->entered(state);
+}
+
+CNmtSlave::CNmtSlave(CSlaveDevice* node)
+    : CCANListener(0, CCANListener::NMT)
+    , d(std::make_unique<CNmtSlavePrivate>(this, node))
+{
+    d->machine = std::make_unique<Macho::Machine<NmtFSA::StateMachine>>(NmtFSA::Context{d.get()});
+    d->started = true;
+}
+
+CNmtSlave::~CNmtSlave()
+{
+    // No state has an exit action; the machine just goes, then the signal.
+    d->started = false;
+    d->machine.reset();
+    nodeStateSignal.disconnectAll();
+}
+
+void CNmtSlave::processRxMsg(const CCANMsg& frame)
+{
+    if (frame.getDataLen() < 2 || d->node == nullptr)
+        return;
+    const unsigned char addressed = frame[1];
+    if (addressed == 0 || addressed == d->node->getNodeId())
+        processNmtRequest(frame[0]);
+}
+
+void CNmtSlave::processNmtRequest(unsigned char command)
+{
+    CSlaveDeviceAccessGuard guard(d->node);
+    d->pendingRequest = command;
+}
+
+int CNmtSlave::process()
+{
+    (*d->machine)->cycle();
+    switch (readAndResetLastNmtRequest()) {
+    case 0x01: (*d->machine)->start(); break;
+    case 0x02: (*d->machine)->stop(); break;
+    case 0x80: (*d->machine)->setPreOperational(); break;
+    case 0x81: (*d->machine)->resetNode(); break;
+    case 0x82: (*d->machine)->resetCommunication(); break;
+    default: break;
+    }
+    return 0;
+}
+
+unsigned char CNmtSlave::getNmtState() const
+{
+    CSlaveDeviceAccessGuard guard(d->node);
+    return static_cast<unsigned char>(d->state & 0xFF);
+}
+
+CNmtSlave::eNodeState CNmtSlave::nodeState() const
+{
+    CSlaveDeviceAccessGuard guard(d->node);
+    return d->state;
+}
+
+int CNmtSlave::sendBootupMessage()
+{
+    if (d->node == nullptr)
+        return 0;
+    CCANMsg bootup(0x700u + d->node->getNodeId(), 1);
+    bootup[0] = 0;
+    return d->node->writeCANMsg(bootup);
+}
+
+void CNmtSlave::nodeStateEntered(eNodeState state)
+{
+    setNodeState(state);
+    if (state == RESET_COMMUNICATION)
+        sendBootupMessage();
+    // Outside the node's lock: the slots take other locks of the node.
+    nodeStateSignal.emit(static_cast<unsigned short>(state));
+}
+
+void CNmtSlave::setNodeState(eNodeState state)
+{
+    CSlaveDeviceAccessGuard guard(d->node);
+    d->state = state;
+}
+
+unsigned char CNmtSlave::readAndResetLastNmtRequest()
+{
+    CSlaveDeviceAccessGuard guard(d->node);
+    const unsigned char request = d->pendingRequest;
+    d->pendingRequest = 0;
+    return request;
+}
+
+} // namespace Zub

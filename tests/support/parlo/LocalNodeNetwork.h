@@ -1,0 +1,152 @@
+// A simulated CAN network for tests of local nodes: one in-process CAN bus,
+// a master CANopen bus that records every frame it sees, and local nodes,
+// each on its own CANopen bus and simulated controller, cycling on their
+// device threads. Buses are closed before the nodes go.
+#pragma once
+
+#include "parlo/bus/CANopenBus.h"
+#include "parlo/common/CANMsg.h"
+#include "parlo/controller/sim/SimCanBus.h"
+#include "parlo/controller/sim/SimCanController.h"
+#include "parlo/slave/SlaveDevice.h"
+#include "tests/support/WaitFor.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace ParloTest {
+
+// Keeps every frame the master bus receives.
+class CFrameRecorder
+{
+public:
+    void record(const Zub::CCANMsg& frame)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_frames.push_back(frame);
+    }
+    std::vector<Zub::CCANMsg> frames() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_frames;
+    }
+    std::vector<Zub::CCANMsg> framesWithId(unsigned int id) const
+    {
+        std::vector<Zub::CCANMsg> out;
+        for (const auto& frame : frames())
+            if (frame.getID() == id)
+                out.push_back(frame);
+        return out;
+    }
+    void clear()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_frames.clear();
+    }
+    // Waits until a frame matches; the first match.
+    bool waitForFrame(const std::function<bool(const Zub::CCANMsg&)>& match, Zub::CCANMsg* found = nullptr,
+                      std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) const
+    {
+        return OrxTest::waitFor(
+            [&] {
+                for (const auto& frame : frames())
+                    if (match(frame)) {
+                        if (found != nullptr)
+                            *found = frame;
+                        return true;
+                    }
+                return false;
+            },
+            limit);
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<Zub::CCANMsg> m_frames;
+};
+
+class CLocalNodeNetwork
+{
+public:
+    CLocalNodeNetwork()
+        : m_masterController(&m_simBus)
+    {
+        m_master.setController(&m_masterController);
+        m_master.setCANRxCallback(Zub::CCANopenBus::MsgCallback(&m_recorder, &CFrameRecorder::record));
+        m_master.connectToNetwork(Zub::BAUDRATE_1000K);
+    }
+
+    ~CLocalNodeNetwork()
+    {
+        for (auto& station : m_stations)
+            station->bus.close();
+        m_master.close();
+    }
+
+    // A node on its own bus, cycling every cycleMs on its device thread.
+    template <class Node = Zub::CSlaveDevice, class... Args>
+    Node& addNode(unsigned int cycleMs, Args&&... args)
+    {
+        auto station = std::make_unique<Station>(&m_simBus);
+        auto node = std::make_unique<Node>(std::forward<Args>(args)...);
+        Node& result = *node;
+        station->bus.setController(&station->controller);
+        station->bus.addListener(result);
+        result.setProcessCycleTime(cycleMs);
+        station->node = std::move(node);
+        m_stations.push_back(std::move(station));
+        return result;
+    }
+
+    void start(Zub::CSlaveDevice& node) { node.startProcessing(Zub::CSlaveDevice::DEVICE_THREAD); }
+
+    // Waits for the node's boot-up and its pre-operational state.
+    bool startAndWaitForPreOperational(Zub::CSlaveDevice& node)
+    {
+        start(node);
+        return OrxTest::waitFor([&] { return node.getNmtState() == 127; });
+    }
+
+    int sendFromMaster(unsigned int id, std::vector<std::uint8_t> bytes)
+    {
+        Zub::CCANMsg frame(id, static_cast<unsigned char>(bytes.size()));
+        for (std::size_t i = 0; i < bytes.size() && i < 8; ++i)
+            frame[static_cast<unsigned char>(i)] = bytes[i];
+        return m_master.writeMsg(frame);
+    }
+
+    Zub::CCANopenBus& master() { return m_master; }
+    Zub::CSimCanBus& simBus() { return m_simBus; }
+    CFrameRecorder& recorder() { return m_recorder; }
+    Zub::CCANopenBus& busOf(const Zub::CSlaveDevice& node)
+    {
+        for (auto& station : m_stations)
+            if (station->node.get() == &node)
+                return station->bus;
+        return m_master;
+    }
+
+private:
+    struct Station
+    {
+        explicit Station(Zub::CSimCanBus* simBus) : controller(simBus) {}
+        ~Station()
+        {
+            bus.close();
+            node.reset();
+        }
+        Zub::CSimCanController controller;
+        Zub::CCANopenBus bus;
+        std::unique_ptr<Zub::CSlaveDevice> node;
+    };
+
+    Zub::CSimCanBus m_simBus;
+    CFrameRecorder m_recorder;
+    Zub::CSimCanController m_masterController;
+    Zub::CCANopenBus m_master;
+    std::vector<std::unique_ptr<Station>> m_stations;
+};
+
+} // namespace ParloTest
