@@ -29,7 +29,7 @@ class RegisterDevicePluginTest : public CEnvironmentTestBase
 {
 };
 
-TEST_F(RegisterDevicePluginTest, OneEmissionRegistersTheSixChannelFactoriesInTableOrder)
+TEST_F(RegisterDevicePluginTest, OneEmissionRegistersTheFactoriesInTableOrder)
 {
     Orx::registerDevicePlugin();
     CLogCapture env("EnvLogger");
@@ -39,12 +39,17 @@ TEST_F(RegisterDevicePluginTest, OneEmissionRegistersTheSixChannelFactoriesInTab
     for (const auto& message : env.messages())
         if (message.rfind("Factory ", 0) == 0)
             registered.push_back(message);
-    ASSERT_EQ(registered.size(), 6u);
-    for (std::size_t i = 0; i < 6; ++i) {
-        EXPECT_EQ(registered[i], std::string("Factory ") + ChannelTypes[i] + " registered in registry");
-        EXPECT_EQ(environment()->getIoChannellFactoryRegistry().get(ChannelTypes[i])->getTypeName(),
-                  ChannelTypes[i]);
-    }
+    // Device factories, channel factories, then the syringe pump once more.
+    std::vector<std::string> expected = {"Orx::CPeristalticPump", "Orx::CSyringePump"};
+    expected.insert(expected.end(), std::begin(ChannelTypes), std::end(ChannelTypes));
+    expected.push_back("Orx::CSyringePump");
+    ASSERT_EQ(registered.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(registered[i], "Factory " + expected[i] + " registered in registry");
+    for (const char* type : ChannelTypes)
+        EXPECT_EQ(environment()->getIoChannellFactoryRegistry().get(type)->getTypeName(), type);
+    for (const char* type : {"Orx::CPeristalticPump", "Orx::CSyringePump"})
+        EXPECT_EQ(environment()->getDeviceFactoryRegistry().get(type)->getTypeName(), type);
 }
 
 TEST_F(RegisterDevicePluginTest, TwoConnectionsRegisterOnceAndLogTwice)
