@@ -65,6 +65,55 @@ public:
         return true;
     }
 
+    // Copies up to count items in order, waiting up to waitMs (one deadline
+    // for the whole call) for room; returns how many were stored. One lock
+    // per run of free entries, so a batch costs one hand-off, not count.
+    std::uint32_t storeSome(const T* items, std::uint32_t count, std::uint32_t waitMs)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+        std::uint32_t stored = 0;
+        while (stored < count) {
+            if (m_count == m_capacity) {
+                if (waitMs == 0 || !m_notFull.wait_until(lock, deadline, [this] { return m_count < m_capacity; }))
+                    break;
+            }
+            const std::uint32_t before = m_count;
+            while (stored < count && m_count < m_capacity) {
+                m_entries[m_write] = items[stored++];
+                m_write = (m_write + 1) % m_capacity;
+                ++m_count;
+            }
+            // As many wake-ups as items: each can release one waiting consumer.
+            if (m_count - before == 1)
+                m_notEmpty.notify_one();
+            else
+                m_notEmpty.notify_all();
+        }
+        return stored;
+    }
+
+    // Moves up to maxItems of the oldest items into items, in order. Waits up
+    // to waitMs for the first one; returns how many were taken (0: none came).
+    std::uint32_t takeSome(T* items, std::uint32_t maxItems, std::uint32_t waitMs)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (maxItems == 0 || !waitUntil(lock, m_notEmpty, waitMs, [this] { return m_count > 0; }))
+            return 0;
+        std::uint32_t taken = 0;
+        while (taken < maxItems && m_count > 0) {
+            items[taken++] = std::move(m_entries[m_read]);
+            m_entries[m_read] = T();
+            m_read = (m_read + 1) % m_capacity;
+            --m_count;
+        }
+        if (taken == 1)
+            m_notFull.notify_one();
+        else
+            m_notFull.notify_all();
+        return taken;
+    }
+
     std::uint32_t capacity() const { return m_capacity; }
 
     std::uint32_t count() const

@@ -204,6 +204,8 @@ void CFakeDigitalOutDevice::writeOutput(unsigned char channel, bool on)
         m_outputs |= bit;
     else
         m_outputs &= ~bit;
+    if (isLockedByThisThread())
+        ++m_lockedWrites;
     ++m_writes;
 }
 

@@ -110,11 +110,14 @@ public:
 
     // Number of writeOutput calls so far, to watch a PWM toggle.
     int writeCount() const { return m_writes; }
+    // Of those, the ones made while the writing thread held the access lock.
+    int lockedWriteCount() const { return m_lockedWrites; }
 
 private:
     unsigned short m_channels;
     std::atomic<std::uint32_t> m_outputs{0};
     std::atomic<int> m_writes{0};
+    std::atomic<int> m_lockedWrites{0};
 };
 
 class CFakeControllerDevice : public CFakeLockingDevice, public Orx::IControllerInterface

@@ -248,4 +248,73 @@ TEST(BoundedQueue, ZeroCapacityNeverAccepts)
     EXPECT_EQ(item, 3);
 }
 
+TEST(BoundedQueue, BatchesKeepOrderAndStopAtTheCapacity)
+{
+    Zub::CBoundedQueue<int> queue(5);
+    const int items[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(3u, queue.storeSome(items, 3, 0));
+    // Two entries left: the rest stays out after the (zero) wait.
+    EXPECT_EQ(2u, queue.storeSome(items + 3, 5, 0));
+    int out[8] = {};
+    EXPECT_EQ(4u, queue.takeSome(out, 4, 0));
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 4}), std::vector<int>(out, out + 4));
+    // Wraps around the ring.
+    EXPECT_EQ(3u, queue.storeSome(items + 5, 3, 0));
+    EXPECT_EQ(4u, queue.takeSome(out, 8, 0));
+    EXPECT_EQ((std::vector<int>{5, 6, 7, 8}), std::vector<int>(out, out + 4));
+    EXPECT_EQ(0u, queue.takeSome(out, 8, 0));
+    EXPECT_EQ(0u, queue.takeSome(out, 0, 0));
+}
+
+TEST(BoundedQueue, BatchTakeWaitsForTheFirstItemOnly)
+{
+    Zub::CBoundedQueue<int> queue(4);
+    int out[4] = {};
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(0u, queue.takeSome(out, 4, 30));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
+
+    std::thread producer([&] {
+        const int two[2] = {10, 11};
+        queue.storeSome(two, 2, 5000);
+    });
+    std::uint32_t taken = 0;
+    while (taken < 2) {
+        const std::uint32_t n = queue.takeSome(out + taken, 4 - taken, 5000);
+        ASSERT_GT(n, 0u);
+        taken += n;
+    }
+    producer.join();
+    EXPECT_EQ(10, out[0]);
+    EXPECT_EQ(11, out[1]);
+}
+
+TEST(BoundedQueue, BatchStoreWaitsForRoomUntilItsDeadline)
+{
+    Zub::CBoundedQueue<int> queue(2);
+    const int items[4] = {1, 2, 3, 4};
+    ASSERT_EQ(2u, queue.storeSome(items, 2, 0));
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(0u, queue.storeSome(items + 2, 2, 30));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
+
+    std::thread consumer([&] {
+        int out[4];
+        std::uint32_t taken = 0;
+        while (taken < 4)
+            taken += queue.takeSome(out, 4, 5000);
+    });
+    // Both stored once the consumer frees entries, well within the wait.
+    EXPECT_EQ(2u, queue.storeSome(items + 2, 2, 5000));
+    consumer.join();
+    EXPECT_EQ(0u, queue.count());
+}
+
+TEST(BoundedQueue, ZeroCapacityRefusesBatches)
+{
+    Zub::CBoundedQueue<int> queue(0);
+    const int item = 1;
+    EXPECT_EQ(0u, queue.storeSome(&item, 1, 10));
+}
+
 } // namespace

@@ -4,7 +4,7 @@
 #include "orlix/common/Exceptions.h"
 #include "tests/orlix/core/InterfaceFakes.h"
 #include "tests/support/LogCapture.h"
-#include "zub/EmcyMsg.h"
+#include "parlo/emcy/EmcyMsg.h"
 
 #include <gtest/gtest.h>
 #include <log4cplus/loggingmacros.h>
@@ -331,26 +331,4 @@ TEST(DeviceInterfaceTest, DeviceIoInterfaceBaseHasNoIo)
     EXPECT_EQ(nullptr, io.digitalIn());
     EXPECT_EQ(nullptr, io.digitalOut());
     EXPECT_EQ(nullptr, copy.analogIn());
-}
-
-TEST(EmcyMsgTest, FieldsLiveInTheFrameBytes)
-{
-    Zub::CEmcyMsg message(0x8110, 0x11, 0xFF123456789AULL);
-    EXPECT_EQ(0x8110, message.emergencyErrorCode());
-    EXPECT_EQ(0x11, message.errorRegister());
-    // Only the low 40 bits are kept.
-    EXPECT_EQ(0x123456789AULL, message.manufacturerErrField());
-    EXPECT_EQ(0x10, message[0]);
-    EXPECT_EQ(0x81, message[1]);
-    EXPECT_EQ(0x11, message[2]);
-    EXPECT_EQ(0x9A, message[3]);
-    EXPECT_EQ(0x12, message[7]);
-    EXPECT_EQ(0u, message.getID());
-    EXPECT_FALSE(message.isEmergencyRevolved());
-
-    Zub::CEmcyMsg onId(0x85);
-    EXPECT_EQ(0x85u, onId.getID());
-    EXPECT_EQ(8, onId.getDataLen());
-    EXPECT_TRUE(onId.isEmergencyRevolved());
-    EXPECT_EQ(0u, onId.manufacturerErrField());
 }

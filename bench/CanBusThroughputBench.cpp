@@ -1,0 +1,301 @@
+// Frames from CCANopenBus::writeMsg on one simulated controller to the
+// listeners of other buses on the same simulated CAN bus: throughput for one
+// listener, for ten listeners behind the receiving controller's software
+// filter, for a fan-out to ten receiving buses, and the latency at a low
+// rate. The baseline moves the same frames between two threads through a
+// plain mutex and condition-variable queue, in the same process.
+#include "parlo/bus/CANListener.h"
+#include "parlo/bus/CANopenBus.h"
+#include "parlo/common/CANMsg.h"
+#include "parlo/controller/CANEventFilter.h"
+#include "parlo/controller/sim/SimCanBus.h"
+#include "parlo/controller/sim/SimCanController.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kFramesPerIteration = 200000;
+
+class CCountingListener : public Zub::CCANListener
+{
+public:
+    explicit CCountingListener(unsigned int canId) : CCANListener(canId, PDO) {}
+    void processRxMsg(const Zub::CCANMsg&) override
+    {
+        lastArrival.store(Clock::now().time_since_epoch().count(), std::memory_order_release);
+        received.fetch_add(1, std::memory_order_release);
+    }
+    std::atomic<long> received{0};
+    std::atomic<long long> lastArrival{0};
+};
+
+// Waits without spinning hard: the receiving threads need the cores.
+void waitUntil(const std::function<bool()>& done)
+{
+    while (!done())
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
+
+// A writing bus and receiving buses on one simulated CAN bus. The writer's
+// own controller rejects everything in software, so its dispatch thread only
+// drops the frames the simulated bus hands back to it.
+struct CNetwork
+{
+    explicit CNetwork(int receivers)
+    {
+        writerController.reset(new Zub::CSimCanController(&simBus));
+        writerController->SwMsgFilter().setAcceptNone();
+        writer.setController(writerController.get());
+        for (int i = 0; i < receivers; ++i) {
+            controllers.emplace_back(new Zub::CSimCanController(&simBus));
+            buses.emplace_back(new Zub::CCANopenBus);
+            buses.back()->setController(controllers.back().get());
+        }
+    }
+    void connect()
+    {
+        writer.connectToNetwork(Zub::BAUDRATE_1000K);
+        for (auto& bus : buses)
+            bus->connectToNetwork(Zub::BAUDRATE_1000K);
+    }
+    ~CNetwork()
+    {
+        writer.close();
+        for (auto& bus : buses)
+            bus->close();
+    }
+
+    Zub::CSimCanBus simBus;
+    std::unique_ptr<Zub::CSimCanController> writerController;
+    std::vector<std::unique_ptr<Zub::CSimCanController>> controllers;
+    Zub::CCANopenBus writer;
+    std::vector<std::unique_ptr<Zub::CCANopenBus>> buses;
+};
+
+long totalReceived(const std::vector<std::unique_ptr<CCountingListener>>& listeners)
+{
+    long sum = 0;
+    for (const auto& l : listeners)
+        sum += l->received.load(std::memory_order_acquire);
+    return sum;
+}
+
+void BM_Baseline_MutexCondVarQueue(benchmark::State& state)
+{
+    std::mutex mutex;
+    std::condition_variable notEmpty;
+    std::condition_variable notFull;
+    std::deque<Zub::CCANMsg> queue;
+    std::atomic<long> consumed{0};
+    std::atomic<bool> stop{false};
+    std::thread consumer([&] {
+        Zub::CCANMsg msg;
+        for (;;) {
+            std::unique_lock<std::mutex> lock(mutex);
+            notEmpty.wait(lock, [&] { return !queue.empty() || stop.load(); });
+            if (queue.empty())
+                return;
+            msg = queue.front();
+            queue.pop_front();
+            lock.unlock();
+            notFull.notify_one();
+            consumed.fetch_add(1, std::memory_order_release);
+        }
+    });
+    const Zub::CCANMsg frame(0x181, 8);
+    long target = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kFramesPerIteration; ++i) {
+            std::unique_lock<std::mutex> lock(mutex);
+            notFull.wait(lock, [&] { return queue.size() < 1024; });
+            queue.push_back(frame);
+            lock.unlock();
+            notEmpty.notify_one();
+        }
+        target += kFramesPerIteration;
+        waitUntil([&] { return consumed.load(std::memory_order_acquire) >= target; });
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stop = true;
+    }
+    notEmpty.notify_one();
+    consumer.join();
+    state.SetItemsProcessed(state.iterations() * kFramesPerIteration);
+}
+BENCHMARK(BM_Baseline_MutexCondVarQueue)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_OneProducerOneListener(benchmark::State& state)
+{
+    CNetwork net(1);
+    std::vector<std::unique_ptr<CCountingListener>> listeners;
+    listeners.emplace_back(new CCountingListener(0x181));
+    net.buses[0]->addListener(*listeners[0]);
+    net.connect();
+    const Zub::CCANMsg frame(0x181, 8);
+    long target = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kFramesPerIteration; ++i)
+            net.writer.writeMsg(frame);
+        target += kFramesPerIteration;
+        waitUntil([&] { return totalReceived(listeners) >= target; });
+    }
+    state.SetItemsProcessed(state.iterations() * kFramesPerIteration);
+}
+BENCHMARK(BM_OneProducerOneListener)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Twenty identifiers written in turn; the receiving controller's software
+// filter lets the ten with listeners through.
+void BM_TenListenersBehindSoftwareFilter(benchmark::State& state)
+{
+    CNetwork net(1);
+    std::vector<std::unique_ptr<CCountingListener>> listeners;
+    for (unsigned int i = 0; i < 10; ++i) {
+        listeners.emplace_back(new CCountingListener(0x181 + i));
+        net.buses[0]->addListener(*listeners.back());
+        net.controllers[0]->SwMsgFilter().setMsgAccept(static_cast<unsigned short>(0x181 + i), true);
+    }
+    net.connect();
+    std::vector<Zub::CCANMsg> frames;
+    for (unsigned int i = 0; i < 20; ++i)
+        frames.emplace_back(i % 2 == 0 ? 0x181 + i / 2 : 0x281 + i / 2, 8);
+    long target = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kFramesPerIteration; ++i)
+            net.writer.writeMsg(frames[i % 20]);
+        target += kFramesPerIteration / 2;
+        waitUntil([&] { return totalReceived(listeners) >= target; });
+    }
+    // Written frames per second; half of them reach a listener.
+    state.SetItemsProcessed(state.iterations() * kFramesPerIteration);
+}
+BENCHMARK(BM_TenListenersBehindSoftwareFilter)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_FanOutToTenBuses(benchmark::State& state)
+{
+    CNetwork net(10);
+    std::vector<std::unique_ptr<CCountingListener>> listeners;
+    for (auto& bus : net.buses) {
+        listeners.emplace_back(new CCountingListener(0x181));
+        bus->addListener(*listeners.back());
+    }
+    net.connect();
+    const Zub::CCANMsg frame(0x181, 8);
+    const int frames = kFramesPerIteration / 10;
+    long target = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < frames; ++i)
+            net.writer.writeMsg(frame);
+        target += frames * 10L;
+        waitUntil([&] { return totalReceived(listeners) >= target; });
+    }
+    // Written frames per second; every one reaches ten listeners.
+    state.SetItemsProcessed(state.iterations() * frames);
+    state.counters["deliveries_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * frames * 10), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FanOutToTenBuses)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+template <class Send, class Arrived>
+void measureLatency(benchmark::State& state, Send send, Arrived arrivedAfter)
+{
+    std::vector<double> samples;
+    for (auto _ : state) {
+        for (int i = 0; i < 500; ++i) {
+            const Clock::time_point start = Clock::now();
+            send();
+            Clock::time_point arrival;
+            while (!arrivedAfter(arrival))
+                std::this_thread::yield();
+            samples.push_back(std::chrono::duration<double, std::micro>(arrival - start).count());
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    std::sort(samples.begin(), samples.end());
+    state.counters["median_us"] = samples[samples.size() / 2];
+    state.counters["p99_us"] = samples[samples.size() * 99 / 100];
+    state.counters["max_us"] = samples.back();
+}
+
+void BM_Baseline_LatencyMutexCondVar(benchmark::State& state)
+{
+    std::mutex mutex;
+    std::condition_variable notEmpty;
+    std::deque<Zub::CCANMsg> queue;
+    std::atomic<long long> arrivedAt{0};
+    std::atomic<long> count{0};
+    bool stop = false;
+    std::thread consumer([&] {
+        for (;;) {
+            std::unique_lock<std::mutex> lock(mutex);
+            notEmpty.wait(lock, [&] { return !queue.empty() || stop; });
+            if (queue.empty())
+                return;
+            queue.pop_front();
+            lock.unlock();
+            arrivedAt.store(Clock::now().time_since_epoch().count(), std::memory_order_release);
+            count.fetch_add(1, std::memory_order_release);
+        }
+    });
+    long seen = 0;
+    measureLatency(
+        state,
+        [&] {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                queue.emplace_back(0x181, 8);
+            }
+            notEmpty.notify_one();
+        },
+        [&](Clock::time_point& arrival) {
+            if (count.load(std::memory_order_acquire) == seen)
+                return false;
+            ++seen;
+            arrival = Clock::time_point(Clock::duration(arrivedAt.load(std::memory_order_acquire)));
+            return true;
+        });
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stop = true;
+    }
+    notEmpty.notify_one();
+    consumer.join();
+}
+BENCHMARK(BM_Baseline_LatencyMutexCondVar)->UseRealTime()->Iterations(4)->Unit(benchmark::kMillisecond);
+
+void BM_LatencyWriteToProcessRx(benchmark::State& state)
+{
+    CNetwork net(1);
+    CCountingListener listener(0x181);
+    net.buses[0]->addListener(listener);
+    net.connect();
+    const Zub::CCANMsg frame(0x181, 8);
+    long seen = 0;
+    measureLatency(
+        state, [&] { net.writer.writeMsg(frame); },
+        [&](Clock::time_point& arrival) {
+            if (listener.received.load(std::memory_order_acquire) == seen)
+                return false;
+            ++seen;
+            arrival = Clock::time_point(Clock::duration(listener.lastArrival.load(std::memory_order_acquire)));
+            return true;
+        });
+}
+BENCHMARK(BM_LatencyWriteToProcessRx)->UseRealTime()->Iterations(4)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,434 @@
+#include "parlo/bus/CANopenBus.h"
+
+#include "parlo/bus/CANListener.h"
+#include "parlo/bus/CANopenBus_p.h"
+#include "parlo/bus/DeviceEventListener.h"
+#include "parlo/bus/DispatchThread.h"
+#include "parlo/bus/StackEventThread.h"
+#include "parlo/common/StackDiag.h"
+#include "parlo/controller/CANController.h"
+#include "zub/ErrorCodes.h"
+#include "zub/Guard.h"
+#include "zub/PollingTimer.h"
+
+#include <string>
+#include <vector>
+
+namespace Zub {
+
+namespace {
+constexpr unsigned int kEventPostWaitMs = 10;
+constexpr unsigned int kCloseGraceMs = 150;
+
+const char* const kPostTexts[] = {
+    nullptr,
+    "notifyStackEvent() called - EventType: NMT, Data1: %x, Data2: %x",
+    "notifyStackEvent() called - EventType: DLL, DevErrCode: %x",
+    "notifyStackEvent() called - EventType: CAL, Data1: %x, Data2: %x",
+    "notifyStackEvent() called - EventType: ERR, ErrCode: %x",
+    "notifyStackEvent() called - EventType: EMCY, NodeId: %x, EmcyErrCode: %x",
+    "notifyStackEvent() called - EventType: GUARD, NodeId: %x, GuardEventId: %x",
+};
+
+// Waits for a stopped thread; one that overruns the grace period is logged
+// and still waited for, as the thread object must outlive its body.
+void finishThread(CThread& thread, unsigned int graceMs, const char* name)
+{
+    if (thread.waitForCompletion(graceMs))
+        return;
+    PARLO_LOG(StackDiag::LEVEL_ERROR, "THREAD %s did not end within %u ms", name, graceMs);
+    while (!thread.waitForCompletion(1000)) {
+    }
+}
+} // namespace
+
+CCANopenBusPrivate::CCANopenBusPrivate(CCANopenBus* bus) : archive(bus), bootup(&archive, &detected)
+{
+}
+
+CCANopenBusPrivate::~CCANopenBusPrivate() = default;
+
+ICANBus::~ICANBus() = default;
+
+CCANopenBus::CCANopenBus() : d(new CCANopenBusPrivate(this))
+{
+}
+
+CCANopenBus::~CCANopenBus()
+{
+    close();
+    connected.disconnectAll();
+    aboutToClose.disconnectAll();
+}
+
+void CCANopenBus::setController(ICANController* controller)
+{
+    PARLO_CHECK(controller != nullptr, "pController");
+    d->controller.store(controller, std::memory_order_release);
+    d->controllerSetByUser = true;
+}
+
+ICANController* CCANopenBus::CANController() const
+{
+    return d->controller.load(std::memory_order_acquire);
+}
+
+int CCANopenBus::connectToNetwork(eBaudRate rate)
+{
+    if (isConnected())
+        return -ZUB_ERR_EBUSY;
+    if (ICANController* controller = CANController()) {
+        const int result = controller->open(rate);
+        if (result == -ZUB_ERR_EBUSY) {
+            PARLO_LOG(StackDiag::LEVEL_ERROR, "m_pCANController->open() returned -ERR_BUSY");
+            return result;
+        }
+        if (result != 0) {
+            PARLO_LOG(StackDiag::LEVEL_ERROR, "m_pCANController->open() returned error %x",
+                      static_cast<unsigned int>(result));
+            return result;
+        }
+    } else {
+        std::vector<std::string> names;
+        ICANController::platformDefaultControllers(names);
+        // No driver of the list present in this build: no hardware found.
+        int result = -ZUB_ERR_CAN_HW_NOT_FOUND;
+        ICANController* opened = nullptr;
+        for (const std::string& name : names) {
+            std::unique_ptr<ICANController> candidate(ICANController::createController(name));
+            if (!candidate)
+                continue;
+            result = candidate->open(rate);
+            if (result == 0) {
+                opened = candidate.release();
+                break;
+            }
+        }
+        if (opened == nullptr)
+            return result;
+        d->controller.store(opened, std::memory_order_release);
+        d->controllerSetByUser = false;
+    }
+
+    auto queue = std::make_shared<CStackEventQueue>(1024);
+    {
+        std::lock_guard<std::mutex> lock(d->eventQueueMutex);
+        d->eventQueue = queue;
+    }
+    d->eventThread.reset(new CStackEventThread(this, queue));
+    d->dispatchThread.reset(new CDispatchThread(this));
+    d->connected = true;
+    d->eventThread->start();
+    d->dispatchThread->start();
+    connected.emit();
+    return 0;
+}
+
+int CCANopenBus::close()
+{
+    if (!isConnected())
+        return 0;
+    aboutToClose.emit();
+    d->dispatchThread->requestStop();
+    d->eventThread->requestStop();
+    finishThread(*d->dispatchThread, kCloseGraceMs, "Dispatch");
+    d->dispatchThread.reset();
+    finishThread(*d->eventThread, kCloseGraceMs, "StackEvent");
+    {
+        std::lock_guard<std::mutex> lock(d->eventQueueMutex);
+        d->eventQueue.reset();
+    }
+    d->eventThread.reset();
+    d->connected = false;
+
+    ICANController* controller = CANController();
+    int result = 0;
+    if (controller != nullptr) {
+        result = controller->close();
+        if (result != 0)
+            PARLO_LOG(StackDiag::LEVEL_ERROR, "m_pCANController->close() returned error %x",
+                      static_cast<unsigned int>(result));
+        if (!d->controllerSetByUser) {
+            // A default controller is chosen again at the next connect.
+            d->controller.store(nullptr, std::memory_order_release);
+            delete controller;
+        }
+    }
+    return result;
+}
+
+bool CCANopenBus::isConnected() const
+{
+    return d->connected.load(std::memory_order_acquire);
+}
+
+int CCANopenBus::writeMsg(const CCANMsg& msg)
+{
+    ICANController* controller = CANController();
+    if (!isConnected() || controller == nullptr)
+        return -ZUB_ERR_CAN_NOT_CONNECTED;
+    const int result = controller->writeCANMessage(msg);
+    // One report per run of identical results, even with several writers.
+    const int previous = d->lastWriteResult.exchange(result, std::memory_order_relaxed);
+    if (result != 0) {
+        PARLO_LOG(StackDiag::LEVEL_TRACE, "m_pCANController->writeMsg(rMsg) returned %d", result);
+        if (result != previous) {
+            PARLO_LOG(StackDiag::LEVEL_ERROR, "m_pCANController->writeMsg(rMsg) returned %d", result);
+            notifyDllEvent(static_cast<unsigned int>(result));
+        }
+    } else if (d->txCallback) {
+        d->txCallback(msg);
+    }
+    return result;
+}
+
+void CCANopenBus::notifyRecvMsg(const CCANMsg& msg)
+{
+    {
+        CGuard guard(d->mutex);
+        d->lastRxTime.store(CPollingTimer::getMilliSec(), std::memory_order_relaxed);
+        const unsigned int canId = msg.getID();
+        if (d->rxEnabled && canId < CListenerArchive::SLOT_COUNT) {
+            if (CCANListener* listener = d->archive.getListener(canId))
+                listener->processRxMsg(msg);
+        }
+    }
+    if (d->rxCallback)
+        d->rxCallback(msg);
+}
+
+void CCANopenBus::setCANRxCallback(const MsgCallback& callback)
+{
+    d->rxCallback = callback;
+}
+
+void CCANopenBus::setCANTxCallback(const MsgCallback& callback)
+{
+    d->txCallback = callback;
+}
+
+void CCANopenBus::setMsgTxRxEnable(bool enable)
+{
+    CGuard guard(d->mutex);
+    d->rxEnabled = enable;
+}
+
+std::uint64_t CCANopenBus::msecsSinceLastRx() const
+{
+    return CPollingTimer::getMilliSec() - d->lastRxTime.load(std::memory_order_relaxed);
+}
+
+CCANListener* CCANopenBus::addListener(CCANListener& listener)
+{
+    const unsigned int canId = listener.getCanId();
+    CCANListener* previous = canId < CListenerArchive::SLOT_COUNT ? d->archive.getListener(canId) : nullptr;
+    listener.setBus(this);
+    CGuard guard(d->mutex);
+    d->archive.removeListener(canId);
+    d->archive.addListener(&listener);
+    return previous;
+}
+
+void CCANopenBus::removeListener(CCANListener& listener)
+{
+    {
+        CGuard guard(d->mutex);
+        d->archive.removeListener(&listener);
+    }
+    listener.setBus(nullptr);
+}
+
+CCANListener* CCANopenBus::removeListener(unsigned int canId)
+{
+    CCANListener* removed;
+    {
+        CGuard guard(d->mutex);
+        removed = d->archive.removeListener(canId);
+    }
+    if (removed != nullptr)
+        removed->setBus(nullptr);
+    return removed;
+}
+
+CCANListener* CCANopenBus::setListener(CCANListener* listener, unsigned int canId)
+{
+    CGuard guard(d->mutex);
+    CCANListener* previous = d->archive.removeListener(canId);
+    if (listener != nullptr) {
+        listener->setBus(this);
+        d->archive.addListener(listener);
+    }
+    return previous;
+}
+
+int CCANopenBus::changeListenerCanId(CCANListener* listener, unsigned int oldCanId)
+{
+    CGuard guard(d->mutex);
+    d->archive.removeListener(oldCanId);
+    d->archive.addListener(listener);
+    return 0;
+}
+
+bool CCANopenBus::isListenerRegistered(const CCANListener* listener) const
+{
+    CGuard guard(d->mutex);
+    return d->archive.containsListener(listener);
+}
+
+CCANListener* CCANopenBus::listener(unsigned int canId) const
+{
+    return d->archive.getListener(canId);
+}
+
+void CCANopenBus::removeAllListeners()
+{
+    CGuard guard(d->mutex);
+    d->archive.clear();
+}
+
+void CCANopenBus::enableCANRxFilterSupport(bool enable)
+{
+    d->archive.enableCANRxFilterSupport(enable);
+}
+
+int CCANopenBus::updateRxFilters()
+{
+    return d->archive.setAllCANRxFilters();
+}
+
+unsigned int CCANopenBus::sdoTransferTimeout(eSdoTransferTimoutId id) const
+{
+    return id == SDO_TIMEOUT_DEFAULT ? d->sdoTimeoutDefault.load() : d->sdoTimeoutPreop.load();
+}
+
+void CCANopenBus::setSdoTransferTimeout(eSdoTransferTimoutId id, unsigned int ms)
+{
+    if (id == SDO_TIMEOUT_DEFAULT)
+        d->sdoTimeoutDefault = ms;
+    else
+        d->sdoTimeoutPreop = ms;
+}
+
+void CCANopenBus::notifyDllEvent(unsigned int code)
+{
+    CStackEventData event;
+    event.EventType = STACK_EVENT_DLL;
+    event.Data1 = code;
+    event.Data2 = 0;
+    notifyStackEvent(event);
+}
+
+void CCANopenBus::notifyErrEvent(int code)
+{
+    CStackEventData event;
+    event.EventType = STACK_EVENT_ERR;
+    event.Data1 = static_cast<std::uint32_t>(code);
+    event.Data2 = 0;
+    notifyStackEvent(event);
+}
+
+void CCANopenBus::notifyGuardEvent(unsigned char nodeId, eGuardEvent guardEvent)
+{
+    CStackEventData event;
+    event.EventType = STACK_EVENT_GUARD;
+    event.Data1 = nodeId;
+    event.Data2 = static_cast<std::uint32_t>(guardEvent);
+    notifyStackEvent(event);
+}
+
+void CCANopenBus::processRxCANMsgAsynchronously(IAsyncEventHandler* handler, const CCANMsg& msg)
+{
+    if (!PARLO_CHECK(handler != nullptr, "pHandler"))
+        return;
+    CStackEventData event;
+    event.EventType = STACK_EVENT_ASYNC;
+    event.Handler = handler;
+    event.Msg = msg;
+    notifyStackEvent(event);
+}
+
+void CCANopenBus::notifyStackEvent(const CStackEventData& event)
+{
+    std::shared_ptr<CStackEventQueue> queue;
+    {
+        std::lock_guard<std::mutex> lock(d->eventQueueMutex);
+        queue = d->eventQueue;
+    }
+    if (!queue)
+        return;
+    if (event.EventType == STACK_EVENT_ASYNC || d->stackEventListener.load() != nullptr) {
+        if (!queue->store(event, kEventPostWaitMs))
+            PARLO_LOG(StackDiag::LEVEL_ERROR, "Error writing stack event into stack event queue");
+    } else if (!d->appQueue.store(event, 0)) {
+        PARLO_LOG(StackDiag::LEVEL_ERROR, "Stack event queue full - event lost");
+    }
+    if (event.EventType != STACK_EVENT_ASYNC && event.EventType <= STACK_EVENT_GUARD)
+        PARLO_LOG(StackDiag::LEVEL_INFO, kPostTexts[event.EventType], event.Data1, event.Data2);
+}
+
+bool CCANopenBus::readStackEventQueue(CStackEventData& event)
+{
+    return d->appQueue.take(event, 0);
+}
+
+void CCANopenBus::setStackEventListener(IStackEventListener* listener)
+{
+    d->stackEventListener = listener;
+}
+
+void CCANopenBus::handleStackEvent(const CStackEventData& event)
+{
+    if (IStackEventListener* listener = d->stackEventListener.load())
+        listener->handleStackEvent(event);
+}
+
+void CCANopenBus::setDeviceEventListener(IDeviceEventListener* listener)
+{
+    d->deviceEventListener = listener;
+}
+
+void CCANopenBus::handleProcDataChange(CRemoteDevice* device, unsigned short index, unsigned char subIndex)
+{
+    if (IDeviceEventListener* listener = d->deviceEventListener.load())
+        listener->handleProcDataChange(device, index, subIndex);
+}
+
+void CCANopenBus::getDetectedNodeIdList(CNodeIdListBitfield& list) const
+{
+    d->detected.getNodeIdBitfield(list);
+}
+
+CMutex& CCANopenBus::busMutex() const
+{
+    return d->mutex;
+}
+
+void CCANopenBus::setupBootupListener()
+{
+    CGuard guard(d->mutex);
+    d->bootup.setBus(this);
+    d->bootup.registerListeners();
+}
+
+void CCANopenBus::removeBootupListener()
+{
+    CGuard guard(d->mutex);
+    d->bootup.removeListeners();
+}
+
+CBootupListener* CCANopenBus::bootupListener() const
+{
+    return &d->bootup;
+}
+
+INodeIdList* CCANopenBus::detectedNodeIdList() const
+{
+    return &d->detected;
+}
+
+CListenerArchive& CCANopenBus::listenerArchive() const
+{
+    return d->archive;
+}
+
+} // namespace Zub

@@ -1,0 +1,62 @@
+// State of a CCANopenBus, shared with its two threads. Members are declared
+// in the order they may be destroyed: the threads go before what they use.
+#pragma once
+
+#include "parlo/bus/BootupListener.h"
+#include "parlo/bus/CANopenBus.h"
+#include "parlo/bus/ListenerArchive.h"
+#include "parlo/bus/NodeIdList.h"
+#include "zub/BoundedQueue.h"
+#include "zub/Mutex.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+namespace Zub {
+
+class CDispatchThread;
+class CStackEventThread;
+
+typedef CBoundedQueue<CStackEventData> CStackEventQueue;
+
+class CCANopenBusPrivate
+{
+public:
+    explicit CCANopenBusPrivate(CCANopenBus* bus);
+    ~CCANopenBusPrivate();
+
+    // Before the threads so the threads go first.
+    mutable CMutex mutex;
+    CListenerArchive archive;
+    CNodeIdListBitfield detected;
+    CBootupListener bootup;
+    CStackEventQueue appQueue{1024};
+
+    // Touched by the owner's thread only (connect, close, destruction).
+    std::unique_ptr<CStackEventThread> eventThread;
+    std::unique_ptr<CDispatchThread> dispatchThread;
+    bool controllerSetByUser = false;
+
+    // The event thread's queue as posters see it; posters on any thread copy
+    // the pointer under the lock, so a closing bus never frees a queue that a
+    // post is still using.
+    std::mutex eventQueueMutex;
+    std::shared_ptr<CStackEventQueue> eventQueue;
+
+    // Read by the dispatch thread and by writers on any thread.
+    std::atomic<ICANController*> controller{nullptr};
+    std::atomic<bool> connected{false};
+    std::atomic<int> lastWriteResult{0};
+    std::atomic<std::uint64_t> lastRxTime{0};
+    std::atomic<IStackEventListener*> stackEventListener{nullptr};
+    std::atomic<IDeviceEventListener*> deviceEventListener{nullptr};
+    std::atomic<unsigned int> sdoTimeoutDefault{200};
+    std::atomic<unsigned int> sdoTimeoutPreop{100};
+    bool rxEnabled = true; // under mutex
+
+    CCANopenBus::MsgCallback rxCallback;
+    CCANopenBus::MsgCallback txCallback;
+};
+
+} // namespace Zub

@@ -1,0 +1,143 @@
+#include "parlo/controller/sim/SimCanBus.h"
+
+#include "parlo/common/CANMsg.h"
+#include "parlo/common/StackDiag.h"
+#include "parlo/controller/sim/SimCanController.h"
+#include "zub/BoundedQueue.h"
+#include "zub/Thread.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace Zub {
+
+namespace {
+constexpr unsigned int kQueueSize = 1024;
+constexpr unsigned int kPutWaitMs = 200;
+constexpr unsigned int kTakeWaitMs = 200;
+constexpr unsigned int kStopWaitMs = 300;
+constexpr int kTimeCriticalPriority = 6;
+constexpr unsigned int kBatchSize = 64;
+} // namespace
+
+class CSimCanBusThread : public CThread
+{
+public:
+    explicit CSimCanBusThread(CSimCanBusPrivate* bus)
+        : CThread("CSimCanBus", kTimeCriticalPriority)
+        , m_bus(bus)
+    {
+    }
+    void run() override;
+
+    CBoundedQueue<CCANMsg> queue{kQueueSize};
+
+private:
+    CSimCanBusPrivate* m_bus;
+};
+
+class CSimCanBusPrivate
+{
+public:
+    explicit CSimCanBusPrivate(CSimCanBus* owner) : q(owner) {}
+
+    void deliver(CCANMsg* msgs, unsigned int n)
+    {
+        // Held across the delivery, so a controller that detaches waits until
+        // the delivery thread no longer uses it.
+        std::lock_guard<std::mutex> lock(controllersMutex);
+        for (unsigned int i = 0; i < count; ++i)
+            controllers[i]->receiveMsgs(msgs, n);
+    }
+
+    CSimCanBus* q;
+    std::unique_ptr<CSimCanBusThread> thread;
+    mutable std::mutex controllersMutex;
+    CSimCanController* controllers[CSimCanBus::MAX_CONTROLLERS] = {};
+    unsigned int count = 0;
+};
+
+void CSimCanBusThread::run()
+{
+    // Frames waiting together are handed on together: one lock per queue
+    // per batch instead of per frame, in the same order.
+    CCANMsg batch[kBatchSize];
+    while (isActive()) {
+        const unsigned int n = queue.takeSome(batch, kBatchSize, kTakeWaitMs);
+        if (n == 0)
+            continue;
+        m_bus->deliver(batch, n);
+        for (unsigned int i = 0; i < n; ++i)
+            PARLO_TRACE_IF(StackDiag::TRACE_FRAMES, "%s", batch[i].toString().c_str());
+    }
+}
+
+CSimCanBus::CSimCanBus() : d(new CSimCanBusPrivate(this))
+{
+    d->thread.reset(new CSimCanBusThread(d.get()));
+    d->thread->start();
+}
+
+CSimCanBus::~CSimCanBus()
+{
+    close();
+    d->thread.reset();
+    std::lock_guard<std::mutex> lock(d->controllersMutex);
+    for (unsigned int i = 0; i < d->count; ++i)
+        d->controllers[i]->detachedFromBus();
+    d->count = 0;
+}
+
+bool CSimCanBus::addSimCanController(CSimCanController* controller)
+{
+    std::lock_guard<std::mutex> lock(d->controllersMutex);
+    if (controller == nullptr || d->count >= MAX_CONTROLLERS)
+        return false;
+    d->controllers[d->count++] = controller;
+    return true;
+}
+
+bool CSimCanBus::removeSimCanController(CSimCanController* controller)
+{
+    std::lock_guard<std::mutex> lock(d->controllersMutex);
+    CSimCanController** end = d->controllers + d->count;
+    CSimCanController** found = std::find(d->controllers, end, controller);
+    if (found == end)
+        return false;
+    std::copy(found + 1, end, found);
+    --d->count;
+    d->controllers[d->count] = nullptr;
+    return true;
+}
+
+bool CSimCanBus::putMsgToBus(const CCANMsg* msg)
+{
+    if (msg == nullptr)
+        return false;
+    return d->thread->queue.store(*msg, kPutWaitMs);
+}
+
+void CSimCanBus::close()
+{
+    d->thread->requestStop();
+    d->thread->waitForCompletion(kStopWaitMs);
+}
+
+CThread* CSimCanBus::getThreadObj() const
+{
+    return d->thread.get();
+}
+
+unsigned int CSimCanBus::controllerCount() const
+{
+    std::lock_guard<std::mutex> lock(d->controllersMutex);
+    return d->count;
+}
+
+void CSimCanBus::receiveMsg(CCANMsg* msg)
+{
+    if (msg != nullptr)
+        d->deliver(msg, 1);
+}
+
+} // namespace Zub

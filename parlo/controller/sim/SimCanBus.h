@@ -1,0 +1,51 @@
+// An in-process CAN cable: controllers attach to it, and one delivery thread
+// hands every frame written by any of them to all of them, the writer too, in
+// attachment order.
+#pragma once
+
+#include "parlo/parlo_export.h"
+
+#include <memory>
+
+namespace Zub {
+
+class CCANMsg;
+class CSimCanController;
+class CThread;
+class CSimCanBusPrivate;
+
+class PARLO_EXPORT CSimCanBus
+{
+public:
+    static constexpr unsigned int MAX_CONTROLLERS = 127;
+
+    // Starts the delivery thread "CSimCanBus" at once.
+    CSimCanBus();
+    // Stops the delivery thread and detaches the controllers still attached.
+    virtual ~CSimCanBus();
+
+    CSimCanBus(const CSimCanBus&) = delete;
+    CSimCanBus& operator=(const CSimCanBus&) = delete;
+
+    // False when 127 controllers are attached already.
+    bool addSimCanController(CSimCanController* controller);
+    // Takes a controller off the bus; once this returns the delivery thread
+    // no longer calls it. False when it was not attached.
+    bool removeSimCanController(CSimCanController* controller);
+    // Queues a copy, waiting up to 200 ms for room; false when the queue stayed full.
+    bool putMsgToBus(const CCANMsg* msg);
+    // Stops delivery for good.
+    void close();
+    CThread* getThreadObj() const;
+    unsigned int controllerCount() const;
+
+protected:
+    // Hands the frame to every attached controller, first attached first.
+    void receiveMsg(CCANMsg* msg);
+
+private:
+    friend class CSimCanBusPrivate;
+    std::unique_ptr<CSimCanBusPrivate> d;
+};
+
+} // namespace Zub

@@ -1,0 +1,133 @@
+#include "parlo/controller/sim/SimCanController.h"
+
+#include "parlo/common/CANMsg.h"
+#include "parlo/controller/CANEventFilter.h"
+#include "parlo/controller/sim/SimCanBus.h"
+#include "zub/BoundedQueue.h"
+#include "zub/ErrorCodes.h"
+#include "zub/PollingTimer.h"
+
+#include <atomic>
+
+namespace Zub {
+
+namespace {
+constexpr unsigned int kQueueSize = 1024;
+constexpr unsigned int kReceiveWaitMs = 200;
+constexpr unsigned int kReadBatch = 64;
+} // namespace
+
+class CSimCanControllerPrivate
+{
+public:
+    // Cleared when the bus goes first; read by writers on any thread.
+    std::atomic<CSimCanBus*> bus{nullptr};
+    CBoundedQueue<CCANMsg> rxQueue{kQueueSize};
+    std::atomic<unsigned int> readTimeout{10};
+    unsigned int writeTimeout = 200;
+    eBaudRate baudRate = BAUDRATE_500K;
+    std::uint64_t startTime = CPollingTimer::getMilliSec();
+    CStdCanIdFilter filter;
+    // Frames taken from the receive queue in one go and not yet read; only
+    // the one reading thread touches them.
+    CCANMsg pending[kReadBatch];
+    unsigned int pendingNext = 0;
+    unsigned int pendingCount = 0;
+};
+
+CSimCanController::CSimCanController(CSimCanBus* bus) : d(new CSimCanControllerPrivate)
+{
+    if (bus != nullptr && bus->addSimCanController(this))
+        d->bus = bus;
+}
+
+CSimCanController::~CSimCanController()
+{
+    if (CSimCanBus* bus = d->bus.exchange(nullptr))
+        bus->removeSimCanController(this);
+}
+
+void CSimCanController::detachedFromBus()
+{
+    d->bus = nullptr;
+}
+
+bool CSimCanController::isAttached() const
+{
+    return d->bus.load() != nullptr;
+}
+
+int CSimCanController::writeMsg(const CCANMsg& msg)
+{
+    CSimCanBus* bus = d->bus.load();
+    // A controller whose bus is full, or gone, has nowhere to put the frame.
+    if (bus == nullptr || !bus->putMsgToBus(&msg))
+        return -ZUB_ERR_CAN_TX_FULL;
+    return 0;
+}
+
+int CSimCanController::readEvent(CCANMsg& msg, unsigned int*)
+{
+    if (d->pendingNext == d->pendingCount) {
+        d->pendingNext = 0;
+        d->pendingCount = d->rxQueue.takeSome(d->pending, kReadBatch, d->readTimeout.load(std::memory_order_relaxed));
+        if (d->pendingCount == 0)
+            return -ZUB_ERR_CAN_RX_EMPTY;
+    }
+    msg = d->pending[d->pendingNext++];
+    return d->filter.filterEvent(msg) ? 0 : -ZUB_ERR_CAN_RX_EMPTY;
+}
+
+int CSimCanController::setTimeouts(unsigned int readMs, unsigned int writeMs)
+{
+    d->readTimeout = readMs;
+    d->writeTimeout = writeMs;
+    return 0;
+}
+
+int CSimCanController::getTimeouts(unsigned int& readMs, unsigned int& writeMs)
+{
+    readMs = d->readTimeout;
+    writeMs = d->writeTimeout;
+    return 0;
+}
+
+int CSimCanController::open(eBaudRate rate)
+{
+    d->baudRate = rate;
+    updateOpenState(true);
+    return 0;
+}
+
+int CSimCanController::close()
+{
+    updateOpenState(false);
+    return 0;
+}
+
+eBaudRate CSimCanController::getBaudRate() const
+{
+    return d->baudRate;
+}
+
+CStdCanIdFilter& CSimCanController::SwMsgFilter()
+{
+    return d->filter;
+}
+
+void CSimCanController::receiveMsg(CCANMsg* msg)
+{
+    receiveMsgs(msg, 1);
+}
+
+void CSimCanController::receiveMsgs(CCANMsg* msgs, unsigned int count)
+{
+    const std::uint64_t elapsed = CPollingTimer::getMilliSec() - d->startTime;
+    const unsigned int stamp = static_cast<unsigned int>(elapsed * 10u);
+    for (unsigned int i = 0; i < count; ++i)
+        msgs[i].setTimestamp(stamp);
+    // What stays without room for 200 ms is dropped, as a full card would.
+    d->rxQueue.storeSome(msgs, count, kReceiveWaitMs);
+}
+
+} // namespace Zub

@@ -1,0 +1,228 @@
+#include "parlo/bus/StackEvent.h"
+
+#include "parlo/bus/CANopenBus.h"
+#include "tests/parlo/DiagCapture.h"
+#include "tests/parlo/ParloFakes.h"
+#include "tests/support/WaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+using ParloTest::CFakeController;
+using ParloTest::CRecordingEventListener;
+
+// A bus whose protected posting step tests can reach.
+class CTestBus : public Zub::CCANopenBus
+{
+public:
+    using CCANopenBus::notifyStackEvent;
+};
+
+class CAsyncRecorder : public Zub::IAsyncEventHandler
+{
+public:
+    void handleAsyncEvent(const Zub::CStackEventData& event) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ids.push_back(event.Msg.getID());
+        thread = std::this_thread::get_id();
+    }
+    std::size_t count()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return ids.size();
+    }
+    std::vector<unsigned int> ids;
+    std::thread::id thread;
+
+private:
+    std::mutex m_mutex;
+};
+
+class StackEventTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { bus.setController(&controller); }
+    void TearDown() override { bus.close(); }
+
+    CFakeController controller;
+    CTestBus bus;
+};
+
+TEST(StackEventDataTest, DefaultRecord)
+{
+    const Zub::CStackEventData event;
+    EXPECT_EQ(0u, event.Data1);
+    EXPECT_EQ(0u, event.Data2);
+    EXPECT_EQ(0u, event.Msg.getID());
+    EXPECT_EQ(0, event.Msg.getDataLen());
+    EXPECT_EQ(Zub::STACK_EVENT_ASYNC, event.EventType);
+}
+
+TEST_F(StackEventTest, EventsWhileNotConnectedAreDropped)
+{
+    ParloTest::CDiagCapture log;
+    bus.notifyGuardEvent(3, Zub::HEARTBEAT_ERR_OCCURED);
+    Zub::CStackEventData event;
+    EXPECT_FALSE(bus.readStackEventQueue(event));
+    EXPECT_TRUE(log.records().empty());
+}
+
+TEST_F(StackEventTest, GuardEventReachesTheListenerOnTheEventThread)
+{
+    ParloTest::CDiagCapture log;
+    CRecordingEventListener listener;
+    bus.setStackEventListener(&listener);
+    ASSERT_EQ(0, bus.connectToNetwork(Zub::BAUDRATE_500K));
+    bus.notifyGuardEvent(5, Zub::HEARTBEAT_ERR_OCCURED);
+    ASSERT_TRUE(OrxTest::waitFor([&] { return listener.count() == 1; }));
+    const Zub::CStackEventData event = listener.events()[0];
+    EXPECT_EQ(Zub::STACK_EVENT_GUARD, event.EventType);
+    EXPECT_EQ(5u, event.Data1);
+    EXPECT_EQ(2u, event.Data2);
+    EXPECT_NE(std::this_thread::get_id(), listener.threads()[0]);
+    EXPECT_EQ(1, log.count("notifyStackEvent() called - EventType: GUARD, NodeId: 5, GuardEventId: 2"));
+    EXPECT_TRUE(OrxTest::waitFor([&] { return log.count("STACK_EVENT_GUARD Data1 5 Data2 2") == 1; }));
+    Zub::CStackEventData polled;
+    EXPECT_FALSE(bus.readStackEventQueue(polled));
+}
+
+TEST_F(StackEventTest, WithoutListenerEventsWaitInTheApplicationQueue)
+{
+    ASSERT_EQ(0, bus.connectToNetwork(Zub::BAUDRATE_500K));
+    bus.notifyGuardEvent(7, Zub::NODESTATE_CHANGED);
+    bus.notifyErrEvent(-5);
+    bus.notifyDllEvent(0x1234);
+    Zub::CStackEventData event;
+    ASSERT_TRUE(bus.readStackEventQueue(event));
+    EXPECT_EQ(Zub::STACK_EVENT_GUARD, event.EventType);
+    EXPECT_EQ(7u, event.Data1);
+    EXPECT_EQ(5u, event.Data2);
+    ASSERT_TRUE(bus.readStackEventQueue(event));
+    EXPECT_EQ(Zub::STACK_EVENT_ERR, event.EventType);
+    EXPECT_EQ(0xFFFFFFFBu, event.Data1);
+    EXPECT_EQ(0u, event.Data2);
+    ASSERT_TRUE(bus.readStackEventQueue(event));
+    EXPECT_EQ(Zub::STACK_EVENT_DLL, event.EventType);
+    EXPECT_EQ(0x1234u, event.Data1);
+    EXPECT_FALSE(bus.readStackEventQueue(event));
+}
+
+TEST_F(StackEventTest, The1025thUnreadEventIsDroppedAndTheRestSurviveReconnect)
+{
+    ParloTest::CDiagCapture log;
+    ASSERT_EQ(0, bus.connectToNetwork(Zub::BAUDRATE_500K));
+    for (unsigned int i = 0; i < 1025; ++i)
+        bus.notifyGuardEvent(static_cast<unsigned char>(i % 128), static_cast<Zub::eGuardEvent>(i % 6));
+    EXPECT_EQ(1, log.count("Stack event queue full - event lost"));
+    // The INFO line is written for the lost one too.
+    EXPECT_EQ(1025, log.countContaining("notifyStackEvent() called - EventType: GUARD"));
+    bus.close();
+    ASSERT_EQ(0, bus.connectToNetwork(Zub::BAUDRATE_500K));
+    Zub::CStackEventData event;
+    for (unsigned int i = 0; i < 1024; ++i) {
+        ASSERT_TRUE(bus.readStackEventQueue(event)) << i;
+        EXPECT_EQ(i % 128, event.Data1);
+        EXPECT_EQ(i % 6, event.Data2);
+    }
+    EXPECT_FALSE(bus.readStackEventQueue(event));
+}
+
+TEST_F(StackEventTest, AsyncMessagesGoToTheirHandlerAndNeverToTheQueue)
+{
+    CAsyncRecorder handler;
+    ASSERT_EQ(0, bus.connectToNetwork(Zub::BAUDRATE_500K));
+    bus.processRxCANMsgAsynchronously(&handler, Zub::CCANMsg(0x85, 8));
+    bus.processRxCANMsgAsynchronously(&handler, Zub::CCANMsg(0x86, 8));
+    ASSERT_TRUE(OrxTest::waitFor([&] { return handler.count() == 2; }));
+    bus.close();
+    EXPECT_EQ((std::vector<unsigned int>{0x85, 0x86}), handler.ids);
+    EXPECT_NE(std::this_thread::get_id(), handler.thread);
+    Zub::CStackEventData event;
+    EXPECT_FALSE(bus.readStackEventQueue(event));
+}
+
+TEST_F(StackEventTest, NullAsyncHandlerIsRefused)
+{
+    ParloTest::CDiagCapture log;
+    ASSERT_EQ(0, bus.connectToNetwork(Zub::BAUDRATE_500K));
+    bus.processRxCANMsgAsynchronously(nullptr, Zub::CCANMsg(0x85, 8));
+    EXPECT_EQ(1, log.count("Assertion failed: pHandler"));
+}
+
+TEST_F(StackEventTest, UnknownKindIsLoggedAndNotDelivered)
+{
+    ParloTest::CDiagCapture log;
+    CRecordingEventListener listener;
+    bus.setStackEventListener(&listener);
+    ASSERT_EQ(0, bus.connectToNetwork(Zub::BAUDRATE_500K));
+    Zub::CStackEventData odd;
+    odd.EventType = 9;
+    bus.notifyStackEvent(odd);
+    bus.notifyErrEvent(-1); // delivered after it, in order
+    ASSERT_TRUE(OrxTest::waitFor([&] { return listener.count() == 1; }));
+    EXPECT_EQ(1, log.count("Unknown stack event 9"));
+    EXPECT_EQ(Zub::STACK_EVENT_ERR, listener.events()[0].EventType);
+}
+
+TEST_F(StackEventTest, EventsInTheEventThreadQueueAreGoneAfterClose)
+{
+    // Blocks the event thread on its first event, so later ones stay queued.
+    class CBlockingListener : public Zub::IStackEventListener
+    {
+    public:
+        void handleStackEvent(const Zub::CStackEventData& event) override
+        {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                codes.push_back(static_cast<int>(event.Data1));
+            }
+            while (!release)
+                std::this_thread::yield();
+        }
+        std::vector<int> delivered()
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            return codes;
+        }
+        std::mutex mutex;
+        std::vector<int> codes;
+        std::atomic<bool> release{false};
+    } blocking;
+    bus.setStackEventListener(&blocking);
+    ASSERT_EQ(0, bus.connectToNetwork(Zub::BAUDRATE_500K));
+    bus.notifyErrEvent(-1);
+    ASSERT_TRUE(OrxTest::waitFor([&] { return blocking.delivered().size() == 1; }));
+    bus.notifyErrEvent(-2);
+    bus.notifyErrEvent(-3);
+    blocking.release = true;
+    bus.close();
+    const std::size_t beforeReconnect = blocking.delivered().size();
+    ASSERT_EQ(0, bus.connectToNetwork(Zub::BAUDRATE_500K));
+    bus.notifyErrEvent(-4);
+    ASSERT_TRUE(OrxTest::waitFor([&] { return blocking.delivered().size() == beforeReconnect + 1; }));
+    bus.close();
+    // Whatever the old thread had not delivered by close never shows up.
+    const std::vector<int> codes = blocking.delivered();
+    EXPECT_EQ(std::vector<int>{-4}, std::vector<int>(codes.begin() + beforeReconnect, codes.end()));
+}
+
+TEST_F(StackEventTest, StackEventListenerIsCalledThroughTheBus)
+{
+    CRecordingEventListener listener;
+    ASSERT_EQ(0, bus.connectToNetwork(Zub::BAUDRATE_500K));
+    bus.setStackEventListener(&listener);
+    bus.notifyDllEvent(static_cast<unsigned int>(-770));
+    ASSERT_TRUE(OrxTest::waitFor([&] { return listener.count() == 1; }));
+    bus.setStackEventListener(nullptr);
+    bus.notifyDllEvent(static_cast<unsigned int>(-771));
+    Zub::CStackEventData event;
+    ASSERT_TRUE(bus.readStackEventQueue(event));
+    EXPECT_EQ(static_cast<std::uint32_t>(-771), event.Data1);
+}
+
+} // namespace

@@ -1,0 +1,191 @@
+#include "parlo/controller/sim/SimCanBus.h"
+
+#include "parlo/common/CANMsg.h"
+#include "parlo/controller/CANEventFilter.h"
+#include "parlo/controller/sim/RS232CanController.h"
+#include "parlo/controller/sim/SimCanController.h"
+#include "tests/support/WaitFor.h"
+#include "zub/PollingTimer.h"
+#include "zub/Thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Zub::CCANMsg;
+using Zub::CSimCanBus;
+using Zub::CSimCanController;
+
+// Reads until a frame comes or the generous limit passes.
+int readOne(CSimCanController& c, CCANMsg& msg)
+{
+    int result = -790;
+    OrxTest::waitFor([&] {
+        result = c.readEvent(msg, nullptr);
+        return result != -790;
+    });
+    return result;
+}
+
+TEST(SimCanBusTest, EveryControllerReadsEachFrameWithItsOwnStamps)
+{
+    CSimCanBus bus;
+    CSimCanController first(&bus);
+    Zub::CThread::sleep(5); // the second controller's clock starts later
+    CSimCanController second(&bus);
+    EXPECT_EQ(2u, bus.controllerCount());
+
+    CCANMsg out(0x181, 2);
+    out[0] = 0x12;
+    out[1] = 0xAB;
+    ASSERT_EQ(0, first.writeMsg(out));
+
+    CCANMsg a, b;
+    ASSERT_EQ(0, readOne(first, a));
+    ASSERT_EQ(0, readOne(second, b));
+    for (const CCANMsg* m : {&a, &b}) {
+        EXPECT_EQ(0x181u, m->getID());
+        EXPECT_EQ(2, m->getDataLen());
+        EXPECT_EQ(0xAB, (*m)[1]);
+    }
+    // Stamps count from each controller's construction: the writer's clock
+    // started at least 5 ms (50 units) before the second's.
+    EXPECT_GE(a.getTimestamp(), b.getTimestamp() + 50);
+}
+
+TEST(SimCanBusTest, SoftwareFilterRejectionConsumesTheFrame)
+{
+    CSimCanBus bus;
+    CSimCanController writer(&bus);
+    CSimCanController reader(&bus);
+    reader.SwMsgFilter().setAcceptNone();
+    reader.setTimeouts(5000, 0);
+    ASSERT_EQ(0, writer.writeMsg(CCANMsg(0x181, 0)));
+    CCANMsg msg;
+    const auto start = std::chrono::steady_clock::now();
+    // The frame arrives, is taken and rejected: -790 long before the time-out.
+    EXPECT_EQ(-790, reader.readEvent(msg, nullptr));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4000));
+    reader.SwMsgFilter().setAcceptAll();
+    reader.setTimeouts(20, 0);
+    EXPECT_EQ(-790, reader.readEvent(msg, nullptr));
+}
+
+TEST(SimCanBusTest, ReadTimesOutAfterItsReadTimeout)
+{
+    CSimCanBus bus;
+    CSimCanController c(&bus);
+    unsigned int readMs = 0, writeMs = 0;
+    c.getTimeouts(readMs, writeMs);
+    EXPECT_EQ(10u, readMs);
+    EXPECT_EQ(200u, writeMs);
+    CCANMsg msg;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(-790, c.readEvent(msg, nullptr));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(10));
+    c.setTimeouts(40, 0);
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(-790, c.readEvent(msg, nullptr));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(40));
+}
+
+TEST(SimCanBusTest, The128thControllerStaysDetachedButStillSends)
+{
+    CSimCanBus bus;
+    std::vector<std::unique_ptr<CSimCanController>> attached;
+    for (int i = 0; i < 127; ++i)
+        attached.emplace_back(new CSimCanController(&bus));
+    EXPECT_EQ(127u, bus.controllerCount());
+    CSimCanController extra(&bus);
+    EXPECT_EQ(127u, bus.controllerCount());
+    EXPECT_FALSE(extra.isAttached());
+    // A detached controller has no bus to write to.
+    EXPECT_EQ(-770, extra.writeMsg(CCANMsg(0x10, 0)));
+    ASSERT_EQ(0, attached[126]->writeMsg(CCANMsg(0x11, 0)));
+    CCANMsg msg;
+    EXPECT_EQ(0, readOne(*attached[0], msg));
+    EXPECT_EQ(0, readOne(*attached[126], msg));
+    EXPECT_EQ(0x11u, msg.getID());
+}
+
+TEST(SimCanBusTest, BitRateOpenAndClose)
+{
+    CSimCanBus bus;
+    CSimCanController c(&bus);
+    EXPECT_EQ(Zub::BAUDRATE_500K, c.getBaudRate());
+    EXPECT_EQ(0, c.open(Zub::BAUDRATE_125K));
+    EXPECT_TRUE(c.isOpen());
+    EXPECT_EQ(Zub::BAUDRATE_125K, c.getBaudRate());
+    EXPECT_EQ(0, c.changeBaudRate(Zub::BAUDRATE_250K));
+    EXPECT_TRUE(c.isOpen());
+    EXPECT_EQ(Zub::BAUDRATE_250K, c.getBaudRate());
+    EXPECT_EQ(0, c.close());
+    EXPECT_FALSE(c.isOpen());
+    // Closed, it still sends and receives.
+    ASSERT_EQ(0, c.writeMsg(CCANMsg(0x42, 0)));
+    CCANMsg msg;
+    EXPECT_EQ(0, readOne(c, msg));
+}
+
+TEST(SimCanBusTest, ControllerDestroyedWhileTheBusRunsIsDetached)
+{
+    CSimCanBus bus;
+    CSimCanController writer(&bus);
+    std::atomic<bool> stop{false};
+    std::thread traffic([&] {
+        while (!stop)
+            writer.writeMsg(CCANMsg(0x100, 0));
+    });
+    // Controllers come and go (attach and detach) during traffic; the
+    // delivery thread never touches one that is gone (ASan watches).
+    for (int i = 0; i < 30; ++i) {
+        std::unique_ptr<CSimCanController> transient(new CSimCanController(&bus));
+        CCANMsg msg;
+        readOne(*transient, msg);
+        transient.reset();
+    }
+    stop = true;
+    traffic.join();
+    EXPECT_EQ(1u, bus.controllerCount());
+}
+
+TEST(SimCanBusTest, ControllerOutlivingItsBusNoLongerSends)
+{
+    std::unique_ptr<CSimCanBus> bus(new CSimCanBus);
+    CSimCanController c(bus.get());
+    bus.reset();
+    EXPECT_FALSE(c.isAttached());
+    EXPECT_EQ(-770, c.writeMsg(CCANMsg(0x1, 0)));
+}
+
+TEST(SimCanBusTest, ClosedBusDeliversNothing)
+{
+    CSimCanBus bus;
+    CSimCanController c(&bus);
+    bus.close();
+    EXPECT_FALSE(bus.getThreadObj()->isActive());
+    c.setTimeouts(30, 0);
+    c.writeMsg(CCANMsg(0x1, 0));
+    CCANMsg msg;
+    EXPECT_EQ(-790, c.readEvent(msg, nullptr));
+}
+
+TEST(RS232CanControllerTest, DoesNothingAndSucceeds)
+{
+    Zub::CRS232CanController c;
+    CCANMsg msg(0x55, 1);
+    EXPECT_EQ(0, c.open(Zub::BAUDRATE_125K));
+    EXPECT_EQ(0, c.writeMsg(msg));
+    EXPECT_EQ(0, c.readEvent(msg, nullptr));
+    EXPECT_EQ(0x55u, msg.getID());
+    EXPECT_EQ(0, c.close());
+    EXPECT_EQ(Zub::BAUDRATE_AUTO, c.getBaudRate());
+}
+
+} // namespace
