@@ -2,6 +2,7 @@
 
 #include "parlo/common/CANMsg.h"
 #include "parlo/common/StackDiag.h"
+#include "parlo/controller/ixxat_vci3/Vci3CanController.h"
 #include "zub/BoundedQueue.h"
 #include "zub/ErrorCodes.h"
 #include "zub/Thread.h"
@@ -148,9 +149,10 @@ std::string ICANController::getDeviceInfo() const
     return "Reading device info not supported for this CAN controller";
 }
 
-ICANController* ICANController::createController(const std::string&)
+ICANController* ICANController::createController(const std::string& name)
 {
-    // No hardware driver is part of this build yet.
+    if (name.empty() || name == "CVci3CanController")
+        return new CVci3CanController;
     return nullptr;
 }
 
