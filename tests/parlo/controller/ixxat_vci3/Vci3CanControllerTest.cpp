@@ -7,6 +7,9 @@
 #include "platform/can/net/VirtualCanNet.h"
 #include "tests/parlo/DiagCapture.h"
 #include "tests/parlo/ParloFakes.h"
+#include "tests/parlo/VirtualCanBridge.h"
+#include "parlo/controller/sim/SimCanBus.h"
+#include "parlo/controller/sim/SimCanController.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"
 
@@ -129,6 +132,34 @@ TEST_F(Vci3Test, TwoBusesCarryFramesBothWays)
     a.close();
     b.close();
     EXPECT_EQ(2, onA.frames()[0].getDataLen());
+}
+
+TEST_F(Vci3Test, BusOnTheDriverTalksToABusOnASimulatedController)
+{
+    addDevice("HW000001");
+    Zub::CSimCanBus simBus;
+    std::unique_ptr<Zub::CSimCanController> simController(new Zub::CSimCanController(&simBus));
+    ParloTest::CVirtualCanBridge bridge(&simBus);
+    CVci3CanController vci;
+    Zub::CCANopenBus onVci, onSim;
+    onVci.setController(&vci);
+    onSim.setController(simController.get());
+    ParloTest::CRecordingListener heardByVci(0x201), heardBySim(0x181);
+    onVci.addListener(heardByVci);
+    onSim.addListener(heardBySim);
+    ParloTest::CRecordingListener echoAtVci(0x181);
+    onVci.addListener(echoAtVci);
+    ASSERT_EQ(0, onVci.connectToNetwork(Zub::BAUDRATE_500K));
+    ASSERT_EQ(0, onSim.connectToNetwork(Zub::BAUDRATE_500K));
+    ASSERT_EQ(0, onVci.writeMsg(CCANMsg(0x181, 1)));
+    ASSERT_EQ(0, onSim.writeMsg(CCANMsg(0x201, 2)));
+    EXPECT_TRUE(OrxTest::waitFor([&] { return heardByVci.count() == 1 && heardBySim.count() == 1; }));
+    onVci.close();
+    onSim.close();
+    // The bridge dropped its echo: the frame did not come back.
+    EXPECT_EQ(0u, echoAtVci.count());
+    EXPECT_EQ(1u, heardByVci.count());
+    EXPECT_EQ(1u, heardBySim.count());
 }
 
 struct SelectCase
