@@ -3,6 +3,7 @@
 #include "parlo/common/CANMsg.h"
 #include "parlo/common/StackDiag.h"
 #include "parlo/controller/ixxat_vci3/Vci3CanController.h"
+#include "parlo/controller/systec_usbcan/SystecUsbCanController.h"
 #include "zub/BoundedQueue.h"
 #include "zub/ErrorCodes.h"
 #include "zub/Thread.h"
@@ -153,6 +154,8 @@ ICANController* ICANController::createController(const std::string& name)
 {
     if (name.empty() || name == "CVci3CanController")
         return new CVci3CanController;
+    if (name == "CSystecUsbCanController")
+        return new CSystecUsbCanController;
     return nullptr;
 }
 
