@@ -2,6 +2,7 @@
 
 #include "parlo/common/CANMsg.h"
 #include "parlo/common/StackDiag.h"
+#include "parlo/controller/ixxat_vci2/Vci2CanController.h"
 #include "parlo/controller/ixxat_vci3/Vci3CanController.h"
 #include "parlo/controller/systec_usbcan/SystecUsbCanController.h"
 #include "zub/BoundedQueue.h"
@@ -154,6 +155,8 @@ ICANController* ICANController::createController(const std::string& name)
 {
     if (name.empty() || name == "CVci3CanController")
         return new CVci3CanController;
+    if (name == "CVci2CanController")
+        return new CVci2CanController;
     if (name == "CSystecUsbCanController")
         return new CSystecUsbCanController;
     return nullptr;
