@@ -428,6 +428,7 @@ VCI3_API VCI3_RESULT canChannelReadMessage(VCI3_HANDLE channel, uint32_t timeout
     }
 }
 
+#ifndef VCI3_STANDIN_WITHOUT_STATUS
 VCI3_API VCI3_RESULT canChannelGetStatus(VCI3_HANDLE channel, VCI3_CHANSTATUS* status)
 {
     FORCED("canChannelGetStatus");
@@ -443,3 +444,4 @@ VCI3_API VCI3_RESULT canChannelGetStatus(VCI3_HANDLE channel, VCI3_CHANSTATUS* s
     status->rxOverrun = vcanPortOverrun(c->port) == 1 ? 1 : 0;
     return VCI3_OK;
 }
+#endif

@@ -485,6 +485,33 @@ TEST_F(Vci3Test, MissingLibraryGives785)
     Zub::CDriverLibrary::setDriverFolder("");
 }
 
+TEST_F(Vci3Test, MissingFunctionGives782WithoutCallingTheLibrary)
+{
+    addDevice("HW000001");
+    const std::string folder = Zub::CDriverLibrary::driverFolder() + "/partial";
+    Zub::CDriverLibrary::setDriverFolder(folder);
+    {
+        CVci3CanController controller;
+        EXPECT_EQ(-782, CVci3CanController::loadLib());
+        CVci3CanController::freeLib();
+        EXPECT_EQ(-782, controller.open(Zub::BAUDRATE_500K));
+        EXPECT_FALSE(controller.isOpen());
+        EXPECT_EQ(0, controller.isHwAvailable());
+    }
+    Zub::CDriverLibrary::setDriverFolder("");
+}
+
+TEST_F(Vci3Test, NameWithAPathIsNotLoaded)
+{
+    // The driver folder comes from the process; file names are fixed plain
+    // names, so only the folder decides where a library comes from.
+    Zub::CDriverLibrary binding("../libvcinpl.so", nullptr, 0);
+    EXPECT_EQ(Zub::CDriverLibrary::NOT_FOUND, binding.acquire());
+    EXPECT_FALSE(binding.isLoaded());
+    Zub::CDriverLibrary nested("sub/libvcinpl.so", nullptr, 0);
+    EXPECT_EQ(Zub::CDriverLibrary::NOT_FOUND, nested.acquire());
+}
+
 TEST_F(Vci3Test, BusWithoutControllerUsesTheDefaultAndOwnsIt)
 {
     {
