@@ -1,0 +1,7 @@
+#include "orlix/device/axis/IPositionMarker.h"
+
+namespace Orx {
+
+IPositionMarker::~IPositionMarker() = default;
+
+} // namespace Orx

@@ -1,0 +1,298 @@
+#include "tests/support/FakeAxis.h"
+
+#include "orlix/common/Exceptions.h"
+#include "orlix/device/axis/AxisSiUnits.h"
+#include "orlix/device/axis/IAxisInterface_p.h"
+
+#include <boost/property_tree/ptree.hpp>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace OrxTest {
+
+namespace {
+
+// Code of "Operation not permitted", the failure a refused move reports.
+constexpr int kMoveRefused = 1;
+
+} // namespace
+
+CFakeAxis::CFakeAxis(const std::string& name, bool withHoming)
+    : Orx::IAxisInterface(name, new Orx::IAxisInterfacePrivate(this)),
+      Orx::IDeviceInterface(name)
+{
+    if (withHoming) {
+        m_homing = new CFakeHoming;
+        d_func()->homingInterface = m_homing;
+    }
+}
+
+CFakeAxis::~CFakeAxis()
+{
+    d_func()->homingInterface = nullptr;
+    delete m_homing;
+}
+
+void CFakeAxis::setProperties(const boost::property_tree::ptree& properties)
+{
+    Orx::IDeviceInterface::setProperties(properties);
+    Orx::IAxisInterface::setProperties(properties);
+}
+
+void CFakeAxis::lockDeviceAccess() const
+{
+    m_accessLock.lock();
+    if (m_lockDepth++ == 0)
+        m_lockOwner.store(std::this_thread::get_id());
+}
+
+void CFakeAxis::unlockDeviceAccess() const
+{
+    if (--m_lockDepth == 0)
+        m_lockOwner.store(std::thread::id());
+    m_accessLock.unlock();
+}
+
+int CFakeAxis::readDevicePositionCounter()
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    settle();
+    // The drive's counter is 32 bits wide and wraps.
+    const auto counts = static_cast<long long>(std::llround(m_counts));
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(counts));
+}
+
+void CFakeAxis::clearFault()
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_fault = false;
+    ++m_clearFaultCount;
+}
+
+void CFakeAxis::enable()
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_enabled = true;
+}
+
+void CFakeAxis::disable()
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_enabled = false;
+}
+
+void CFakeAxis::setMotionParameter(eMotionParameter parameter, double value)
+{
+    switch (parameter) {
+    case MOTION_TARGET_POSITION:
+        m_motionTarget = value;
+        break;
+    case MOTION_VELOCITY:
+        m_motionVelocity = value;
+        break;
+    case MOTION_ACCELERATION:
+        setMotionProfile(value, deceleration());
+        break;
+    case MOTION_DECELERATION:
+        setMotionProfile(acceleration(), value);
+        break;
+    }
+}
+
+void CFakeAxis::startMotion(eMotionMode mode)
+{
+    if (mode == MOTION_TO_TARGET)
+        moveToPos(m_motionTarget, m_motionVelocity);
+    else if (mode == MOTION_ENDLESS)
+        moveWithVelocity(m_motionVelocity);
+}
+
+void CFakeAxis::moveToPos(double position, double velocity)
+{
+    const double target = toDevicePosition(position);
+    startMove({CAxisCommand::MOVE_TO_POSITION, position, velocity, isLockedByCaller()}, target,
+              false);
+}
+
+void CFakeAxis::moveDistance(double distance, double velocity)
+{
+    // A distance converts like a position without the offset.
+    const double counts =
+        std::floor(siUnits()->toDevicePositionUnit(distance) + 0.5) * adjustPolarity(1.0);
+    double start;
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        settle();
+        start = m_counts;
+    }
+    startMove({CAxisCommand::MOVE_DISTANCE, distance, velocity, isLockedByCaller()},
+              start + counts, false);
+}
+
+void CFakeAxis::moveWithVelocity(double velocity)
+{
+    startMove({CAxisCommand::MOVE_WITH_VELOCITY, 0.0, velocity, isLockedByCaller()}, 0.0, true);
+}
+
+void CFakeAxis::startMove(CAxisCommand command, double targetCounts, bool endless)
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    if (m_failMoves)
+        throw Orx::CDeviceAccessException(kMoveRefused);
+    m_commands.push_back(command);
+    settle();
+    if (m_motion == INSTANT) {
+        if (!endless)
+            m_counts = targetCounts;
+        m_moving = false;
+        return;
+    }
+    m_startCounts = m_counts;
+    m_targetCounts = targetCounts;
+    m_endless = endless;
+    const double speed = std::fabs(countsPerSecond(command.velocity));
+    if (endless)
+        m_countsPerSecond = countsPerSecond(command.velocity);
+    else
+        m_countsPerSecond = targetCounts >= m_counts ? speed : -speed;
+    m_startTime = Clock::now();
+    m_moving = endless || targetCounts != m_counts;
+}
+
+void CFakeAxis::stopMove()
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    settle();
+    m_moving = false;
+    ++m_stopCount;
+}
+
+double CFakeAxis::actualVelocity()
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    settle();
+    if (!m_moving)
+        return 0.0;
+    const Orx::CAxisSiUnits* units = readSiUnits();
+    const double rps = m_countsPerSecond / units->devPosUnitsPerRevolution();
+    return toSiVelocity(rps * 60.0 * units->devVelocityUnitsPerRPM());
+}
+
+bool CFakeAxis::isEnabled()
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    return m_enabled;
+}
+
+bool CFakeAxis::isInFaultState()
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    return m_fault;
+}
+
+bool CFakeAxis::isStopped()
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    settle();
+    return !m_moving;
+}
+
+bool CFakeAxis::isTargetPosReached()
+{
+    return isStopped();
+}
+
+void CFakeAxis::setMotion(eMotion motion)
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_motion = motion;
+}
+
+void CFakeAxis::setRawCounter(std::int32_t raw)
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_counts = raw;
+    m_moving = false;
+}
+
+void CFakeAxis::setEnabled(bool enabled)
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_enabled = enabled;
+}
+
+void CFakeAxis::setFault(bool fault)
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_fault = fault;
+}
+
+void CFakeAxis::setFailMoves(bool fail)
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_failMoves = fail;
+}
+
+std::vector<CAxisCommand> CFakeAxis::commands() const
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    return m_commands;
+}
+
+CAxisCommand CFakeAxis::lastCommand() const
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    if (m_commands.empty())
+        throw std::logic_error("The fake axis received no command");
+    return m_commands.back();
+}
+
+void CFakeAxis::clearCommands()
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_commands.clear();
+}
+
+int CFakeAxis::stopCount() const
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    return m_stopCount;
+}
+
+int CFakeAxis::clearFaultCount() const
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    return m_clearFaultCount;
+}
+
+// Device counts per second: device velocity units are per rpm, so divide by
+// the units per rpm and by 60 for revolutions per second.
+double CFakeAxis::countsPerSecond(double velocity) const
+{
+    const Orx::CAxisSiUnits* units = readSiUnits();
+    const double deviceVelocity = units->toDeviceVelocityUnit(adjustPolarity(velocity));
+    return deviceVelocity / units->devVelocityUnitsPerRPM() / 60.0 *
+           units->devPosUnitsPerRevolution();
+}
+
+void CFakeAxis::settle() const
+{
+    if (!m_moving)
+        return;
+    const double seconds = std::chrono::duration<double>(Clock::now() - m_startTime).count();
+    const double travelled = m_countsPerSecond * seconds;
+    if (m_endless) {
+        m_counts = m_startCounts + travelled;
+        return;
+    }
+    const double remaining = m_targetCounts - m_startCounts;
+    if (std::fabs(travelled) >= std::fabs(remaining)) {
+        m_counts = m_targetCounts;
+        m_moving = false;
+    } else {
+        m_counts = m_startCounts + travelled;
+    }
+}
+
+} // namespace OrxTest

@@ -1,0 +1,168 @@
+// A fake axis driver for exact checks of everything built on an axis: an
+// IAxisInterface that is also a device (with a recursive access lock) and a
+// device I/O interface. It records what is commanded, lets a test set its
+// raw counter, enabled and fault state, and moves either at once or along
+// the steady clock at the commanded velocity.
+#pragma once
+
+#include "orlix/core/DeviceInterface.h"
+#include "orlix/core/IDeviceIoInterface.h"
+#include "orlix/device/axis/IAxisInterface.h"
+#include "orlix/device/axis/IHomingInterface.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace OrxTest {
+
+// One command as the axis received it, in the axis's client units.
+struct CAxisCommand
+{
+    enum eKind
+    {
+        MOVE_TO_POSITION,
+        MOVE_DISTANCE,
+        MOVE_WITH_VELOCITY,
+    };
+    eKind kind;
+    double value;     // position, distance, or unused (0) for a velocity move
+    double velocity;
+    bool underDeviceLock;  // the commanding thread held the device lock
+};
+
+// Records the homing calls it receives.
+class CFakeHoming : public Orx::IHomingInterface
+{
+public:
+    void setHomingSwitchSpeed(double speed) override { m_switchSpeed = speed; }
+    double getHomingSwitchSpeed() override { return m_switchSpeed; }
+    void setHomingIndexSpeed(double speed) override { m_indexSpeed = speed; }
+    void setHomingOffset(double offset) override { m_offset = offset; }
+    double getHomingOffset() override { return m_offset; }
+    void findHome(int method) override { m_findHomeCalls.push_back(method); }
+    void findHome() override { m_findHomeCalls.push_back(m_method); }
+    void setHomingMethod(int method) override { m_method = method; }
+    bool isHomingAttained() override { return !m_findHomeCalls.empty(); }
+
+    // The method of every findHome call, in order.
+    const std::vector<int>& findHomeCalls() const { return m_findHomeCalls; }
+    double indexSpeed() const { return m_indexSpeed; }
+
+private:
+    double m_switchSpeed = 0.0;
+    double m_indexSpeed = 0.0;
+    double m_offset = 0.0;
+    int m_method = 0;
+    std::vector<int> m_findHomeCalls;
+};
+
+class CFakeAxis : public Orx::IAxisInterface,
+                  public Orx::IDeviceInterface,
+                  public Orx::IDeviceIoInterface
+{
+public:
+    enum eMotion
+    {
+        INSTANT,  // a move ends the moment it is commanded
+        CLOCKED,  // a move runs along the steady clock at its velocity
+    };
+
+    explicit CFakeAxis(const std::string& name, bool withHoming = false);
+    ~CFakeAxis() override;
+
+    // Reads the device keys and then the axis keys.
+    void setProperties(const boost::property_tree::ptree& properties) override;
+
+    // Device part.
+    void lockDeviceAccess() const override;
+    void unlockDeviceAccess() const override;
+    // Whether the calling thread holds the device-access lock.
+    bool isLockedByCaller() const { return m_lockOwner.load() == std::this_thread::get_id(); }
+    void connectToDevice() override {}
+    std::uint32_t readLastDevErr() override { return 0; }
+    std::string getDevErrMsg(std::uint32_t) const override { return std::string(); }
+    Orx::IObjectDictionaryInterface* getObjectDictionaryInterface() override { return nullptr; }
+
+    // Axis part.
+    int readDevicePositionCounter() override;
+    Orx::IDeviceInterface* device() override { return this; }
+    void clearFault() override;
+    void enable() override;
+    void disable() override;
+    void setMotionParameter(eMotionParameter parameter, double value) override;
+    void startMotion(eMotionMode mode) override;
+    void moveToPos(double position, double velocity) override;
+    void moveDistance(double distance, double velocity) override;
+    void moveWithVelocity(double velocity) override;
+    void stopMove() override;
+    double actualVelocity() override;
+    bool isEnabled() override;
+    bool isInFaultState() override;
+    bool isStopped() override;
+    bool isTargetPosReached() override;
+
+    // Test controls.
+    void setMotion(eMotion motion);
+    // Sets the raw 32-bit counter and ends any move.
+    void setRawCounter(std::int32_t raw);
+    void setEnabled(bool enabled);
+    void setFault(bool fault);
+    // While set, every move throws CDeviceAccessException 1 and moves nothing.
+    void setFailMoves(bool fail);
+    // Lets a test put something in the private part (minimum velocities).
+    Orx::IAxisInterfacePrivate* privatePart() { return d_func(); }
+    // Exposes the protected range check.
+    void checkVelocity(double velocity, double minimum, double maximum)
+    {
+        throwIfVelocityOutOfRange(velocity, minimum, maximum);
+    }
+
+    // What was commanded.
+    std::vector<CAxisCommand> commands() const;
+    CAxisCommand lastCommand() const;  // throws std::logic_error when none
+    void clearCommands();
+    int stopCount() const;
+    int clearFaultCount() const;
+    CFakeHoming* homing() { return m_homing; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    // Device counts per second of a client velocity.
+    double countsPerSecond(double velocity) const;
+    // Advances the counter to now; called under m_stateMutex.
+    void settle() const;
+    void startMove(CAxisCommand command, double targetCounts, bool endless);
+
+    mutable std::recursive_mutex m_accessLock;
+    // Written only by the holder of m_accessLock.
+    mutable std::atomic<std::thread::id> m_lockOwner{};
+    mutable int m_lockDepth = 0;
+    mutable std::mutex m_stateMutex;
+    CFakeHoming* m_homing = nullptr;  // owned
+    eMotion m_motion = INSTANT;
+    bool m_enabled = false;
+    bool m_fault = false;
+    bool m_failMoves = false;
+    int m_stopCount = 0;
+    int m_clearFaultCount = 0;
+    double m_motionTarget = 0.0;
+    double m_motionVelocity = 0.0;
+    std::vector<CAxisCommand> m_commands;
+
+    // Motion state, in device counts.
+    mutable double m_counts = 0.0;
+    mutable bool m_moving = false;
+    bool m_endless = false;
+    double m_startCounts = 0.0;
+    double m_targetCounts = 0.0;
+    double m_countsPerSecond = 0.0;  // signed
+    Clock::time_point m_startTime;
+};
+
+} // namespace OrxTest
