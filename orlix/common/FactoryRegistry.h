@@ -35,6 +35,15 @@ public:
         return this->putVal(typeName, std::move(factory));
     }
 
+    // The same under the given name instead of the factory's type name.
+    bool put(const std::string& name, std::shared_ptr<T> factory)
+    {
+        CNullPointerException::throwIfNull(factory.get(),
+                                           "Registration of a null factory not possible");
+        RegistryDetail::logFactoryRegistered(name);
+        return this->putVal(name, std::move(factory));
+    }
+
     // CConfigurationException "Factory <typeName> does not exist in factory registry".
     std::shared_ptr<T> get(const std::string& typeName) const
     {

@@ -39,6 +39,11 @@ public:
     // Takes ownership; null throws CNullPointerException.
     void setUserScaling(IScalingInterface* scaling);
     IScalingInterface* userScaling() const { return m_user.get(); }
+    // Whether registerAt took the device scaling over.
+    bool ownsDeviceScaling() const { return m_ownedDevice != nullptr; }
+    // Hands a device scaling that this object owns to the caller (null when
+    // it owns none); it stays this object's device scaling.
+    IScalingInterface* releaseDeviceScaling() { return m_ownedDevice.release(); }
     IScalingInterface* deviceScaling() const { return m_device; }
 
 private:

@@ -2,35 +2,39 @@
 
 namespace OrxTest {
 
-CFakeIoDevice::CFakeIoDevice(const std::string& name, unsigned short channels)
-    : Orx::IDeviceInterface(name), m_channels(channels)
-{
-}
+CFakeLockingDevice::CFakeLockingDevice(const std::string& name) : Orx::IDeviceInterface(name) {}
 
-CFakeIoDevice::~CFakeIoDevice() = default;
+CFakeLockingDevice::~CFakeLockingDevice() = default;
 
-void CFakeIoDevice::lockDeviceAccess() const
+void CFakeLockingDevice::lockDeviceAccess() const
 {
     m_lock.lock();
     ++m_depth;
     m_owner = std::this_thread::get_id();
 }
 
-void CFakeIoDevice::unlockDeviceAccess() const
+void CFakeLockingDevice::unlockDeviceAccess() const
 {
     if (--m_depth == 0)
         m_owner = std::thread::id();
     m_lock.unlock();
 }
 
-std::string CFakeIoDevice::getDevErrMsg(uint32_t error) const
+std::string CFakeLockingDevice::getDevErrMsg(uint32_t error) const
 {
     return "Fake device error " + std::to_string(error);
 }
 
-bool CFakeIoDevice::isLockedByThisThread() const
+bool CFakeLockingDevice::isLockedByThisThread() const
 {
     return m_owner.load() == std::this_thread::get_id();
 }
+
+CFakeIoDevice::CFakeIoDevice(const std::string& name, unsigned short channels)
+    : CFakeLockingDevice(name), m_channels(channels)
+{
+}
+
+CFakeIoDevice::~CFakeIoDevice() = default;
 
 } // namespace OrxTest

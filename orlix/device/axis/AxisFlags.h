@@ -2,28 +2,20 @@
 // absolute encoder, so it never needs homing to know where it is.
 #pragma once
 
-#include <cstdint>
+#include "zub/HasFlags.h"
 
 namespace Orx {
 
-class CAxisFlags
+class CAxisFlags : public Zub::CHasFlags<unsigned int>
 {
 public:
-    static constexpr std::uint32_t ABSOLUTE_ENCODER = 2;
+    static constexpr unsigned int ABSOLUTE_ENCODER = 2;
 
-    constexpr explicit CAxisFlags(std::uint32_t value = 0) : m_value(value) {}
+    CAxisFlags(unsigned int value = 0) : Zub::CHasFlags<unsigned int>(value) {}
 
-    constexpr std::uint32_t value() const { return m_value; }
-    constexpr operator std::uint32_t() const { return m_value; }
-
-    constexpr bool hasAbsoluteEncoder() const { return (m_value & ABSOLUTE_ENCODER) != 0; }
+    unsigned int value() const { return *this; }
+    bool hasAbsoluteEncoder() const { return isAnyBitSet(ABSOLUTE_ENCODER); }
     void setAbsoluteEncoder(bool on) { setBits(ABSOLUTE_ENCODER, on); }
-
-    constexpr bool isAnyBitSet(std::uint32_t mask) const { return (m_value & mask) != 0; }
-    void setBits(std::uint32_t mask, bool on) { m_value = on ? (m_value | mask) : (m_value & ~mask); }
-
-private:
-    std::uint32_t m_value;
 };
 
 } // namespace Orx

@@ -327,3 +327,18 @@ TEST(AngleConversion, ExactValues)
     EXPECT_EQ(0.0, Orx::degreeToRadians(0));
     EXPECT_DOUBLE_EQ(-90.0, Orx::radiansToDegree(Orx::degreeToRadians(-90)));
 }
+
+TEST(FactoryRegistry, PutUnderAGivenName)
+{
+    OrxTest::CLogCapture log("EnvLogger");
+    Orx::CFactoryRegistry<ITestFactory> registry;
+    EXPECT_TRUE(registry.put(std::make_shared<CTestFactory>("Orx::CSyringePump", 1)));
+    // A second factory under the taken name is logged and released.
+    EXPECT_FALSE(registry.put("Orx::CSyringePump", std::make_shared<CTestFactory>("Other", 2)));
+    EXPECT_TRUE(registry.put("Alias", std::make_shared<CTestFactory>("Orx::CSyringePump", 3)));
+    EXPECT_EQ(1, registry.get("Orx::CSyringePump")->create());
+    EXPECT_EQ(3, registry.get("Alias")->create());
+    EXPECT_EQ(2, log.count("Factory Orx::CSyringePump registered in registry"));
+    EXPECT_EQ(1, log.count("Factory Alias registered in registry"));
+    EXPECT_THROW(registry.put("Alias", nullptr), Orx::CNullPointerException);
+}

@@ -1,0 +1,26 @@
+#include "orlix/driver/sim/Bus/SimBusFactory.h"
+
+#include "orlix/driver/sim/Bus/SimBus.h"
+#include "orlix/driver/sim/SimLoggers_p.h"
+
+#include <boost/property_tree/ptree.hpp>
+#include <log4cplus/loggingmacros.h>
+
+namespace Orx {
+
+CSimBusFactory::~CSimBusFactory()
+{
+    LOG4CPLUS_TRACE(SimLog::ctorDtorLogger(), "DTOR CSimBusFactory");
+}
+
+std::string CSimBusFactory::getTypeName() const
+{
+    return CSimBus::TypeName;
+}
+
+IBus* CSimBusFactory::createObjectImpl(const boost::property_tree::ptree& properties)
+{
+    return new CSimBus(properties.get<std::string>("BusName"));
+}
+
+} // namespace Orx

@@ -1,0 +1,41 @@
+#include "orlix/driver/sim/SimChannelCheck_p.h"
+
+#include "orlix/common/LoggedThrow.h"
+
+#include <locale>
+#include <sstream>
+#include <stdexcept>
+
+namespace Orx {
+namespace SimDetail {
+
+void checkChannel(unsigned int channel, std::size_t count)
+{
+    if (channel < count)
+        return;
+    throwOutOfRange("Channel number " + std::to_string(channel) + " out of range (max. channel "
+                    + std::to_string(static_cast<long long>(count) - 1) + ").");
+}
+
+void throwOutOfRange(const std::string& message)
+{
+    throwLogged<std::out_of_range>("std::out_of_range", message);
+}
+
+bool parseDouble(const std::string& text, double& value)
+{
+    std::istringstream stream(text);
+    stream.imbue(std::locale::classic());
+    double parsed = 0.0;
+    stream >> parsed;
+    if (stream.fail())
+        return false;
+    stream >> std::ws;
+    if (!stream.eof())
+        return false;
+    value = parsed;
+    return true;
+}
+
+} // namespace SimDetail
+} // namespace Orx

@@ -1,0 +1,31 @@
+#include "orlix/driver/sim/SimDeviceFactory.h"
+
+#include "orlix/common/Exceptions.h"
+#include "orlix/core/BusRegistry.h"
+#include "orlix/core/Environment.h"
+
+#include <boost/property_tree/ptree.hpp>
+
+#include <memory>
+
+namespace Orx {
+
+const std::string CSimDeviceFactory::SimulatedBusName = "SimulatedBus";
+
+CSimDeviceFactory::~CSimDeviceFactory() = default;
+
+IDeviceInterface* CSimDeviceFactory::createObjectImpl(const boost::property_tree::ptree& properties)
+{
+    const std::string name = deviceNameFromProperties(properties);
+    std::unique_ptr<IDeviceInterface> device(createSimDevice(name));
+    CNullPointerException::throwIfNull(device.get(), "Simulated factory " + getTypeName()
+                                                         + " created no device " + name);
+    // Configured before it is on the bus; the environment configures it again
+    // once it is registered.
+    device->setProperties(properties);
+    std::shared_ptr<IBus> bus = CEnvironment::getInstance()->busRegistry().get(SimulatedBusName);
+    bus->addDevice(device.get());
+    return device.release();
+}
+
+} // namespace Orx
