@@ -14,7 +14,7 @@
 #include "tests/support/FakeAxis.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/WaitFor.h"
-#include "zub/EmcyMsg.h"
+#include "parlo/emcy/EmcyMsg.h"
 #include "zub/EventListener.h"
 
 #include <boost/property_tree/ptree.hpp>
