@@ -2,6 +2,7 @@
 
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/LoggedThrow.h"
+#include "orlix/common/Loggers.h"
 #include "orlix/core/DeviceInterface.h"
 #include "orlix/device/DeviceAcessGuard.h"
 #include "orlix/device/axis/IAxisInterface.h"
@@ -25,7 +26,7 @@ constexpr double kMaximumVelocityFactor = 1.001;
 [[noreturn]] void throwDeviceAccess(int code)
 {
     const CDeviceAccessException error(code);
-    LOG4CPLUS_ERROR(log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("ExceptionLogger")),
+    LOG4CPLUS_ERROR(exceptionLogger(),
                     "Exception CDeviceAccessException thrown: " << error.what());
     throw error;
 }
