@@ -4,7 +4,9 @@
 #include "orlix/core/BremaEnvironmentConfigurator.h"
 #include "orlix/core/Environment.h"
 #include "orlix/device/RegisterDevicePlugin.h"
+#include "orlix/device/axis/IAxisInterface.h"
 #include "orlix/device/valve/DigitalIoValve.h"
+#include "orlix/device/valve/MotorizedValve.h"
 #include "orlix/device/valve/RotationValve.h"
 #include "orlix/device/valve/ValveWithVoltageDrop.h"
 #include "orlix/driver/sim/DigitalIn/SimDigitalInDevice.h"
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 
 namespace {
 
@@ -62,6 +65,9 @@ TEST_F(SimValvesConfiguration, TheValvesAreBuiltFromTheirEntries)
     EXPECT_EQ(3, selector->portCount());
     EXPECT_EQ(2, selector->namedPositionIndex(Orx::VALVE_OUT));
     EXPECT_EQ("SimulatedBus", selector->getBus()->getName());
+    auto* turret = dynamic_cast<Orx::CMotorizedValve*>(valve("TurretValve"));
+    ASSERT_NE(nullptr, turret);
+    EXPECT_EQ(3, turret->numberOfValvePositions());
 }
 
 TEST_F(SimValvesConfiguration, SwitchingIsRefusedUntilTheSystemIsConnected)
@@ -105,6 +111,21 @@ TEST_F(SimValvesConfiguration, ConnectedValvesSwitchTheSimulatedOutputs)
     EXPECT_EQ(0, selector->actualValvePosition());
     // The valves share the device without touching each other's outputs.
     EXPECT_EQ(0x411u, outputs()->outputStates());
+}
+
+// The simulated axis moves in whole-second steps: half a revolution at
+// 60 rpm is there after the first second.
+TEST_F(SimValvesConfiguration, TheMotorizedValveTurnsItsSimulatedAxis)
+{
+    CEnvironment::getInstance()->connect();
+    Orx::IAxisInterface* axis = Orx::IAxisInterface::NameServer.lookup("Turret");
+    Orx::IValve* turret = valve("TurretValve");
+
+    turret->switchToPosition(1);
+    EXPECT_EQ(1, turret->actualValvePosition());
+    ASSERT_TRUE(waitFor([axis] { return std::fabs(axis->actualPosition() - 0.5) < 1e-3; },
+                        std::chrono::seconds(20)));
+    EXPECT_EQ(1, turret->actualValvePosition());
 }
 
 } // namespace
