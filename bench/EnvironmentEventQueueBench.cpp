@@ -3,9 +3,14 @@
 #include "orlix/common/Event.h"
 #include "orlix/core/Environment.h"
 
-#include <benchmark/benchmark.h>
+#include "bench/RatioReporter.h"
 
+#include <benchmark/benchmark.h>
+#include <log4cplus/initializer.h>
+
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -29,6 +34,28 @@ void BM_SignalAndReadQueuedEvent(benchmark::State& state)
 }
 BENCHMARK(BM_SignalAndReadQueuedEvent);
 
+// Baseline: a standard mutex around a standard double-ended queue.
+void BM_BaselineMutexDequeRoundTrip(benchmark::State& state)
+{
+    std::mutex mutex;
+    std::deque<std::shared_ptr<Orx::CEvent>> queue;
+    std::shared_ptr<Orx::CEvent> event = std::make_shared<CBenchEvent>();
+    std::shared_ptr<Orx::CEvent> taken;
+    for (auto _ : state) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            queue.push_back(event);
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            taken = std::move(queue.front());
+            queue.pop_front();
+        }
+        benchmark::DoNotOptimize(taken);
+    }
+}
+BENCHMARK(BM_BaselineMutexDequeRoundTrip);
+
 void BM_SignalEventToListener(benchmark::State& state)
 {
     Orx::CEnvironment* environment = Orx::CEnvironment::getInstance();
@@ -45,4 +72,9 @@ BENCHMARK(BM_SignalEventToListener);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    log4cplus::Initializer logging;
+    return OrxBench::runWithRatios(argc, argv,
+                                   {{"BM_SignalAndReadQueuedEvent", "BM_BaselineMutexDequeRoundTrip"}});
+}

@@ -72,6 +72,7 @@ struct CBenchNetwork
         if (!net.connect())
             throw std::runtime_error("simulated network did not connect");
         net.master().addListener(client);
+        net.peer(0).setRecording(false);
         net.peer(0).setU32(0x1000, 0, 0x00020192);
         net.peer(0).setObject(0x2001, 0, std::vector<unsigned char>(10000, 0x5A));
     }

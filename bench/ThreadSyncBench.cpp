@@ -5,9 +5,12 @@
 #include "zub/SyncEvent.h"
 #include "zub/Thread.h"
 
+#include "bench/RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -20,6 +23,17 @@ void BM_GuardUncontended(benchmark::State& state)
     }
 }
 BENCHMARK(BM_GuardUncontended);
+
+// Baseline: the standard recursive mutex through a standard guard.
+void BM_BaselineRecursiveMutexUncontended(benchmark::State& state)
+{
+    std::recursive_mutex mutex;
+    for (auto _ : state) {
+        std::lock_guard<std::recursive_mutex> guard(mutex);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_BaselineRecursiveMutexUncontended);
 
 void BM_GuardNested(benchmark::State& state)
 {
@@ -43,7 +57,19 @@ void BM_GuardContended(benchmark::State& state)
         ++g_counter;
     }
 }
-BENCHMARK(BM_GuardContended)->Threads(2)->Threads(4);
+BENCHMARK(BM_GuardContended)->Threads(2)->Threads(4)->UseRealTime();
+
+std::recursive_mutex g_stdShared;
+long g_stdCounter = 0;
+
+void BM_BaselineRecursiveMutexContended(benchmark::State& state)
+{
+    for (auto _ : state) {
+        std::lock_guard<std::recursive_mutex> guard(g_stdShared);
+        ++g_stdCounter;
+    }
+}
+BENCHMARK(BM_BaselineRecursiveMutexContended)->Threads(2)->Threads(4)->UseRealTime();
 
 void BM_SyncEventSetWaitReset(benchmark::State& state)
 {
@@ -75,4 +101,11 @@ BENCHMARK(BM_ThreadStartToCompletion);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return OrxBench::runWithRatios(
+        argc, argv,
+        {{"BM_GuardUncontended", "BM_BaselineRecursiveMutexUncontended"},
+         {"BM_GuardContended/real_time/threads:2", "BM_BaselineRecursiveMutexContended/real_time/threads:2"},
+         {"BM_GuardContended/real_time/threads:4", "BM_BaselineRecursiveMutexContended/real_time/threads:4"}});
+}

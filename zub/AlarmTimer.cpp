@@ -5,7 +5,7 @@
 // when stop() has waited 100 ms is abandoned: its timer forgets it (a later
 // start builds a new thread), it keeps the private part alive through its own
 // reference, and once the handler returns it ends without calling the timer
-// again. Its thread object is kept in a graveyard until it has finished.
+// again. It is detached and ends on its own.
 #include "zub/AlarmTimer.h"
 
 #include "zub/AlarmHandler.h"
@@ -15,16 +15,22 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <mutex>
 #include <stdexcept>
-#include <vector>
 
 namespace Zub {
 
 namespace {
+
+using Clock = CAlarmTimerPrivate::Clock;
 
 // The process-wide helpers below are never destroyed: timers that are
 // static objects, or threads still running at exit, may use them late.
@@ -61,20 +67,29 @@ void leaveEnteringLocked(CAlarmTimerPrivate& p)
     if (t_entering && t_timer == &p) {
         t_entering = false;
         --p.callsEntering;
-        p.stateChanged.wakeAll();
+        p.stateChanged.notify_all();
     }
 }
 
 // --- the process-wide alarm lock -------------------------------------------
 // A flag under a mutex rather than a bare mutex, so that a timer thread
 // waiting for it can give up when its timer is stopped: a handler may stop
-// or destroy another timer whose thread is waiting here.
+// or destroy another timer whose thread is waiting here. A release wakes only
+// the longest waiting thread, so timers due together take turns in arrival
+// order instead of all waking on every release; a thread that finds the lock
+// free takes it at once, so the lock never idles while the woken thread is
+// still being scheduled.
+
+struct AlarmLockWaiter
+{
+    std::condition_variable turn;
+};
 
 struct AlarmLockState
 {
     std::mutex mutex;
-    std::condition_variable released;
     bool held = false;
+    std::deque<AlarmLockWaiter*> waiters;   // on the waiters' stacks; arrival order
 };
 
 AlarmLockState& alarmLockState()
@@ -86,24 +101,47 @@ AlarmLockState& alarmLockState()
 
 thread_local bool t_holdsAlarmLock = false;
 
+// Call with the state's mutex held. Notified under it, as each waiter's
+// record lives on its stack.
+void wakeFirstWaiter(AlarmLockState& state)
+{
+    if (!state.held && !state.waiters.empty())
+        state.waiters.front()->turn.notify_one();
+}
+
+// Lets every waiter test whether its timer was stopped meanwhile.
 void wakeAlarmLockWaiters()
 {
     AlarmLockState& state = alarmLockState();
-    { std::lock_guard<std::mutex> lock(state.mutex); }
-    state.released.notify_all();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    for (AlarmLockWaiter* waiter : state.waiters)
+        waiter->turn.notify_one();
 }
 
-// Takes the alarm lock for p's alarm; false (lock not taken) when p was
-// stopped before it got the lock.
-bool acquireForAlarm(const CAlarmTimerPrivate& p)
+// Takes the alarm lock; false (lock not taken) when giveUp() holds before
+// the lock could be taken.
+template <class GiveUp>
+bool acquireAlarmLock(GiveUp giveUp)
 {
     if (t_holdsAlarmLock)
         throw std::logic_error("alarm lock already held by this thread");
     AlarmLockState& state = alarmLockState();
     std::unique_lock<std::mutex> lock(state.mutex);
-    state.released.wait(lock, [&] { return !state.held || callAbandoned(p); });
-    if (callAbandoned(p))
+    if (!state.held) {
+        state.held = true;
+        t_holdsAlarmLock = true;
+        return true;
+    }
+    if (giveUp())
         return false;
+    AlarmLockWaiter me;
+    state.waiters.push_back(&me);
+    me.turn.wait(lock, [&] { return (!state.held && state.waiters.front() == &me) || giveUp(); });
+    state.waiters.erase(std::find(state.waiters.begin(), state.waiters.end(), &me));
+    if (state.held || giveUp()) {
+        wakeFirstWaiter(state);   // the turn passes on
+        return false;
+    }
     state.held = true;
     t_holdsAlarmLock = true;
     return true;
@@ -114,45 +152,9 @@ struct AlarmLockRelease
     ~AlarmLockRelease() { CAlarmTimer::alarmLock().unlock(); }
 };
 
-// --- abandoned thread objects -----------------------------------------------
-
-class ThreadGraveyard
-{
-public:
-    void bury(std::unique_ptr<CAlarmTimerThread> thread)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_threads.push_back(std::move(thread));
-    }
-
-    void reap()
-    {
-        std::vector<std::unique_ptr<CAlarmTimerThread>> finished;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            auto it = std::stable_partition(m_threads.begin(), m_threads.end(),
-                                            [](const auto& thread) { return !thread->isFinished(); });
-            std::move(it, m_threads.end(), std::back_inserter(finished));
-            m_threads.erase(it, m_threads.end());
-        }
-        for (auto& thread : finished)
-            thread->wait();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<std::unique_ptr<CAlarmTimerThread>> m_threads;
-};
-
-ThreadGraveyard& graveyard()
-{
-    static auto* threads = new ThreadGraveyard;
-    return *threads;
-}
-
 std::string nameOf(const CAlarmTimerPrivate& p)
 {
-    QMutexLocker lock(&p.stateLock);
+    std::lock_guard<std::mutex> lock(p.stateLock);
     return p.name;
 }
 
@@ -161,35 +163,35 @@ std::string nameOf(const CAlarmTimerPrivate& p)
 // when the thread was abandoned after the grace period.
 bool stopTimerThread(CAlarmTimerPrivate& p)
 {
-    LOG4CPLUS_INFO(timerLogger(), "Stopping Timer " << nameOf(p));
-    QMutexLocker lock(&p.stateLock);
+    log4cplus::Logger& logger = timerLogger();
+    LOG4CPLUS_INFO(logger, "Stopping Timer " << nameOf(p));
+    std::unique_lock<std::mutex> lock(p.stateLock);
     if (!p.running)
         return true;
-    p.nextExpiry = QDeadlineTimer(qint64(p.interval.load()), Qt::PreciseTimer);
+    p.nextExpiry = Clock::now() + p.intervalDuration();
     p.remainingCycles = 0;
     p.stopping = true;
     p.selfStopped = onOwnThread(p);
-    p.wakeUp.wakeAll();
+    p.wakeUp.notify_all();
     wakeAlarmLockWaiters();
     if (p.selfStopped)
         return false;
 
-    QDeadlineTimer grace(100, Qt::PreciseTimer);
-    while (p.running && !grace.hasExpired())
-        p.stateChanged.wait(&p.stateLock, grace);
+    const auto grace = Clock::now() + std::chrono::milliseconds(100);
+    p.stateChanged.wait_until(lock, grace, [&] { return !p.running; });
     if (!p.running) {
         // The loop is over; only the thread's last instructions are left.
-        if (p.thread)
-            p.thread->wait();
+        if (p.thread.joinable())
+            p.thread.join();
         return true;
     }
 
-    LOG4CPLUS_INFO(timerLogger(), "Timer thread terminated for timer " << p.name);
+    LOG4CPLUS_INFO(logger, "Timer thread terminated for timer " << p.name);
     ++p.generation;
     p.running = false;
     wakeAlarmLockWaiters();
-    if (p.thread)
-        graveyard().bury(std::move(p.thread));
+    if (p.thread.joinable())
+        p.thread.detach();   // ends on its own once its handler returns
     return false;
 }
 
@@ -199,67 +201,118 @@ bool stopTimerThread(CAlarmTimerPrivate& p)
 bool closeTimer(CAlarmTimerPrivate& p)
 {
     {
-        QMutexLocker lock(&p.stateLock);
+        std::lock_guard<std::mutex> lock(p.stateLock);
         p.closing = true;
     }
     wakeAlarmLockWaiters();
     const bool ended = stopTimerThread(p);
-    QMutexLocker lock(&p.stateLock);
+    std::unique_lock<std::mutex> lock(p.stateLock);
     const int ownCall = (t_timer == &p && t_entering) ? 1 : 0;
-    while (p.callsEntering > ownCall)
-        p.stateChanged.wait(&p.stateLock);
+    p.stateChanged.wait(lock, [&] { return p.callsEntering <= ownCall; });
     return ended;
+}
+
+// How a timer started from the calling thread is scheduled: a thread under a
+// real-time policy (as under chrt) starts its timers under that policy at
+// the highest priority the process may use; a thread of the normal class
+// starts them in the normal class. A policy is never raised on our own.
+CAlarmTimerThread::Scheduling schedulingForNewTimer()
+{
+    int policy = SCHED_OTHER;
+    sched_param param{};
+    if (pthread_getschedparam(pthread_self(), &policy, &param) != 0 ||
+        (policy != SCHED_FIFO && policy != SCHED_RR))
+        return {SCHED_OTHER, 0};
+    int priority = sched_get_priority_max(policy);
+    rlimit limit{};
+    if (getrlimit(RLIMIT_RTPRIO, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        static_cast<rlim_t>(priority) > limit.rlim_cur) {
+        // Without the right to exceed it, the resource limit bounds the priority;
+        // the starting thread's own priority is always allowed.
+        priority = std::max(param.sched_priority, static_cast<int>(limit.rlim_cur));
+    }
+    return {policy, priority};
+}
+
+void applyScheduling(const CAlarmTimerThread::Scheduling& scheduling)
+{
+    if (scheduling.policy != SCHED_FIFO && scheduling.policy != SCHED_RR)
+        return;   // inherited from the starting thread as it is
+    sched_param param{};
+    param.sched_priority = scheduling.priority;
+    // Refused (no right to this priority): the thread keeps the starting
+    // thread's policy and priority, which it inherited.
+    pthread_setschedparam(pthread_self(), scheduling.policy, &param);
+}
+
+void nameThread(pthread_t thread, const std::string& name)
+{
+    // The kernel keeps 15 characters.
+    pthread_setname_np(thread, name.substr(0, 15).c_str());
 }
 
 } // namespace
 
 // --- the thread ---------------------------------------------------------------
 
-void CAlarmTimerThread::run()
+void CAlarmTimerThread::run(std::shared_ptr<CAlarmTimerPrivate> timer, std::uint64_t generation,
+                            Scheduling scheduling)
 {
-    CAlarmTimerPrivate& p = *m_timer;
+    CAlarmTimerPrivate& p = *timer;
     t_timer = &p;
-    t_generation = m_generation;
+    t_generation = generation;
+    applyScheduling(scheduling);
     log4cplus::Logger& logger = timerLogger();
 
-    LOG4CPLUS_INFO(logger, "Timer thread started for timer " << nameOf(p));
+    std::unique_lock<std::mutex> lock(p.stateLock);
+    nameThread(pthread_self(), p.name);
+    if (logger.isEnabledFor(log4cplus::INFO_LOG_LEVEL)) {
+        const std::string name = p.name;
+        lock.unlock();
+        LOG4CPLUS_INFO(logger, "Timer thread started for timer " << name);
+        lock.lock();
+    }
 
-    QMutexLocker lock(&p.stateLock);
     bool mine = true;
     for (;;) {
-        mine = p.generation.load() == m_generation;
+        mine = p.generation.load() == generation;
         if (!mine || p.remainingCycles == 0 || !p.owner || p.closing)
             break;
-        if (!p.nextExpiry.hasExpired()) {
+        if (Clock::now() < p.nextExpiry) {
             // Woken early by start or stop: test again with the expiry in force.
-            p.wakeUp.wait(&p.stateLock, p.nextExpiry);
+            p.wakeUp.wait_until(lock, p.nextExpiry);
             continue;
         }
         // Next alarm one interval after this one's due time: no drift, and
         // late alarms follow at once until the grid is reached again.
-        p.nextExpiry += qint64(p.interval.load());
+        p.nextExpiry += p.intervalDuration();
         if (p.cycleCount != 0)
             --p.remainingCycles;
-        const std::string name = p.name;
         CAlarmTimer* owner = p.owner;
         ++p.callsEntering;
         t_entering = true;
-        lock.unlock();
+        // The name is copied only for a TRACE line that is switched on.
+        if (logger.isEnabledFor(log4cplus::TRACE_LOG_LEVEL)) {
+            const std::string name = p.name;
+            lock.unlock();
+            LOG4CPLUS_TRACE(logger, "Alarm for timer " << name);
+        } else {
+            lock.unlock();
+        }
 
-        LOG4CPLUS_TRACE(logger, "Alarm for timer " << name);
         bool keepRunning = CAlarmTimer::RUN_TIMER;
         try {
             keepRunning = owner->alarm();
         } catch (const std::exception& e) {
-            LOG4CPLUS_ERROR(logger, "Exception in timer function for timer " << name << ": " << e.what());
+            LOG4CPLUS_ERROR(logger, "Exception in timer function for timer " << nameOf(p) << ": " << e.what());
         } catch (...) {
-            LOG4CPLUS_ERROR(logger, "Unknown exception in timer function for timer " << name);
+            LOG4CPLUS_ERROR(logger, "Unknown exception in timer function for timer " << nameOf(p));
         }
 
-        lock.relock();
+        lock.lock();
         leaveEnteringLocked(p);
         if (!keepRunning) {
-            mine = p.generation.load() == m_generation;
+            mine = p.generation.load() == generation;
             if (mine)
                 LOG4CPLUS_INFO(logger, "Timer function for timer " << p.name << " returned STOP_TIMER");
             break;
@@ -270,7 +323,7 @@ void CAlarmTimerThread::run()
         // also sees the line; a start in between would otherwise be lost.
         LOG4CPLUS_INFO(logger, "Timer thread finished for timer " << p.name);
         p.running = false;
-        p.stateChanged.wakeAll();
+        p.stateChanged.notify_all();
     }
     lock.unlock();
     t_timer = nullptr;
@@ -280,13 +333,7 @@ void CAlarmTimerThread::run()
 
 void CAlarmTimer::CAlarmLock::lock()
 {
-    if (t_holdsAlarmLock)
-        throw std::logic_error("alarm lock already held by this thread");
-    AlarmLockState& state = alarmLockState();
-    std::unique_lock<std::mutex> guard(state.mutex);
-    state.released.wait(guard, [&] { return !state.held; });
-    state.held = true;
-    t_holdsAlarmLock = true;
+    acquireAlarmLock([] { return false; });
 }
 
 bool CAlarmTimer::CAlarmLock::try_lock()
@@ -307,12 +354,10 @@ void CAlarmTimer::CAlarmLock::unlock()
     if (!t_holdsAlarmLock)
         return;   // not ours to release
     AlarmLockState& state = alarmLockState();
-    {
-        std::lock_guard<std::mutex> guard(state.mutex);
-        state.held = false;
-        t_holdsAlarmLock = false;
-    }
-    state.released.notify_all();
+    std::lock_guard<std::mutex> guard(state.mutex);
+    t_holdsAlarmLock = false;
+    state.held = false;
+    wakeFirstWaiter(state);
 }
 
 bool CAlarmTimer::CAlarmLock::isHeldByCurrentThread() const
@@ -342,31 +387,31 @@ CAlarmTimer::~CAlarmTimer()
     // object; it passes that point quickly (or gives up, being stopped).
     const bool ended = closeTimer(p);
     const bool own = onOwnThread(p);
-    std::unique_ptr<CAlarmTimerThread> thread;
+    std::thread thread;
     {
-        QMutexLocker lock(&p.stateLock);
+        std::lock_guard<std::mutex> lock(p.stateLock);
         p.owner = nullptr;
         thread = std::move(p.thread);
     }
-    if (thread) {
+    if (thread.joinable()) {
         if (ended && !own)
-            thread->wait();
+            thread.join();
         else
-            graveyard().bury(std::move(thread));   // ends on its own, after its handler
+            thread.detach();   // ends on its own, after its handler
     }
-    graveyard().reap();
 }
 
 void CAlarmTimer::start()
 {
-    graveyard().reap();
+    // The period is measured from the call, before any lock is taken.
+    const Clock::time_point now = Clock::now();
     CAlarmTimerPrivate& p = *d;
-    QMutexLocker lock(&p.stateLock);
+    std::unique_lock<std::mutex> lock(p.stateLock);
     // A thread that stop() gave up waiting for was stopped from outside, and
     // a stop from outside wins: its handler does not start the timer again.
     if (p.closing || (t_timer == &p && t_generation != p.generation.load()))
         return;
-    p.nextExpiry = QDeadlineTimer(qint64(p.interval.load()), Qt::PreciseTimer);
+    p.nextExpiry = now + p.intervalDuration();
     if (p.running) {
         // A handler that stopped its own timer and starts it again (to re-arm
         // it) keeps it running with fresh cycles. A stop from another thread
@@ -378,21 +423,17 @@ void CAlarmTimer::start()
             p.stopping = false;
             p.selfStopped = false;
         }
-        p.wakeUp.wakeAll();   // the period restarts from now
+        p.wakeUp.notify_all();   // the period restarts from now
         return;
     }
     p.remainingCycles = p.cycleCount == 0 ? 1 : p.cycleCount;
     p.stopping = false;
     p.selfStopped = false;
-    if (p.thread) {
-        p.thread->wait();   // left its loop already
-        p.thread.reset();
-    }
+    if (p.thread.joinable())
+        p.thread.join();   // left its loop already
     const std::uint64_t generation = ++p.generation;
-    p.thread = std::make_unique<CAlarmTimerThread>(d, generation);
-    p.thread->setObjectName(QString::fromStdString(p.name));
     p.running = true;
-    p.thread->start(QThread::TimeCriticalPriority);
+    p.thread = std::thread(&CAlarmTimerThread::run, d, generation, schedulingForNewTimer());
 }
 
 unsigned int CAlarmTimer::stop()
@@ -409,8 +450,8 @@ void CAlarmTimer::stopAndWaitForAlarms()
 bool CAlarmTimer::alarm()
 {
     CAlarmTimerPrivate& p = *d;
-    if (!acquireForAlarm(p)) {
-        QMutexLocker lock(&p.stateLock);
+    if (!acquireAlarmLock([&p] { return callAbandoned(p); })) {
+        std::lock_guard<std::mutex> lock(p.stateLock);
         leaveEnteringLocked(p);
         return RUN_TIMER;   // stopped meanwhile: the loop ends anyway
     }
@@ -418,7 +459,7 @@ bool CAlarmTimer::alarm()
     IAlarmHandler* handler;
     cb::Callback0<bool> callback;
     {
-        QMutexLocker lock(&p.stateLock);
+        std::lock_guard<std::mutex> lock(p.stateLock);
         handler = p.handler;
         if (!handler)
             callback = p.callback;
@@ -435,13 +476,13 @@ bool CAlarmTimer::alarm()
 
 void CAlarmTimer::setAlarmCallback(const cb::Callback0<bool>& callback)
 {
-    QMutexLocker lock(&d->stateLock);
+    std::lock_guard<std::mutex> lock(d->stateLock);
     d->callback = callback;
 }
 
 void CAlarmTimer::setCycleCount(unsigned int cycleCount)
 {
-    QMutexLocker lock(&d->stateLock);
+    std::lock_guard<std::mutex> lock(d->stateLock);
     d->cycleCount = cycleCount;
     // A stop in progress is not undone; the next start uses the new count.
     if (!d->stopping)
@@ -450,31 +491,29 @@ void CAlarmTimer::setCycleCount(unsigned int cycleCount)
 
 void CAlarmTimer::setInterval(unsigned int milliseconds)
 {
-    QMutexLocker lock(&d->intervalLock);
     d->interval = milliseconds;
 }
 
 unsigned int CAlarmTimer::getInterval() const
 {
-    QMutexLocker lock(&d->intervalLock);
     return d->interval;
 }
 
 bool CAlarmTimer::isStarted() const
 {
-    QMutexLocker lock(&d->stateLock);
+    std::lock_guard<std::mutex> lock(d->stateLock);
     return d->running;
 }
 
 void CAlarmTimer::setName(const std::string& name)
 {
     LOG4CPLUS_INFO(timerLogger(), "Set name of " << nameOf(*d) << " to " << name);
-    QMutexLocker lock(&d->stateLock);
+    std::lock_guard<std::mutex> lock(d->stateLock);
     d->name = name;
-    // A starting thread reads its object name unlocked to name itself, so a
-    // running thread keeps its old one; start() names every new thread.
-    if (d->thread && !d->running)
-        d->thread->setObjectName(QString::fromStdString(name));
+    // A thread that has not been joined yet is renamed too; a new one takes
+    // the name in force when it starts.
+    if (d->thread.joinable())
+        nameThread(d->thread.native_handle(), name);
 }
 
 std::string CAlarmTimer::name() const

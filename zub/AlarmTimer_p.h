@@ -4,16 +4,14 @@
 #include "zub/AlarmTimer.h"
 #include "zub/Callback.h"
 
-#include <QDeadlineTimer>
-#include <QMutex>
-#include <QRecursiveMutex>
-#include <QThread>
-#include <QWaitCondition>
-
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace Zub {
 
@@ -24,18 +22,19 @@ class IAlarmHandler;
 class CAlarmTimerPrivate
 {
 public:
+    using Clock = std::chrono::steady_clock;
+
     CAlarmTimer* owner;                         // null once the timer is destroyed
-    std::atomic<std::uint32_t> interval;
+    std::atomic<std::uint32_t> interval;        // atomic: needs no lock of its own
     std::uint32_t remainingCycles;              // the loop runs while this is not 0
     std::uint32_t cycleCount;                   // 0: endless
     IAlarmHandler* handler;                     // not owned
     cb::Callback0<bool> callback;
     std::atomic<bool> debug{false};
-    std::unique_ptr<CAlarmTimerThread> thread;  // null until the first start
-    QWaitCondition wakeUp;
-    QDeadlineTimer nextExpiry{Qt::PreciseTimer};
-    mutable QMutex stateLock;                   // guards everything here but interval and debug
-    mutable QRecursiveMutex intervalLock;
+    std::thread thread;                         // the current generation's thread, until joined
+    std::condition_variable wakeUp;
+    Clock::time_point nextExpiry;
+    mutable std::mutex stateLock;               // guards everything here but the atomics
     std::string name;
 
     // Run bookkeeping, under the state lock.
@@ -47,8 +46,8 @@ public:
     // object: a base alarm() until it has read the handler, an overriding
     // one until it returns.
     int callsEntering = 0;
-    QWaitCondition stateChanged;      // running cleared, callsEntering lowered
-    std::atomic<bool> closing{false}; // being destroyed: no more alarm() calls or starts
+    std::condition_variable stateChanged;   // running cleared, callsEntering lowered
+    std::atomic<bool> closing{false};       // being destroyed: no more alarm() calls or starts
 
     CAlarmTimerPrivate(CAlarmTimer* timer, unsigned int interval, unsigned int cycles,
                        IAlarmHandler* alarmHandler)
@@ -56,22 +55,24 @@ public:
           cycleCount(cycles), handler(alarmHandler)
     {
     }
+
+    Clock::duration intervalDuration() const { return std::chrono::milliseconds(interval.load()); }
 };
 
-class CAlarmTimerThread : public QThread
+// The body of a timer's thread. The thread keeps the private part alive.
+class CAlarmTimerThread
 {
 public:
-    CAlarmTimerThread(std::shared_ptr<CAlarmTimerPrivate> timer, std::uint64_t generation)
-        : m_timer(std::move(timer)), m_generation(generation)
+    // Scheduling the thread takes on itself: a real-time policy of the
+    // starting thread is kept, at the highest priority the process may use.
+    struct Scheduling
     {
-    }
+        int policy;
+        int priority;
+    };
 
-protected:
-    void run() override;
-
-private:
-    std::shared_ptr<CAlarmTimerPrivate> m_timer;
-    const std::uint64_t m_generation;
+    static void run(std::shared_ptr<CAlarmTimerPrivate> timer, std::uint64_t generation,
+                    Scheduling scheduling);
 };
 
 } // namespace Zub

@@ -36,7 +36,7 @@ public:
     bool store(const T& item, std::uint32_t waitMs)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        if (!waitUntil(lock, m_notFull, waitMs, [this] { return m_count < m_capacity; }))
+        if (!waitUntil(lock, m_notFull, m_waitingProducers, waitMs, [this] { return m_count < m_capacity; }))
             return false;
         m_entries[m_write] = item;
         m_write = (m_write + 1) % m_capacity;
@@ -44,7 +44,8 @@ public:
         // One wake-up per stored item: each item can release exactly one
         // waiting consumer, so several waiting consumers are all served even
         // when items arrive faster than they wake.
-        m_notEmpty.notify_one();
+        if (m_waitingConsumers != 0)
+            m_notEmpty.notify_one();
         return true;
     }
 
@@ -53,7 +54,7 @@ public:
     bool take(T& item, std::uint32_t waitMs)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        if (!waitUntil(lock, m_notEmpty, waitMs, [this] { return m_count > 0; }))
+        if (!waitUntil(lock, m_notEmpty, m_waitingConsumers, waitMs, [this] { return m_count > 0; }))
             return false;
         item = std::move(m_entries[m_read]);
         // Reset the entry so the ring does not keep a taken item (or what a
@@ -61,8 +62,34 @@ public:
         m_entries[m_read] = T();
         m_read = (m_read + 1) % m_capacity;
         --m_count;
-        m_notFull.notify_one();
+        if (m_waitingProducers != 0)
+            m_notFull.notify_one();
         return true;
+    }
+
+    // Removes every item for which pred holds, keeping the order of the
+    // rest; returns how many were removed.
+    template <typename Pred>
+    std::uint32_t removeIf(Pred pred)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::uint32_t kept = 0;
+        for (std::uint32_t i = 0; i < m_count; ++i) {
+            T& item = m_entries[(m_read + i) % m_capacity];
+            if (pred(static_cast<const T&>(item)))
+                continue;
+            if (kept != i)
+                m_entries[(m_read + kept) % m_capacity] = std::move(item);
+            ++kept;
+        }
+        const std::uint32_t removed = m_count - kept;
+        for (std::uint32_t i = kept; i < m_count; ++i)
+            m_entries[(m_read + i) % m_capacity] = T();
+        m_count = kept;
+        m_write = (m_read + kept) % m_capacity;
+        for (std::uint32_t i = 0; i < removed && m_waitingProducers != 0; ++i)
+            m_notFull.notify_one();
+        return removed;
     }
 
     // Copies up to count items in order, waiting up to waitMs (one deadline
@@ -75,7 +102,12 @@ public:
         std::uint32_t stored = 0;
         while (stored < count) {
             if (m_count == m_capacity) {
-                if (waitMs == 0 || !m_notFull.wait_until(lock, deadline, [this] { return m_count < m_capacity; }))
+                if (waitMs == 0)
+                    break;
+                ++m_waitingProducers;
+                const bool room = m_notFull.wait_until(lock, deadline, [this] { return m_count < m_capacity; });
+                --m_waitingProducers;
+                if (!room)
                     break;
             }
             const std::uint32_t before = m_count;
@@ -98,7 +130,8 @@ public:
     std::uint32_t takeSome(T* items, std::uint32_t maxItems, std::uint32_t waitMs)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        if (maxItems == 0 || !waitUntil(lock, m_notEmpty, waitMs, [this] { return m_count > 0; }))
+        if (maxItems == 0 ||
+            !waitUntil(lock, m_notEmpty, m_waitingConsumers, waitMs, [this] { return m_count > 0; }))
             return 0;
         std::uint32_t taken = 0;
         while (taken < maxItems && m_count > 0) {
@@ -123,9 +156,11 @@ public:
     }
 
 private:
+    // waiting counts the threads waiting on condition, so that the other
+    // side notifies only when someone waits.
     template <typename Ready>
     static bool waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& condition,
-                          std::uint32_t waitMs, Ready ready)
+                          std::uint32_t& waiting, std::uint32_t waitMs, Ready ready)
     {
         if (ready())
             return true;
@@ -134,13 +169,18 @@ private:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
         // The predicate is tested after every wake-up: a second waiter woken
         // for the same entry waits again or gives up at its deadline.
-        return condition.wait_until(lock, deadline, ready);
+        ++waiting;
+        const bool result = condition.wait_until(lock, deadline, ready);
+        --waiting;
+        return result;
     }
 
     const std::uint32_t m_capacity;
     std::uint32_t m_write = 0;
     std::uint32_t m_read = 0;
     std::uint32_t m_count = 0;
+    std::uint32_t m_waitingProducers = 0;   // under m_mutex
+    std::uint32_t m_waitingConsumers = 0;   // under m_mutex
     std::unique_ptr<T[]> m_entries;
     mutable std::mutex m_mutex;
     std::condition_variable m_notEmpty;

@@ -4,26 +4,25 @@
 
 #include "zub/zub_export.h"
 
-#include <memory>
-
-class QMutex;
+#include <mutex>
 
 namespace Zub {
 
 class ZUB_EXPORT CMutex
 {
 public:
-    CMutex();
-    ~CMutex();
+    CMutex() = default;
+    ~CMutex() = default;
     CMutex(const CMutex&) = delete;
     CMutex& operator=(const CMutex&) = delete;
 
     // The holding thread may lock again; it must unlock as often as it locked.
-    void lock();
-    void unlock();
+    // Inline and held by value: every registry and guard takes it on its hot path.
+    void lock() { m_mutex.lock(); }
+    void unlock() { m_mutex.unlock(); }
 
 private:
-    std::unique_ptr<QMutex> m_mutex;
+    std::recursive_mutex m_mutex;
 };
 
 } // namespace Zub

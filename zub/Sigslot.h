@@ -17,6 +17,10 @@
 //      changed or destroyed there) they release the graph lock and retry.
 //   No user code ever runs under the graph lock. A holder's own lock (its
 //   policy base) guards nothing here; it is left to derived classes.
+//   A holder that finds a signal busy marks it as awaited before it retries;
+//   an emission that is about to begin in another thread yields to it, so
+//   the holder waits at most for the emission under way, not for a stream of
+//   back-to-back emissions.
 // So connecting in one thread while a holder is destroyed in another, or a
 // signal and a holder destroyed at the same time in two threads, cannot
 // deadlock. Destroying a holder waits until emissions of its connected signals
@@ -36,10 +40,14 @@
 //     copy a holder only while its signals are not emitted in other threads.
 //   - A thread that waits for a signal's emission (destroying a holder) must
 //     not hold what that emission's slots wait for.
+//   - Two signals whose slots emit each other, emitted from two threads, can
+//     deadlock: each thread holds its own signal's lock while it waits for
+//     the other's.
 #pragma once
 
 #include "zub/zub_export.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <list>
@@ -60,6 +68,10 @@ public:
 
     static void lock_graph() {}
     static void unlock_graph() {}
+
+    void request_disconnect() {}
+    void end_disconnect_request() {}
+    void yield_to_disconnects() {}
 };
 
 // One recursive lock per object. A copy gets a lock of its own.
@@ -79,8 +91,25 @@ public:
     static void lock_graph();
     static void unlock_graph();
 
+    // A holder waits to disconnect from this signal (called under the graph
+    // lock, balanced by end_disconnect_request).
+    void request_disconnect() { m_awaited.fetch_add(1); }
+    void end_disconnect_request() { m_awaited.fetch_sub(1); }
+    // Before an emission: lets waiting holders take the lock first, unless
+    // this thread holds it already (a nested emission).
+    void yield_to_disconnects()
+    {
+        if (m_awaited.load() != 0)
+            yieldToAwaitingHolders();
+    }
+
 private:
+    void yieldToAwaitingHolders();
+
     std::recursive_mutex m_mutex;
+    std::atomic<std::thread::id> m_owner{};   // the holding thread; written by it
+    int m_depth = 0;                          // nesting of the holding thread
+    std::atomic<int> m_awaited{0};            // holders waiting to disconnect
 };
 
 template <class mt_policy>
@@ -177,6 +206,8 @@ public:
     {
         graph_lock_block<mt_policy> graph;
         m_senders.erase(sender);
+        // The signal is still alive here (it is disconnecting or going away).
+        stopAwaiting(sender);
     }
 
     // Removes every connection to this holder. Waits while a connected signal
@@ -194,16 +225,35 @@ public:
                     }
                     sender->forgetHolder(this);
                     sender->unlock();
+                    stopAwaiting(sender);
                     it = m_senders.erase(it);
                 }
                 if (m_senders.empty())
                     return;
+                // The signals left are emitting: their next emission waits
+                // until this holder has had its turn.
+                for (auto* sender : m_senders)
+                    awaitSender(sender);
             }
             backOff(attempt);
         }
     }
 
 private:
+    // Both under the graph lock. A signal is marked at most once per holder;
+    // the mark is taken back when the holder has left the signal or the
+    // signal has left the holder, so it never outlives the signal.
+    void awaitSender(_signal_base<mt_policy>* sender)
+    {
+        if (m_awaiting.insert(sender).second)
+            sender->request_disconnect();
+    }
+    void stopAwaiting(_signal_base<mt_policy>* sender)
+    {
+        if (m_awaiting.erase(sender) != 0)
+            sender->end_disconnect_request();
+    }
+
     static void backOff(int attempt)
     {
         if (attempt < 16)
@@ -213,6 +263,7 @@ private:
     }
 
     sender_set m_senders;
+    sender_set m_awaiting;   // signals marked as awaited by this holder
 };
 
 // Connections ---------------------------------------------------------------
@@ -385,6 +436,7 @@ public:
     // the emission began and has not been removed since, in connection order.
     void emit(Args... args)
     {
+        this->yield_to_disconnects();
         lock_block<mt_policy> lock(this);
         EmitScope scope(*this);
         const std::size_t count = m_connected.size();

@@ -18,7 +18,42 @@ int depthOf(const CAbstractState* state)
     return depth;
 }
 
+bool isWithin(const CAbstractState* state, const CAbstractState* ancestor)
+{
+    for (; state; state = state->parentState()) {
+        if (state == ancestor)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+// Transitions anywhere in doomed's tree that lead into doomed or below it
+// lose their target: run later (queued, or on an event) they log that they
+// have none instead of entering a deleted state.
+void CState::disableTransitionsInto(const CAbstractState* doomed)
+{
+    const CAbstractState* root = doomed;
+    while (root->m_parent)
+        root = root->m_parent;
+    const auto* top = dynamic_cast<const CState*>(root);
+    if (!top)
+        return;
+    std::vector<const CState*> pending{top};
+    while (!pending.empty()) {
+        const CState* state = pending.back();
+        pending.pop_back();
+        for (CTransition* transition : state->m_transitions) {
+            if (isWithin(transition->targetState(), doomed))
+                transition->setTargetState(nullptr);
+        }
+        for (const CAbstractState* child : state->m_children) {
+            if (const auto* composite = dynamic_cast<const CState*>(child))
+                pending.push_back(composite);
+        }
+    }
+}
 
 // --- CAbstractState -----------------------------------------------------------
 
@@ -33,6 +68,9 @@ CAbstractState::~CAbstractState()
 {
     // Slots of this state must not run while it goes away.
     disconnect_all();
+    // A composite state did this in its own destructor, while still whole.
+    if (m_parent)
+        CState::disableTransitionsInto(this);
     if (m_parent)
         m_parent->forgetState(this);
 }
@@ -127,6 +165,8 @@ CState::CState(const std::string& name, CState* parent) : CAbstractState(StateTy
 
 CState::~CState()
 {
+    // Before the children go: they leave the tree as they are deleted.
+    disableTransitionsInto(this);
     deleteContent();
 }
 

@@ -170,6 +170,7 @@ private:
     // A state or transition being deleted on its own leaves this state.
     void forgetState(CAbstractState* state);
     void forgetTransition(CTransition* transition);
+    static void disableTransitionsInto(const CAbstractState* doomed);
 
     friend class CAbstractState;
     friend class CFinalState;

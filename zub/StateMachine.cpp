@@ -62,7 +62,11 @@ CStateMachine::~CStateMachine()
         for (CTransition* transition : transitions)
             transition->m_registeredIn = nullptr;
     }
+    // Transitions outlive the queue only while deleteContent runs below, and
+    // forgetQueuedTransition ignores them then.
     d.reset();
+    // As ~CState does, before the states go one by one.
+    disableTransitionsInto(this);
     deleteContent();
 }
 
@@ -74,6 +78,11 @@ bool CStateMachine::isAsync() const
 bool CStateMachine::onMachineThread() const
 {
     return t_machineOfThread == this;
+}
+
+bool CStateMachine::isWorkedByAnotherThread() const
+{
+    return isAsync() && d->isActive() && !onMachineThread();
 }
 
 void CStateMachine::start()
@@ -136,7 +145,7 @@ void CStateMachine::processPass(bool threadLoop)
 
 bool CStateMachine::postEvent(unsigned char event, eProcessingType processingType)
 {
-    if (processingType != AsynchronousProcessing) {
+    if (processingType != AsynchronousProcessing && !isWorkedByAnotherThread()) {
         processEvent(event);
         return true;
     }
@@ -155,6 +164,9 @@ bool CStateMachine::queueTransitionTriggerEvent(CTransition* transition)
         return false;
     StateMachineQueueEntry entry;
     entry.transition = transition;
+    // Marked before it is stored, so a transition deleted at any point after
+    // that looks for itself in this queue.
+    transition->m_queuedIn = this;
     if (d->m_queue->store(entry, isAsync() ? StateMachinePrivate::AsyncWaitMs : 0))
         return true;
     LOG4CPLUS_WARN(Diag::diagLogger(),
@@ -191,6 +203,14 @@ void CStateMachine::unregisterTransition(CTransition* transition)
         return;
     for (auto& transitions : d->m_eventTable)
         transitions.erase(std::remove(transitions.begin(), transitions.end(), transition), transitions.end());
+}
+
+void CStateMachine::forgetQueuedTransition(CTransition* transition)
+{
+    if (!d)
+        return;   // the machine is being destroyed: its queue is gone
+    d->m_queue->removeIf(
+        [transition](const StateMachineQueueEntry& entry) { return entry.transition == transition; });
 }
 
 std::size_t CStateMachine::eventTableSize() const

@@ -41,6 +41,8 @@ public:
 
     // SynchronousProcessing (any value but 1) dispatches now in the caller's
     // thread; AsynchronousProcessing queues. False when the queue stayed full.
+    // An asynchronous machine whose thread runs is worked by that thread
+    // only: from any other thread the event is queued either way.
     bool postEvent(unsigned char event, eProcessingType processingType);
     void registerEventTransiton(unsigned char event, CTransition* transition);
     void registerEventTransition(unsigned char event, CTransition* transition)
@@ -66,7 +68,10 @@ protected:
 private:
     void processPass(bool onMachineThread);
     void unregisterTransition(CTransition* transition);
+    void forgetQueuedTransition(CTransition* transition);
     bool onMachineThread() const;
+    // An asynchronous machine whose thread runs, called from another thread.
+    bool isWorkedByAnotherThread() const;
 
     std::unique_ptr<StateMachinePrivate> d;
 

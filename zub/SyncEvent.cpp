@@ -25,12 +25,12 @@ CSyncEvent::CSyncEvent()
 
 CSyncEvent::~CSyncEvent() = default;
 
+// Notified under the lock: a waiter that sees the event set may destroy it
+// as soon as the lock is free, so nothing of it is touched after unlocking.
 bool CSyncEvent::set()
 {
-    {
-        std::lock_guard<std::mutex> lock(d->mutex);
-        d->signalled = true;
-    }
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->signalled = true;
     d->condition.notify_all();
     return true;
 }
@@ -44,11 +44,9 @@ bool CSyncEvent::reset()
 
 bool CSyncEvent::pulse()
 {
-    {
-        std::lock_guard<std::mutex> lock(d->mutex);
-        ++d->pulses;
-        d->signalled = false;
-    }
+    std::lock_guard<std::mutex> lock(d->mutex);
+    ++d->pulses;
+    d->signalled = false;
     d->condition.notify_all();
     return true;
 }

@@ -14,6 +14,8 @@ CTransition::~CTransition()
     disconnect_all();
     if (m_registeredIn)
         m_registeredIn->unregisterTransition(this);
+    if (CStateMachine* fsm = m_queuedIn.load())
+        fsm->forgetQueuedTransition(this);
     if (m_source)
         m_source->forgetTransition(this);
 }
@@ -25,7 +27,8 @@ CStateMachine* CTransition::machine() const
 
 void CTransition::trigger(eTriggerMode mode)
 {
-    if (mode == TriggerQueued)
+    CStateMachine* fsm = machine();
+    if (mode == TriggerQueued || (fsm && fsm->isWorkedByAnotherThread()))
         postTriggerEvent();
     else
         doTrigger();

@@ -6,6 +6,7 @@
 #include "zub/State.h"
 #include "zub/zub_export.h"
 
+#include <atomic>
 #include <string>
 
 namespace Zub {
@@ -14,13 +15,15 @@ class ZUB_EXPORT CTransition : public sigslot::has_slots<sigslot::multi_threaded
 {
 public:
     CTransition(CState* source, const std::string& name);
-    // Also removes the transition from its machine's event table.
+    // Also removes the transition from its machine's event table and queue.
     ~CTransition() override;
     CTransition(const CTransition&) = delete;
     CTransition& operator=(const CTransition&) = delete;
 
     // TriggerQueued queues the transition on its machine; any other value runs
-    // it now, in the caller's thread.
+    // it now, in the caller's thread. An asynchronous machine whose thread
+    // runs is worked by that thread only: from any other thread the
+    // transition is queued.
     void trigger(eTriggerMode mode = TriggerImmediately);
     // Slot for `finished` signals: always queues.
     void trigger(CAbstractState* state);
@@ -51,6 +54,8 @@ protected:
 
 private:
     CStateMachine* m_registeredIn = nullptr;   // machine whose event table lists it
+    // Machine whose queue may hold it; written by whichever thread queues it.
+    std::atomic<CStateMachine*> m_queuedIn{nullptr};
 
     friend class CStateMachine;
 };

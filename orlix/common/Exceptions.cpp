@@ -1,5 +1,6 @@
 #include "orlix/common/Exceptions.h"
 
+#include "orlix/common/Loggers.h"
 #include "orlix/common/NamedObject.h"
 #include "zub/ErrorCodes.h"
 #include "zub/Magnitude.h"
@@ -24,7 +25,7 @@ constexpr unsigned kSdoErrorLast = 1279;
 
 void logWarning(const std::string& prefix, const std::string& text)
 {
-    log4cplus::Logger logger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("ExceptionLogger"));
+    log4cplus::Logger& logger = exceptionLogger();
     if (logger.isEnabledFor(log4cplus::WARN_LOG_LEVEL))
         logger.forcedLog(log4cplus::WARN_LOG_LEVEL, prefix + text);
 }
@@ -127,7 +128,7 @@ CDeviceAccessException::CDeviceAccessException(int errorCode, ErrorTextFunction 
     : std::runtime_error(buildErrorMessage(errorCode, textFunction)), m_errorCode(errorCode)
 {
     // The record composes the text again, asking the text function once more.
-    log4cplus::Logger logger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("ExceptionLogger"));
+    log4cplus::Logger& logger = exceptionLogger();
     if (logger.isEnabledFor(log4cplus::WARN_LOG_LEVEL))
         logException(buildErrorMessage(errorCode, textFunction));
 }

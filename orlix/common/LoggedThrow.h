@@ -2,21 +2,24 @@
 // failure caught and swallowed further up still leaves a trace in the log.
 #pragma once
 
-#include <log4cplus/logger.h>
-#include <log4cplus/loggingmacros.h>
+#include "orlix/common/orlix_common_export.h"
 
-#include <sstream>
 #include <string>
 
 namespace Orx {
+
+// Writes the ERROR record "Exception <className> thrown: <text>".
+ORLIX_COMMON_EXPORT void logThrow(const char* className, const std::string& text);
+// Writes the ERROR record of throwLoggedRange below.
+ORLIX_COMMON_EXPORT void logThrowRange(const char* className, double minimum, double value,
+                                       double maximum, const std::string& text);
 
 // One ERROR record "Exception <className> thrown: <text>", then throws
 // Exception(text).
 template <typename Exception>
 [[noreturn]] void throwLogged(const char* className, const std::string& text)
 {
-    LOG4CPLUS_ERROR(log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("ExceptionLogger")),
-                    "Exception " << className << " thrown: " << text);
+    logThrow(className, text);
     throw Exception(text);
 }
 
@@ -27,11 +30,7 @@ template <typename Exception>
 [[noreturn]] void throwLoggedRange(const char* className, double minimum, double value,
                                    double maximum, const std::string& text)
 {
-    std::ostringstream line;
-    line << "Exception " << className << " thrown - value " << value << " out of range ["
-         << minimum << " - " << maximum << "] - " << text;
-    LOG4CPLUS_ERROR(log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("ExceptionLogger")),
-                    line.str());
+    logThrowRange(className, minimum, value, maximum, text);
     throw Exception(minimum, value, maximum, text);
 }
 

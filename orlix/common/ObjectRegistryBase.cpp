@@ -2,6 +2,7 @@
 
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/FactoryRegistry.h"
+#include "orlix/common/Loggers.h"
 
 #include <log4cplus/logger.h>
 
@@ -14,7 +15,7 @@ namespace {
 
 void trace(const char* prefix, const void* registry)
 {
-    log4cplus::Logger logger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CtorDtorLogger"));
+    log4cplus::Logger& logger = ctorDtorLogger();
     if (!logger.isEnabledFor(log4cplus::TRACE_LOG_LEVEL))
         return;
     std::ostringstream out;
@@ -36,7 +37,7 @@ void traceDestruction(const void* registry)
 
 void warnDuplicate(const std::string& name)
 {
-    log4cplus::Logger logger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("EnvLogger"));
+    log4cplus::Logger& logger = envLogger();
     if (logger.isEnabledFor(log4cplus::WARN_LOG_LEVEL))
         logger.forcedLog(log4cplus::WARN_LOG_LEVEL,
                          "Registration of " + name
@@ -50,7 +51,7 @@ void throwEmptyName()
 
 void logFactoryRegistered(const std::string& typeName)
 {
-    log4cplus::Logger logger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("EnvLogger"));
+    log4cplus::Logger& logger = envLogger();
     if (logger.isEnabledFor(log4cplus::INFO_LOG_LEVEL))
         logger.forcedLog(log4cplus::INFO_LOG_LEVEL,
                          "Factory " + typeName + " registered in registry");

@@ -67,7 +67,8 @@ CBoostPropertyConfigurator::CBoostPropertyConfigurator(const std::string& fileNa
     }
     pt::ptree document;
     pt::read_xml(fileName, document, XmlReadFlags, std::locale());
-    m_parsedPropertyTree = document.get_child(rootPath);
+    // Taken out of the document rather than copied: the document goes anyway.
+    m_parsedPropertyTree.swap(document.get_child(rootPath));
 }
 
 CBoostPropertyConfigurator::CBoostPropertyConfigurator(pt::ptree& tree) : m_parsedPropertyTree(tree)

@@ -4,11 +4,14 @@
 #include "orlix/common/Exceptions.h"
 #include "zub/EventListener.h"
 
+#include <boost/property_tree/ptree.hpp>
+#include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
 #include <algorithm>
 #include <cctype>
 #include <mutex>
+#include <unordered_set>
 #include <vector>
 
 namespace Orx {
@@ -26,15 +29,16 @@ public:
     bool isListening(Zub::IEventListener* listener) const
     {
         std::lock_guard<std::mutex> lock(listenersMutex);
-        return std::find(eventListeners.begin(), eventListeners.end(), listener)
-               != eventListeners.end();
+        return listening.count(listener) != 0;
     }
 
     IDeviceInterface* device;
+    boost::property_tree::ptree properties;
     CDeviceEventFlags supportedEvents;
     std::string name;
     std::shared_ptr<IBus> bus;
-    std::vector<Zub::IEventListener*> eventListeners;
+    std::vector<Zub::IEventListener*> eventListeners;   // in the order added
+    std::unordered_set<Zub::IEventListener*> listening; // the same, for look-ups
     log4cplus::Logger deviceLogger;
     uint8_t productType = IDeviceInterface::PRODUCT_TYPE_UNDEFINED;
     IDeviceInterface::EmergencySignal emergencySignal;
@@ -111,13 +115,13 @@ IDeviceInterface::~IDeviceInterface()
 
 void IDeviceInterface::setProperties(const boost::property_tree::ptree& properties)
 {
-    m_properties = properties;
-    d->productType = parseProductType(m_properties);
+    d->properties = properties;
+    d->productType = parseProductType(d->properties);
 }
 
 const boost::property_tree::ptree& IDeviceInterface::properties() const
 {
-    return m_properties;
+    return d->properties;
 }
 
 void IDeviceInterface::disconnectFromDevice() {}
@@ -139,7 +143,7 @@ std::shared_ptr<IBus> IDeviceInterface::getBus() const
 
 bool IDeviceInterface::isSimulated() const
 {
-    return readFlag(m_properties, "Simulated");
+    return readFlag(d->properties, "Simulated");
 }
 
 void IDeviceInterface::setEventListener(Zub::IEventListener* listener)
@@ -183,9 +187,8 @@ void IDeviceInterface::addEventListener(Zub::IEventListener* listener)
     bool added = false;
     {
         std::lock_guard<std::mutex> lock(d->listenersMutex);
-        auto& listeners = d->eventListeners;
-        if (std::find(listeners.begin(), listeners.end(), listener) == listeners.end()) {
-            listeners.push_back(listener);
+        if (d->listening.insert(listener).second) {
+            d->eventListeners.push_back(listener);
             added = true;
         }
     }
@@ -202,10 +205,9 @@ void IDeviceInterface::removeEventListener(Zub::IEventListener* listener)
     bool removed = false;
     {
         std::lock_guard<std::mutex> lock(d->listenersMutex);
-        auto& listeners = d->eventListeners;
-        auto it = std::find(listeners.begin(), listeners.end(), listener);
-        if (it != listeners.end()) {
-            listeners.erase(it);
+        if (d->listening.erase(listener) != 0) {
+            auto& listeners = d->eventListeners;
+            listeners.erase(std::find(listeners.begin(), listeners.end(), listener));
             removed = true;
         }
     }
@@ -241,7 +243,7 @@ bool IDeviceInterface::isEventSupported(int id) const
 
 bool IDeviceInterface::isOptionalDevice() const
 {
-    return readFlag(m_properties, "OptionalDevice");
+    return readFlag(d->properties, "OptionalDevice");
 }
 
 uint8_t IDeviceInterface::productType() const

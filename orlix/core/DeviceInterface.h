@@ -10,13 +10,16 @@
 #include "orlix/core/IDeviceAccessInterlock.h"
 #include "orlix/core/orlix_core_export.h"
 
-#include <boost/property_tree/ptree.hpp>
+#include <boost/property_tree/ptree_fwd.hpp>
 #include <boost/signals2/signal.hpp>
-#include <log4cplus/logger.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
+
+namespace log4cplus {
+class Logger;
+}
 
 namespace Zub {
 class IEventListener;
@@ -93,7 +96,6 @@ protected:
 
 private:
     std::unique_ptr<IDeviceInterfacePrivate> d;
-    boost::property_tree::ptree m_properties;
 };
 
 } // namespace Orx

@@ -3,6 +3,7 @@
 #include "orlix/common/LoggedThrow.h"
 #include "orlix/common/Event.h"
 #include "orlix/common/Exceptions.h"
+#include "orlix/common/Loggers.h"
 #include "orlix/core/BoostPropertyConfigurator.h"
 #include "orlix/core/CommunicationStateRequest.h"
 #include "orlix/core/Environment_p.h"
@@ -44,11 +45,6 @@ QCoreApplication* st_application = nullptr;
 // creating a new environment that nobody would ever shut down.
 CEnvironment* st_dyingEnvironment = nullptr;
 
-log4cplus::Logger envLogger()
-{
-    return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("EnvLogger"));
-}
-
 // Makes the operating system's default locale the process locale, so narrow
 // path strings convert as the user expects. A LANG naming a locale that is not
 // installed must not make the environment impossible to create: what could not
@@ -56,7 +52,13 @@ log4cplus::Logger envLogger()
 void installDefaultLocale()
 {
     try {
+        // Only the character-set conversion that narrow and wide paths need,
+        // and the locale's basic information: the rest (collation,
+        // formatting, calendars and their date formats) is most of the cost
+        // of a locale and nothing here uses it.
         boost::locale::generator generator;
+        generator.categories(boost::locale::codepage_facet | boost::locale::information_facet);
+        generator.characters(boost::locale::char_facet | boost::locale::wchar_t_facet);
         std::locale::global(generator(""));
         boost::filesystem::path::imbue(std::locale());
     } catch (const std::exception& e) {
@@ -144,8 +146,8 @@ void CEnvironmentPrivate::init(CBoostPropertyConfigurator& reader)
     ioChannelRegistry.clear();
     namedObjectRegistry.clear();
 
-    // Factories and objects built by plug-in code are gone now, so their
-    // libraries can go too.
+    // The plug-ins of the previous configuration are forgotten; their code
+    // stays mapped, as slots and queued events of theirs may still run.
     pluginRegistry->unloadPlugins();
     pluginRegistry->loadPlugins(reader.parsedPropertyTree());
 
@@ -174,7 +176,7 @@ void CEnvironmentPrivate::releaseAll()
     ioChannelRegistry.clear();
     busRegistry.clear();
     deviceRegistry.clear();
-    // Unloads the plug-in libraries, whose code nothing uses any more.
+    // Forgets the plug-ins; their code stays mapped for the process.
     pluginRegistry.reset();
 }
 
@@ -201,8 +203,7 @@ CEnvironment::CEnvironment() : d(std::make_unique<CEnvironmentPrivate>(this))
 CEnvironment::~CEnvironment()
 {
     d.reset();
-    LOG4CPLUS_TRACE(log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CtorDtorLogger")),
-                    "DTOR CEnvironment");
+    LOG4CPLUS_TRACE(ctorDtorLogger(), "DTOR CEnvironment");
 }
 
 void CEnvironment::initialize()
@@ -404,10 +405,13 @@ void CEnvironment::shutdown()
         d->busRegistry.get(name)->shutdown();
     }
 
+    // Marked as dying before it stops being the instance: a slot destroyed
+    // from here on that asks for the environment gets this one, never a
+    // fresh environment that nobody would shut down.
+    st_dyingEnvironment = this;
     st_Environment = nullptr;
     d->registerFactories.disconnect_all_slots();
 
-    st_dyingEnvironment = this;
     d->releaseAll();
     delete this;
     st_dyingEnvironment = nullptr;
@@ -420,8 +424,7 @@ void CEnvironment::signalEvent(std::shared_ptr<CEvent>& event)
 {
     if (!event) {
         // Nobody could read or print it; drop it here rather than crash a reader.
-        LOG4CPLUS_WARN(log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("EventLogger")),
-                       "Null event signaled - ignored");
+        LOG4CPLUS_WARN(eventLogger(), "Null event signaled - ignored");
         return;
     }
     if (!d->eventOccurred.empty()) {

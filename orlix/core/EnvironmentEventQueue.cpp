@@ -1,20 +1,12 @@
 #include "orlix/core/EnvironmentEventQueue.h"
 
 #include "orlix/common/Event.h"
+#include "orlix/common/Loggers.h"
 
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
 namespace Orx {
-
-namespace {
-
-log4cplus::Logger eventLogger()
-{
-    return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("EventLogger"));
-}
-
-} // namespace
 
 CEnvironmentEventQueue::CEnvironmentEventQueue() : m_ring(Capacity) {}
 

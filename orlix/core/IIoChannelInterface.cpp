@@ -1,6 +1,9 @@
 #include "orlix/core/IIoChannelInterface.h"
 
+#include "orlix/common/Loggers.h"
 #include "zub/EventListener.h"
+
+#include <boost/property_tree/ptree.hpp>
 
 #include <log4cplus/loggingmacros.h>
 
@@ -9,9 +12,14 @@
 
 namespace Orx {
 
-IIoChannelInterface::IIoChannelInterface() = default;
+IIoChannelInterface::IIoChannelInterface() : m_properties(std::make_unique<boost::property_tree::ptree>())
+{
+}
 
-IIoChannelInterface::IIoChannelInterface(const std::string& name) : m_name(name) {}
+IIoChannelInterface::IIoChannelInterface(const std::string& name)
+    : m_name(name), m_properties(std::make_unique<boost::property_tree::ptree>())
+{
+}
 
 IIoChannelInterface::~IIoChannelInterface()
 {
@@ -20,10 +28,10 @@ IIoChannelInterface::~IIoChannelInterface()
     try {
         m_destroyed();
     } catch (const std::exception& e) {
-        LOG4CPLUS_ERROR(log4cplus::Logger::getInstance("CfgLogger"),
+        LOG4CPLUS_ERROR(cfgLogger(),
                         "Destruction handler of I/O channel " << m_name << " failed: " << e.what());
     } catch (...) {
-        LOG4CPLUS_ERROR(log4cplus::Logger::getInstance("CfgLogger"),
+        LOG4CPLUS_ERROR(cfgLogger(),
                         "Destruction handler of I/O channel " << m_name
                                                               << " failed with an unknown error");
     }
@@ -39,12 +47,12 @@ void IIoChannelInterface::connectToDevice() {}
 
 void IIoChannelInterface::setProperties(const boost::property_tree::ptree& properties)
 {
-    m_properties = properties;
+    *m_properties = properties;
 }
 
 const boost::property_tree::ptree& IIoChannelInterface::properties() const
 {
-    return m_properties;
+    return *m_properties;
 }
 
 void IIoChannelInterface::addEventListener(Zub::IEventListener* listener)

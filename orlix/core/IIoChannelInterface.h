@@ -6,9 +6,10 @@
 #include "orlix/common/NamedObject.h"
 #include "orlix/core/orlix_core_export.h"
 
-#include <boost/property_tree/ptree.hpp>
+#include <boost/property_tree/ptree_fwd.hpp>
 #include <boost/signals2/signal.hpp>
 
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -49,7 +50,7 @@ protected:
 
 private:
     std::string m_name;
-    boost::property_tree::ptree m_properties;
+    std::unique_ptr<boost::property_tree::ptree> m_properties;   // never null
     std::set<Zub::IEventListener*> m_listeners;
     DestroyedSignal m_destroyed;
     // Guards m_listeners only; never held while a listener runs.

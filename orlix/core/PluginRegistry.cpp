@@ -2,6 +2,7 @@
 
 #include "orlix/common/FactoryRegistry.h"
 #include "orlix/common/FileSearcher.h"
+#include "orlix/common/Loggers.h"
 #include "orlix/core/Environment.h"
 #include "orlix/core/IBusFactory.h"
 #include "orlix/core/IDeviceFactory.h"
@@ -23,11 +24,6 @@ namespace {
 
 // File-name suffix of loadable libraries on this platform.
 const char* const LIBRARY_SUFFIX = ".so";
-
-log4cplus::Logger envLogger()
-{
-    return log4cplus::Logger::getInstance("EnvLogger");
-}
 
 // Plug-in names come from configuration files: only a plain file name may
 // name a library, so nothing is loaded from outside the plug-in folders.

@@ -2,6 +2,7 @@
 
 #include "parlo/bus/CANopenBus.h"
 #include "parlo/common/StackDiag.h"
+#include "parlo/lss/LSSMaster.h"
 #include "parlo/sdo/SdoClientTakeover.h"
 #include "parlo/sdo/SDOClient.h"
 #include "zub/ErrorCodes.h"
@@ -21,6 +22,11 @@ CIdentityObject::CIdentityObject(unsigned int vendorId, unsigned int productCode
 CIdentityObject::CIdentityObject(CSDOClient& client)
 {
     readFromSDOClient(client);
+}
+
+CIdentityObject::CIdentityObject(CLSSMaster& lss)
+{
+    readFromLSSDevice(lss);
 }
 
 void CIdentityObject::invalidate()
@@ -47,6 +53,17 @@ int CIdentityObject::readFromSDOClient(CSDOClient& client)
     invalidate();
     for (unsigned char sub = 1; sub <= 4; ++sub) {
         const int result = client.readObjDicEntry(&part(Index(sub - 1)), 4, OBJ_IDENTITY, sub, true);
+        if (result < 0)
+            return PARLO_REPORT_ERROR("Return code ", result);
+    }
+    return 0;
+}
+
+int CIdentityObject::readFromLSSDevice(CLSSMaster& lss)
+{
+    invalidate();
+    for (int index = VENDOR_ID; index <= SERIAL_NUMBER; ++index) {
+        const int result = lss.inquireLSSAddressPart(Index(index), part(Index(index)));
         if (result < 0)
             return PARLO_REPORT_ERROR("Return code ", result);
     }

@@ -21,8 +21,11 @@ public:
     CIdentityObject(unsigned int vendorId, unsigned int productCode, unsigned int revisionNumber,
                     unsigned int serialNumber);
     explicit CIdentityObject(CSDOClient& client);
+    explicit CIdentityObject(CLSSMaster& lss);
 
     int readFromSDOClient(CSDOClient& client);
+    // Inquires the LSS address of the slave in configuration state.
+    int readFromLSSDevice(CLSSMaster& lss);
     // Reads any node of the bus, also one whose own client is filed there;
     // that client's transfers wait meanwhile.
     int readFromNode(unsigned char nodeId, CCANopenBus* bus);

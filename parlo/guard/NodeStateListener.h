@@ -8,6 +8,8 @@
 #include "parlo/device/CfgWriter.h"
 #include "parlo/parlo_export.h"
 
+#include <atomic>
+
 namespace Zub {
 
 class CRemoteNode;
@@ -21,6 +23,12 @@ public:
     ~CNodeStateListener() override;
 
     void processRxMsg(const CCANMsg& msg) override;
+
+protected:
+    // Declared here to keep its slot ahead of the state accessors.
+    virtual int start();
+
+public:
     // Plain form: the expected state. Supervising forms: the received state.
     virtual unsigned char getNodeState();
     virtual void setDesiredNodeState(unsigned char state);
@@ -31,7 +39,6 @@ public:
     CRemoteNode* node() const { return m_node; }
 
 protected:
-    virtual int start();
     // State byte of a message (toggle bit dropped), stored under the node's
     // data-access lock; a boot-up makes pre-operational the expected state.
     unsigned char storeReceivedState(const CCANMsg& msg);
@@ -41,9 +48,10 @@ protected:
     static int writeEntries(ICfgWriter* writer, bool& changed, const CCfgValue (&values)[3]);
 
     unsigned char m_receivedState = 0;
-    unsigned char m_expectedState = 0;
+    // Single bytes that callers and "CAN Dispatch" share without the lock.
+    std::atomic<unsigned char> m_expectedState{0};
     CRemoteNode* m_node;
-    bool m_guardingError = false;
+    std::atomic<bool> m_guardingError{false};
 };
 
 } // namespace Zub

@@ -394,6 +394,15 @@ TEST(DiagPrinterTest, StdErrPrintfFormatsAndFlushes)
     EXPECT_EQ("value=42;002.5", file);
 }
 
+// ThreadSanitizer delivers a signal late, from its own code, and errno is
+// then whatever that code left; the text for errno itself is still checked
+// in the other builds.
+#if defined(__SANITIZE_THREAD__)
+#define ERRNO_AT_RAISE_TEXT "[^\n]+"
+#else
+#define ERRNO_AT_RAISE_TEXT "No such file or directory"
+#endif
+
 TEST_F(DiagTest, SignalReportGoesToStdoutAndStderrAndProgramContinues)
 {
     EXPECT_IN_FRESH_PROCESS(
@@ -411,7 +420,7 @@ TEST_F(DiagTest, SignalReportGoesToStdoutAndStderrAndProgramContinues)
                                  "made to the program\n");
         },
         "^SIGNAL 2 - SIGINT - Interrupt from keyboard; interactive attention signal\\.: "
-        "No such file or directory\n"
+        ERRNO_AT_RAISE_TEXT "\n"
         "SIGNAL 15 - SIGTERM - Termination request - termination request made to the "
         "program: [^\n]+\n$");
 }

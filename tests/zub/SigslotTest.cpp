@@ -2,8 +2,11 @@
 // the lock order between signals and holders in concurrent use.
 #include "zub/Sigslot.h"
 
+#include "tests/support/WaitFor.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -462,6 +465,59 @@ TEST(SigslotConcurrency, HolderDestroyedDuringEmissionsInAnotherThreadIsNeverCal
         EXPECT_TRUE(s.empty());
     });
     EXPECT_FALSE(Counter::calledAfterDestruction.load());
+}
+
+class BusySlot : public sigslot::has_slots<>
+{
+public:
+    ~BusySlot() override { disconnect_all(); }
+    // About 50 microseconds of work per call.
+    void work(int)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+        while (std::chrono::steady_clock::now() < end) {
+        }
+        emissions.fetch_add(1);
+    }
+    std::atomic<long> emissions{0};
+};
+
+// A holder destroyed while another thread emits back to back waits for the
+// emission under way, not for a stream of them: the emitter lets it in
+// before it starts its next emission.
+TEST(SigslotConcurrency, HolderDestructionWaitsOnlyForTheEmissionUnderWay)
+{
+    runWithDeadlockWatchdog([] {
+        sigslot::signal1<int> s;
+        BusySlot busy;
+        s.connect(&busy, &BusySlot::work);
+        std::atomic<bool> stop{false};
+        std::thread emitter([&] {
+            while (!stop)
+                s.emit(0);
+        });
+        std::vector<long> during;
+        for (int round = 0; round < 21; ++round) {
+            auto holder = std::make_unique<Counter>();
+            s.connect(holder.get(), &Counter::onOne);
+            if (!OrxTest::waitFor([&] { return holder->calls.load() > 0; })) {
+                ADD_FAILURE() << "the emitter never reached the holder";
+                break;
+            }
+            const long before = busy.emissions.load();
+            holder.reset();
+            during.push_back(busy.emissions.load() - before);
+        }
+        stop = true;
+        emitter.join();
+        // The emission under way, one that began before the holder marked the
+        // signal, and one in the few steps before that. The median, as on a
+        // loaded machine this thread may be preempted in those steps now and
+        // then; without the hand-off every round sees dozens or thousands.
+        ASSERT_FALSE(during.empty());
+        std::sort(during.begin(), during.end());
+        EXPECT_LE(during[during.size() / 2], 3);
+    });
 }
 
 class Plain : public sigslot::has_slots<>

@@ -676,3 +676,113 @@ TEST(StateMachineTest, DestroyingARunningAsynchronousMachineIsClean)
     fsm.reset();   // waits for the thread; the sanitizers watch the rest
     EXPECT_GE(rec.count("processing:S"), 1);
 }
+
+// Deleting objects that the machine still refers to -----------------------
+
+TEST(StateMachineTest, DeletedTransitionLeavesTheQueue)
+{
+    CRecorder rec;
+    CStateMachine fsm;
+    fsm.setLogMessageCallback(logTo(rec));
+    auto* s1 = new CRecState("S1", &fsm, rec);
+    auto* s2 = new CRecState("S2", &fsm, rec);
+    auto* s3 = new CRecState("S3", &fsm, rec);
+    fsm.setInitialState(s1);
+    auto* doomed = new CRecTransition(s1, s2, "doomed", rec);
+    auto* kept = new CRecTransition(s1, s3, "kept", rec);
+    fsm.start();
+
+    doomed->trigger(Zub::TriggerQueued);
+    kept->trigger(Zub::TriggerQueued);
+    doomed->trigger(Zub::TriggerQueued);
+    delete doomed;
+    rec.take();
+    fsm.process();   // the sanitizer build reports a deleted transition being run
+
+    EXPECT_EQ(rec.count("onTransition:doomed"), 0);
+    EXPECT_EQ(rec.count("onTransition:kept"), 1);
+    EXPECT_TRUE(s3->isActive());
+    EXPECT_FALSE(s2->isActive());
+}
+
+TEST(StateMachineTest, FinishedTransitionOfADeletedStateLeavesTheQueue)
+{
+    CStateMachine fsm;
+    auto* p = new CState("P", &fsm);
+    auto* p1 = new CState("P1", p);
+    new CFinalState("Done", p);
+    auto* q = new CState("Q", &fsm);
+    fsm.setInitialState(q);
+    p->setInitialState(p1);
+    p->addFinishedTransitionTo(q);
+    fsm.start();
+    p->leave();   // queues P's finished transition
+    delete p;     // and its transitions with it
+    fsm.process();
+    EXPECT_TRUE(q->isActive());
+}
+
+TEST(StateMachineTest, TransitionIntoADeletedStateIsDisabled)
+{
+    CRecorder rec;
+    CStateMachine fsm;
+    fsm.setLogMessageCallback(logTo(rec));
+    auto* s1 = new CRecState("S1", &fsm, rec);
+    auto* s2 = new CRecState("S2", &fsm, rec);
+    auto* inner = new CRecState("Inner", s2, rec);
+    s2->setInitialState(inner);
+    fsm.setInitialState(s1);
+    auto* intoTarget = new CRecTransition(s1, s2, "intoTarget", rec);
+    auto* intoChild = new CRecTransition(s1, inner, "intoChild", rec);
+    fsm.registerEventTransition(4, intoChild);
+    fsm.start();
+
+    intoTarget->trigger(Zub::TriggerQueued);
+    delete s2;   // with Inner
+    rec.take();
+    fsm.process();
+    fsm.postEvent(4, Zub::SynchronousProcessing);
+    intoTarget->trigger(Zub::TriggerImmediately);
+
+    EXPECT_EQ(intoTarget->targetState(), nullptr);
+    EXPECT_EQ(intoChild->targetState(), nullptr);
+    EXPECT_EQ(rec.take(), (Trace{"log:intoTarget::doTrigger(): No target state!!!", "onProcessing:S1",
+                                 "log:intoChild::doTrigger(): No target state!!!",
+                                 "log:intoTarget::doTrigger(): No target state!!!"}));
+    EXPECT_TRUE(s1->isActive());
+}
+
+// Immediate calls from a thread other than a running asynchronous machine's
+// own go through its queue and run on its thread, never beside it.
+TEST(StateMachineTest, ImmediateCallsFromOtherThreadsRunOnTheMachineThread)
+{
+    CRecorder rec;
+    CStateMachine fsm(Zub::AsynchronousProcessing);
+    auto* s1 = new CRecState("S1", &fsm, rec);
+    auto* s2 = new CRecState("S2", &fsm, rec);
+    fsm.setInitialState(s1);
+    auto* there = new CRecTransition(s1, s2, "there", rec);
+    auto* back = new CRecTransition(s2, s1, "back", rec);
+    fsm.registerEventTransition(7, back);
+    std::atomic<std::thread::id> machineThread{};
+    std::atomic<int> onOtherThreads{0};
+    auto record = [&] {
+        if (machineThread.load() == std::thread::id())
+            machineThread = std::this_thread::get_id();
+        else if (machineThread.load() != std::this_thread::get_id())
+            ++onOtherThreads;
+    };
+    there->action = record;
+    back->action = record;
+    fsm.start();
+
+    const auto testThread = std::this_thread::get_id();
+    there->trigger(Zub::TriggerImmediately);
+    ASSERT_TRUE(waitFor([&] { return rec.count("onEntry:S2") == 1; }));
+    EXPECT_TRUE(fsm.postEvent(7, Zub::SynchronousProcessing));
+    ASSERT_TRUE(waitFor([&] { return rec.count("onEntry:S1") == 2; }));
+    fsm.stop();
+
+    EXPECT_NE(machineThread.load(), testThread);
+    EXPECT_EQ(onOtherThreads.load(), 0);
+}

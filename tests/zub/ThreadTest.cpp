@@ -497,6 +497,26 @@ TEST(SyncEventTest, PulseWithoutWaitersIsLost)
     EXPECT_FALSE(event.wait(20));
 }
 
+// A waiter that sees the event signalled may destroy it at once; the
+// signalling thread must not touch it afterwards (the sanitizer builds
+// report the use of a destroyed condition variable otherwise).
+TEST(SyncEventTest, WaiterMayDestroyTheEventAsSoonAsItIsSignalled)
+{
+    for (int round = 0; round < 200; ++round) {
+        auto* event = new CSyncEvent;
+        std::atomic<bool> waiting{false};
+        std::thread waiter([&] {
+            waiting = true;
+            if (event->wait(kLongWait))
+                delete event;
+        });
+        while (!waiting)
+            std::this_thread::yield();
+        event->set();
+        waiter.join();
+    }
+}
+
 TEST(ApplicationPathTest, FileIsFolderSeparatorAndExecutableName)
 {
     const std::string file = Zub::getApplicationFilePath();

@@ -113,6 +113,35 @@ TEST_F(EnvironmentTest, DestructorAskingForTheEnvironmentDuringShutdownCreatesNo
     EXPECT_TRUE(busesGone);
 }
 
+// A slot of registerFactories() is destroyed while shutdown runs; one whose
+// destruction asks for the environment must get the dying one, not create a
+// fresh environment that nobody would shut down.
+TEST_F(EnvironmentTest, SlotDestroyedDuringShutdownAsksForTheEnvironmentAndGetsTheDyingOne)
+{
+    struct CAsker
+    {
+        std::shared_ptr<bool> armed;
+        std::shared_ptr<std::vector<Orx::CEnvironment*>> seen;
+        void operator()() const {}
+        ~CAsker()
+        {
+            if (armed && *armed)
+                seen->push_back(Orx::CEnvironment::getInstance());
+        }
+    };
+    Orx::CEnvironment* dying = environment();
+    auto armed = std::make_shared<bool>(false);
+    auto seen = std::make_shared<std::vector<Orx::CEnvironment*>>();
+    dying->registerFactories().connect(CAsker{armed, seen});
+
+    *armed = true;
+    dying->shutdown();
+    *armed = false;
+    ASSERT_FALSE(seen->empty());
+    for (Orx::CEnvironment* environment : *seen)
+        EXPECT_EQ(environment, dying);
+}
+
 // ---------------------------------------------------------------------------
 // Qt application and message handler
 
@@ -449,12 +478,13 @@ TEST_F(EnvironmentTest, EachInitialisationReloadsThePluginsBeforeFactoriesRegist
     environment()->initializeFromTree(withPlugin);
     EXPECT_TRUE(isLoaded(TestPluginPath));
 
-    // A configuration without it drops the plug-in's factories and unloads it.
+    // A configuration without it drops the plug-in's factories; its code
+    // stays mapped, as what it connected or queued may still run.
     pt::ptree withoutPlugin = orlixTree("");
     environment()->initializeFromTree(withoutPlugin);
     EXPECT_THAT(pluginFactoryAtRegistration, ElementsAre(true, true, false));
     EXPECT_FALSE(environment()->getBusFactoryRegistry().exists(TestPluginBusType));
-    EXPECT_FALSE(isLoaded(TestPluginPath));
+    EXPECT_TRUE(isLoaded(TestPluginPath));
 
     // An added configuration loads its plug-ins as well; they register through
     // the plug-in manager, not through the signal.
@@ -462,9 +492,35 @@ TEST_F(EnvironmentTest, EachInitialisationReloadsThePluginsBeforeFactoriesRegist
     EXPECT_TRUE(environment()->getBusFactoryRegistry().exists(TestPluginBusType));
     EXPECT_EQ(pluginFactoryAtRegistration.size(), 3u);
 
-    // The factories go before the library that holds their code.
     environment()->shutdown();
-    EXPECT_FALSE(isLoaded(TestPluginPath));
+    EXPECT_TRUE(isLoaded(TestPluginPath));
+}
+
+// A plug-in connects to registerFactories() and queues an event of a kind of
+// its own from there. Reconfiguring runs the old slot after the plug-ins were
+// reloaded, and the queued events are read afterwards: the plug-in's code
+// must still be there for both, and across a shutdown too.
+TEST_F(EnvironmentTest, PluginCodeOutlivesItsSlotsAndQueuedEvents)
+{
+    CScopedEnv localPrefix("local_prefix", std::nullopt);
+    pt::ptree withPlugin = orlixTree(
+        "<PluginList><Plugin>orlix_core_testplugin_events</Plugin></PluginList>", TestPluginFolder);
+    auto drain = [] {
+        std::vector<std::string> texts;
+        std::shared_ptr<Orx::CEvent> event;
+        while (environment()->readEventQueue(event))
+            texts.push_back(event->toString());
+        return texts;
+    };
+
+    environment()->initializeFromTree(withPlugin);
+    environment()->initializeFromTree(withPlugin);   // the first slot runs again
+    EXPECT_EQ(drain(), std::vector<std::string>(3, "plug-in event"));
+
+    environment()->initializeFromTree(withPlugin);
+    environment()->shutdown();
+    environment()->initializeFromTree(withPlugin);
+    EXPECT_EQ(drain(), std::vector<std::string>(1, "plug-in event"));
 }
 
 // ---------------------------------------------------------------------------

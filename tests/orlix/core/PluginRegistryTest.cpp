@@ -132,8 +132,9 @@ TEST_F(PluginRegistryTest, LoadsAPluginAndItsFactories)
     EXPECT_EQ(1, log.count("PluginRegistry: device factory " + DEVICE_TYPE + " registered."));
     EXPECT_EQ(1, log.count("Factory " + BUS_TYPE + " registered in registry"));
 
+    // Forgotten plug-ins stay mapped: what they connected may still run.
     unloadAll();
-    EXPECT_FALSE(isLoaded(path));
+    EXPECT_TRUE(isLoaded(path));
 }
 
 TEST_F(PluginRegistryTest, SameLibraryTwiceRegistersOnce)
@@ -352,7 +353,7 @@ TEST_F(PluginRegistryTest, DestroyingTheRegistryUnloadsAndIsTraced)
 
     CLogCapture log("CtorDtorLogger");
     m_registry.reset();
-    EXPECT_FALSE(isLoaded(path));
+    EXPECT_TRUE(isLoaded(path));   // stays mapped for the process
     EXPECT_EQ(1, log.count("DTOR IPluginManager"));
 }
 
@@ -367,7 +368,7 @@ TEST_F(PluginRegistryTest, CopiesShareTheLibraries)
         m_registry->unloadPlugins();
         EXPECT_TRUE(isLoaded(path));
     }
-    EXPECT_FALSE(isLoaded(path));
+    EXPECT_TRUE(isLoaded(path));   // stays mapped for the process
 }
 
 TEST_F(PluginRegistryTest, RegisteredFactoriesKeepTheirLibraryLoaded)
@@ -388,7 +389,7 @@ TEST_F(PluginRegistryTest, RegisteredFactoriesKeepTheirLibraryLoaded)
     CLogCapture log("CtorDtorLogger");
     busFactory.reset();
     EXPECT_EQ(1, log.count("DTOR IBusFactory"));
-    EXPECT_FALSE(isLoaded(path));
+    EXPECT_TRUE(isLoaded(path));   // stays mapped for the process
 }
 
 TEST_F(PluginRegistryTest, DirectRegistrationAndBadArguments)
@@ -425,9 +426,10 @@ TEST_F(PluginRegistryTest, MovedRegistryTakesTheLibraries)
         // The search paths moved along.
         EXPECT_FALSE(moved.addPluginSearchPath(m_dir.file("extra")));
 
-        // Assigning over a registry first unloads what it held.
+        // Assigning over a registry first forgets what it held; the code
+        // stays mapped for the process.
         Orx::CPluginRegistry empty(m_environment);
         moved = empty;
-        EXPECT_FALSE(isLoaded(path));
+        EXPECT_TRUE(isLoaded(path));
     }
 }

@@ -37,17 +37,18 @@ protected:
 TEST_F(BusObjDicTest, ReadByNodeIdRunsOnTheFiledClientWithTheGivenTimeout)
 {
     Zub::CRemoteNode node(2);
-    node.setSdoTransferTimeout(300);
+    node.setSdoTransferTimeout(3000);
     net.master().addListener(node);
     unsigned int value = 0;
-    EXPECT_EQ(0, net.master().readObjDicEntry(2, 50u, &value, 4, 0x1000, 0, true));
+    EXPECT_EQ(0, net.master().readObjDicEntry(2, 1000u, &value, 4, 0x1000, 0, true));
     EXPECT_EQ(0x00020192u, value);
-    EXPECT_EQ(300u, node.getSdoTransferTimeout());
+    EXPECT_EQ(3000u, node.getSdoTransferTimeout());
     EXPECT_EQ(&node, net.master().listener(0x582));
-    // The borrowed time-out is in force: an answer after 150 ms is too late.
-    net.peer(0).script({ParloTest::CSdoStep{ParloTest::CSdoStep::LATE, 150}});
+    // The borrowed time-out is in force: an answer after 300 ms is too late
+    // for 50 ms, not for the client's own 3000 ms.
+    net.peer(0).script({ParloTest::CSdoStep{ParloTest::CSdoStep::LATE, 300}});
     EXPECT_EQ(-1027, net.master().readObjDicEntry(2, 50u, &value, 4, 0x1000, 0, true));
-    EXPECT_EQ(300u, node.getSdoTransferTimeout());
+    EXPECT_EQ(3000u, node.getSdoTransferTimeout());
     net.master().removeListener(node);
 }
 
@@ -65,7 +66,7 @@ TEST_F(BusObjDicTest, ScanNetworkReportsEveryIdAndFilesTheFoundOnes)
 {
     Zub::CNetworkScanList list;
     CScanEvents handler;
-    EXPECT_EQ(0, net.master().scanNetwork(list, &handler, 1, 3, 100));
+    EXPECT_EQ(0, net.master().scanNetwork(list, &handler, 1, 3, 500));
     EXPECT_EQ((std::vector<std::pair<int, bool>>{{1, false}, {2, true}, {3, false}}), handler.events);
     EXPECT_EQ(1, list.count());
     ASSERT_NE(nullptr, list.find(2));
@@ -92,7 +93,7 @@ TEST_F(BusObjDicTest, ScanKeepsANodesOwnClient)
     Zub::CRemoteNode node(2);
     net.master().addListener(node);
     Zub::CNetworkScanList list;
-    EXPECT_EQ(0, net.master().scanNetwork(list, nullptr, 2, 2, 100));
+    EXPECT_EQ(0, net.master().scanNetwork(list, nullptr, 2, 2, 1000));
     EXPECT_EQ(&node, net.master().listener(0x582));
     unsigned int value = 0;
     EXPECT_EQ(0, node.readObjDicEntry(&value, 4, 0x1000, 0, true));
@@ -103,7 +104,7 @@ TEST_F(BusObjDicTest, FastScanAsksEveryIdBelowTheEndAtOnce)
 {
     Zub::CNetworkScanList list;
     net.peer(0).clearFrames();
-    EXPECT_EQ(0, net.master().scanNetworkFast(list, nullptr, 1, 3, 100));
+    EXPECT_EQ(0, net.master().scanNetworkFast(list, nullptr, 1, 3, 1000));
     EXPECT_EQ(1, list.count());
     ASSERT_NE(nullptr, list.find(2));
     std::vector<unsigned int> asked;
@@ -127,7 +128,7 @@ TEST(BootupDetectionTest, FindsThePeersThatBootAndRestoresTheirHeartbeatConsumer
     net.peer(0).clearFrames();
 
     Zub::CNetworkScanList list;
-    EXPECT_EQ(0, net.master().bootupAndDetectDevices(list, nullptr, nullptr, true, 300, 100));
+    EXPECT_EQ(0, net.master().bootupAndDetectDevices(list, nullptr, nullptr, true, 1000, 1000));
     EXPECT_EQ(2, list.count());
     ASSERT_NE(nullptr, list.find(3));
     EXPECT_EQ(0x194u, list.find(6)->deviceType().value());

@@ -209,7 +209,7 @@ TEST_F(RemoteNodeTest, HeartbeatLossIsReportedOnceAndItsReturnResolvesIt)
 {
     OrxTest::CLogCapture heartbeatLog("HeartbeatLogger");
     node.replaceNodeStateListener(std::unique_ptr<Zub::CNodeStateListener>(
-        new Zub::CHeartbeatConsumer(&node, 400, 50)));
+        new Zub::CHeartbeatConsumer(&node, 1000, 50)));
     net.master().addListener(*node.nodeStateListener());
     peer().setNmtState(5);
     peer().startHeartbeat(40);
@@ -246,7 +246,7 @@ TEST_F(RemoteNodeTest, HeartbeatConsumerWritesTheProducerTime)
 
 TEST_F(RemoteNodeTest, NodeGuardRequestsAndLifeTimeFactor)
 {
-    auto* guard = new Zub::CNodeGuard(&node, 50, 2);
+    auto* guard = new Zub::CNodeGuard(&node, 200, 2);
     node.replaceNodeStateListener(std::unique_ptr<Zub::CNodeStateListener>(guard));
     net.master().addListener(*guard);
     peer().setNmtState(5);

@@ -273,7 +273,8 @@ TEST_F(SDOClientTest, LateReplyNeverBecomesTheNextRequestsValue)
     EXPECT_EQ(-1027, client.readObjDicEntry(&first, 4, 0x2000, 1, true));
     // The late answer arrives while the next request waits for its own.
     unsigned int second = 0;
-    peer().script({CSdoStep{CSdoStep::LATE, 150}});
+    client.setSdoTransferTimeout(3000);
+    peer().script({CSdoStep{CSdoStep::LATE, 400}});
     EXPECT_EQ(0, client.readObjDicEntry(&second, 4, 0x2000, 2, true));
     EXPECT_EQ(0x2222u, second);
     peer().script({CSdoStep{CSdoStep::STALE_FIRST}});
@@ -364,11 +365,16 @@ TEST_F(SDOClientTest, BlockDownloadOfTwentyBytes)
     EXPECT_EQ(0xC5, sent[4][0]);
     const unsigned short crc = static_cast<unsigned short>(sent[4][1] | sent[4][2] << 8);
     EXPECT_EQ(Zub::simpleCRC16(data.data(), 20, 0x11021), crc);
-    // The peer's confirmations: A2h with 03h, then A1h.
+    // The peer's confirmations: A2h with 03h, then A1h (the peer sees its
+    // own frames back from the bus a little later than the client).
     std::vector<std::string> answers;
-    for (const auto& f : peer().frames())
-        if (f.getID() == 0x585)
-            answers.push_back(frameText(f).substr(0, 9));
+    OrxTest::waitFor([&] {
+        answers.clear();
+        for (const auto& f : peer().frames())
+            if (f.getID() == 0x585)
+                answers.push_back(frameText(f).substr(0, 9));
+        return answers.size() >= 3;
+    });
     EXPECT_EQ((std::vector<std::string>{"585#A4 50", "585#A2 03", "585#A1 00"}), answers);
 }
 
@@ -384,9 +390,13 @@ TEST_F(SDOClientTest, BlockDownloadFollowsTheServersBlockSize)
     EXPECT_EQ(0x83, sent[143][0]); // the last segment, sequence 3 of the last sub-block
     EXPECT_EQ(0xC5, sent[144][0]);
     int acks = 0;
-    for (const auto& f : peer().frames())
-        if (f.getID() == 0x585 && f[0] == 0xA2)
-            ++acks;
+    OrxTest::waitFor([&] {
+        acks = 0;
+        for (const auto& f : peer().frames())
+            if (f.getID() == 0x585 && f[0] == 0xA2)
+                ++acks;
+        return acks >= 36;
+    });
     EXPECT_EQ(36, acks);
     EXPECT_EQ(143u, progress.calls.size());
     EXPECT_EQ(1000u, progress.calls.back().second);

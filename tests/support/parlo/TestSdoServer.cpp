@@ -166,6 +166,12 @@ std::vector<CCANMsg> CTestSdoServer::frames()
     return m_frames;
 }
 
+void CTestSdoServer::setRecording(bool on)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_recording = on;
+}
+
 void CTestSdoServer::clearFrames()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -283,7 +289,8 @@ void CTestSdoServer::onFrame(const CCANMsg& msg)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_frames.push_back(msg);
+        if (m_recording)
+            m_frames.push_back(msg);
     }
     m_changed.notify_all();
 }
@@ -337,7 +344,8 @@ void CTestSdoServer::onSdo(const CCANMsg& msg)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_requests.push_back(msg);
+        if (m_recording)
+            m_requests.push_back(msg);
     }
     m_changed.notify_all();
     const CSDOMsg req(msg);

@@ -82,6 +82,8 @@ public:
     // Every frame received, in order.
     std::vector<Zub::CCANMsg> frames();
     void clearFrames();
+    // Recording is on after construction; long runs switch it off.
+    void setRecording(bool on);
     // Waits until the frame count reaches n (condition wait, generous limit).
     bool waitForRequests(std::size_t n, std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
 
@@ -132,6 +134,7 @@ private:
     unsigned int m_abortCode = 0;
     std::vector<Zub::CCANMsg> m_requests;
     std::vector<Zub::CCANMsg> m_frames;
+    bool m_recording = true;
     unsigned char m_nmtState = 0x7F;
     bool m_bootupOnReset = true;
     bool m_guardAnswers = true;

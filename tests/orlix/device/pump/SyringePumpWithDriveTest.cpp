@@ -11,10 +11,10 @@
 #include "orlix/device/pump/Syringe.h"
 #include "orlix/device/pump/SyringeLevelOutOfRangeException.h"
 #include "orlix/device/pump/SyringePumpWithDriveFactory.h"
+#include "parlo/emcy/EmcyMsg.h"
 #include "tests/support/FakeAxis.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/WaitFor.h"
-#include "zub/EmcyMsg.h"
 #include "zub/EventListener.h"
 
 #include <boost/property_tree/ptree.hpp>

@@ -1,0 +1,99 @@
+// Process start to a configured environment (no plug-in), beside the start of
+// a bare program that only creates a QCoreApplication. Each iteration starts
+// this program again as a child in one of two probe modes and waits for it.
+#include "orlix/core/Environment.h"
+
+#include "bench/RatioReporter.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+#include <boost/property_tree/ptree.hpp>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+extern char** environ;
+
+namespace {
+
+std::string g_self;
+
+int probeQtOnly(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    return 0;
+}
+
+int probeEnvironment()
+{
+    boost::property_tree::ptree tree;
+    tree.put_child("Environment", boost::property_tree::ptree());
+    Orx::CEnvironment* environment = Orx::CEnvironment::getInstance();
+    environment->initializeFromTree(tree);
+    environment->shutdown();
+    return 0;
+}
+
+// Returns the child's processor time (user and system) in milliseconds: on a
+// loaded machine a steadier figure than the wall time.
+double runChild(benchmark::State& state, const char* mode)
+{
+    char* args[] = {const_cast<char*>(g_self.c_str()), const_cast<char*>(mode), nullptr};
+    pid_t child = 0;
+    if (posix_spawn(&child, g_self.c_str(), nullptr, nullptr, args, environ) != 0) {
+        state.SkipWithError("could not start the probe");
+        return 0;
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        state.SkipWithError("the probe failed");
+    auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+void runProbe(benchmark::State& state, const char* mode)
+{
+    double cpu = 0;
+    for (auto _ : state)
+        cpu += runChild(state, mode);
+    state.counters["child_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+}
+
+void BM_StartConfiguredEnvironment(benchmark::State& state)
+{
+    runProbe(state, "--probe-environment");
+}
+BENCHMARK(BM_StartConfiguredEnvironment)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_BaselineStartQCoreApplication(benchmark::State& state)
+{
+    runProbe(state, "--probe-qt");
+}
+BENCHMARK(BM_BaselineStartQCoreApplication)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], "--probe-qt") == 0)
+        return probeQtOnly(argc, argv);
+    if (argc == 2 && std::strcmp(argv[1], "--probe-environment") == 0)
+        return probeEnvironment();
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        return 1;
+    g_self.assign(path, static_cast<std::size_t>(length));
+    return OrxBench::runWithRatios(
+        argc, argv,
+        {{"BM_StartConfiguredEnvironment/min_time:2.000/real_time",
+          "BM_BaselineStartQCoreApplication/min_time:2.000/real_time"}});
+}

@@ -1,0 +1,179 @@
+#include "parlo/lss/LSSMaster.h"
+
+#include "parlo/bus/CANopenBus.h"
+#include "tests/parlo/DiagCapture.h"
+#include "tests/support/WaitFor.h"
+#include "tests/support/parlo/FrameText.h"
+#include "tests/support/parlo/PeerNetwork.h"
+#include "tests/support/parlo/TestLssSlave.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using ParloTest::frameText;
+using Zub::CIdentityObject;
+using Zub::CLSSMaster;
+
+const unsigned int IDENTITY_A[4] = {0x9A, 0x31234, 0x10002, 0x12345678};
+const unsigned int IDENTITY_B[4] = {0x9A, 0x31234, 0x10002, 0x12345679};
+
+class LSSMasterTest : public ::testing::Test
+{
+protected:
+    LSSMasterTest() : net({3, 6}), lss(&net.master()) {}
+    void SetUp() override
+    {
+        ASSERT_TRUE(net.connect());
+        net.master().addListener(lss);
+        slaveA.reset(new ParloTest::CTestLssSlave(net.peer(0).bus(), IDENTITY_A, 5));
+    }
+    void TearDown() override
+    {
+        net.master().removeListener(lss);
+    }
+    std::string lastRequest()
+    {
+        const auto frames = slaveA->requests();
+        return frames.empty() ? std::string() : frameText(frames.back());
+    }
+
+    ParloTest::CPeerNetwork net;
+    CLSSMaster lss;
+    std::unique_ptr<ParloTest::CTestLssSlave> slaveA;
+};
+
+TEST_F(LSSMasterTest, ConfigureNodeIdAndItsErrors)
+{
+    ASSERT_EQ(0, lss.switchToStateConfigurationGlobal());
+    ASSERT_TRUE(OrxTest::waitFor([&] { return slaveA->inConfiguration(); }));
+    EXPECT_EQ(0, lss.configureNodeId(5));
+    EXPECT_EQ("7E5#11 05 00 00 00 00 00 00", lastRequest());
+    slaveA->setAnswerError(1);
+    EXPECT_EQ(-1282, lss.configureNodeId(5));
+    slaveA->setAnswerError(0xFF);
+    EXPECT_EQ(-1284, lss.configureNodeId(5));
+}
+
+TEST_F(LSSMasterTest, BitRatesAndTheirTableIndex)
+{
+    lss.switchToStateConfigurationGlobal();
+    ASSERT_TRUE(OrxTest::waitFor([&] { return slaveA->inConfiguration(); }));
+    const std::size_t before = slaveA->requests().size();
+    ParloTest::CDiagCapture log;
+    EXPECT_EQ(-22, lss.configureBaudRate(Zub::BAUDRATE_100K));
+    EXPECT_EQ(before, slaveA->requests().size());
+    EXPECT_EQ(1, log.countContaining("Return code  -22"));
+    EXPECT_EQ(0, lss.configureBaudRate(Zub::BAUDRATE_AUTO));
+    EXPECT_EQ("7E5#13 00 09 00 00 00 00 00", lastRequest());
+    slaveA->setAnswerError(1);
+    EXPECT_EQ(-792, lss.configureBaudRate(Zub::BAUDRATE_500K));
+    EXPECT_EQ(0, lss.activateBaudRate());
+    ASSERT_TRUE(OrxTest::waitFor([&] { return lastRequest() == "7E5#15 C8 00 00 00 00 00 00"; }));
+}
+
+TEST_F(LSSMasterTest, SelectiveSwitchConfirmedOrNot)
+{
+    ASSERT_EQ(0, lss.switchToStateConfiguration(CIdentityObject(0x9A, 0x31234, 0x10002, 0x12345678)));
+    EXPECT_TRUE(slaveA->inConfiguration());
+    const auto frames = slaveA->requests();
+    ASSERT_GE(frames.size(), 4u);
+    EXPECT_EQ("7E5#40 9A 00 00 00 00 00 00", frameText(frames[frames.size() - 4]));
+    EXPECT_EQ("7E5#43 78 56 34 12 00 00 00", frameText(frames.back()));
+    slaveA->setSilent(true);
+    EXPECT_EQ(-1283, lss.switchToStateConfiguration(CIdentityObject(0x9A, 0x31234, 0x10002, 0x12345678)));
+}
+
+TEST_F(LSSMasterTest, InquiriesAndAFreshRequestForEach)
+{
+    lss.switchToStateConfigurationGlobal();
+    ASSERT_TRUE(OrxTest::waitFor([&] { return slaveA->inConfiguration(); }));
+    CIdentityObject identity;
+    ASSERT_EQ(0, lss.inquireLSSAddress(identity));
+    EXPECT_EQ(0x9Au, identity.vendorId());
+    EXPECT_EQ(0x31234u, identity.productCode());
+    EXPECT_EQ(0x10002u, identity.revisionNumber());
+    EXPECT_EQ(0x12345678u, identity.serialNumber());
+    unsigned char nodeId = 0;
+    ASSERT_EQ(0, lss.inquireNodeId(nodeId));
+    EXPECT_EQ(5, nodeId);
+    const auto frames = slaveA->requests();
+    std::vector<std::string> last5;
+    for (std::size_t i = frames.size() - 5; i < frames.size(); ++i)
+        last5.push_back(frameText(frames[i]));
+    EXPECT_EQ((std::vector<std::string>{"7E5#5A 00 00 00 00 00 00 00", "7E5#5B 00 00 00 00 00 00 00",
+                                        "7E5#5C 00 00 00 00 00 00 00", "7E5#5D 00 00 00 00 00 00 00",
+                                        "7E5#5E 00 00 00 00 00 00 00"}),
+              last5);
+}
+
+TEST_F(LSSMasterTest, StoreWaitsLongerAndKeepsTheTimeout)
+{
+    lss.switchToStateConfigurationGlobal();
+    ASSERT_TRUE(OrxTest::waitFor([&] { return slaveA->inConfiguration(); }));
+    EXPECT_EQ(0, lss.storeConfiguration());
+    EXPECT_EQ(200, lss.transferTimeout());
+    slaveA->setSilent(true);
+    EXPECT_EQ(-1281, lss.storeConfiguration());
+    EXPECT_EQ(200, lss.transferTimeout());
+}
+
+TEST_F(LSSMasterTest, IdentifyWithNoneAndWithTwoSlaves)
+{
+    Zub::CLSSAddressRange range;
+    range.setVendorId(0x9A);
+    range.setProductCode(0x31234);
+    range.setRevisionRange(0, 0xFFFFFFFF);
+    range.setSerialRange(0x12345670, 0x1234567F);
+    slaveA->setSilent(true);
+    bool found = true;
+    EXPECT_EQ(0, lss.identify(range, found));
+    EXPECT_FALSE(found);
+    slaveA->setSilent(false);
+    ParloTest::CTestLssSlave slaveB(net.peer(1).bus(), IDENTITY_B, 6);
+    EXPECT_EQ(0, lss.identify(range, found));
+    EXPECT_TRUE(found);
+    // The second slave's answer is stale for the next request, which the
+    // slaves leave unanswered outside configuration state.
+    EXPECT_EQ(-1281, lss.configureNodeId(7));
+}
+
+TEST_F(LSSMasterTest, StaleIdentificationAnswerNeverCompletesALaterRequest)
+{
+    Zub::CCANMsg stale(0x7E4, 8);
+    stale[0] = 0x4F;
+    net.peer(0).send(stale);
+    net.peer(0).send(stale);
+    slaveA->setSilent(true);
+    lss.switchToStateConfigurationGlobal();
+    ASSERT_TRUE(OrxTest::waitFor([&] { return slaveA->inConfiguration(); }));
+    EXPECT_EQ(-1281, lss.storeConfiguration());
+    EXPECT_EQ(-1281, lss.configureNodeId(5));
+}
+
+TEST_F(LSSMasterTest, IdentifyNonConfigured)
+{
+    bool found = true;
+    EXPECT_EQ(0, lss.identifyNonConfigured(found));
+    EXPECT_FALSE(found);
+    ParloTest::CTestLssSlave fresh(net.peer(1).bus(), IDENTITY_B, 0xFF);
+    EXPECT_EQ(0, lss.identifyNonConfigured(found));
+    EXPECT_TRUE(found);
+}
+
+TEST_F(LSSMasterTest, ClosedBusAndBitRateSelection)
+{
+    EXPECT_EQ(0, lss.selectBaudRate(Zub::BAUDRATE_250K));
+    EXPECT_TRUE(net.master().isConnected());
+    net.master().close();
+    EXPECT_EQ(-819, lss.switchToStateConfigurationGlobal());
+    EXPECT_EQ(-819, lss.configureNodeId(5));
+    EXPECT_EQ(-819, lss.activateBaudRate());
+    bool found = false;
+    Zub::CLSSAddressRange range;
+    EXPECT_EQ(-819, lss.identify(range, found));
+}
+
+} // namespace
