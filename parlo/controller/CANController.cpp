@@ -2,6 +2,9 @@
 
 #include "parlo/common/CANMsg.h"
 #include "parlo/common/StackDiag.h"
+#include "parlo/controller/ixxat_vci2/Vci2CanController.h"
+#include "parlo/controller/ixxat_vci3/Vci3CanController.h"
+#include "parlo/controller/systec_usbcan/SystecUsbCanController.h"
 #include "zub/BoundedQueue.h"
 #include "zub/ErrorCodes.h"
 #include "zub/Thread.h"
@@ -148,9 +151,14 @@ std::string ICANController::getDeviceInfo() const
     return "Reading device info not supported for this CAN controller";
 }
 
-ICANController* ICANController::createController(const std::string&)
+ICANController* ICANController::createController(const std::string& name)
 {
-    // No hardware driver is part of this build yet.
+    if (name.empty() || name == "CVci3CanController")
+        return new CVci3CanController;
+    if (name == "CVci2CanController")
+        return new CVci2CanController;
+    if (name == "CSystecUsbCanController")
+        return new CSystecUsbCanController;
     return nullptr;
 }
 

@@ -2,9 +2,13 @@
 
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/LoggedThrow.h"
+#include "orlix/common/Loggers.h"
 #include "orlix/core/DeviceInterface.h"
 #include "orlix/device/DeviceAcessGuard.h"
 #include "orlix/device/axis/IAxisInterface.h"
+
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -22,7 +26,7 @@ constexpr double kMaximumVelocityFactor = 1.001;
 [[noreturn]] void throwDeviceAccess(int code)
 {
     const CDeviceAccessException error(code);
-    LOG4CPLUS_ERROR(log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("ExceptionLogger")),
+    LOG4CPLUS_ERROR(exceptionLogger(),
                     "Exception CDeviceAccessException thrown: " << error.what());
     throw error;
 }

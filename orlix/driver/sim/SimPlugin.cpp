@@ -5,13 +5,17 @@
 #include "orlix/core/Environment.h"
 #include "orlix/core/IBusFactory.h"
 #include "orlix/core/IDeviceFactory.h"
+#include "orlix/driver/sim/AnalogIn/BufferedSimAnalogInDeviceFactory.h"
 #include "orlix/driver/sim/AnalogIn/SimAnalogInDeviceFactory.h"
 #include "orlix/driver/sim/AnalogOut/SimAnalogOutDeviceFactory.h"
+#include "orlix/driver/sim/Axis/SimAxisFactory.h"
 #include "orlix/driver/sim/Bus/SimBus.h"
 #include "orlix/driver/sim/Bus/SimBusFactory.h"
 #include "orlix/driver/sim/Controller/SimControllerDeviceFactory.h"
 #include "orlix/driver/sim/DigitalIn/SimDigitalInDeviceFactory.h"
 #include "orlix/driver/sim/DigitalOut/SimDigitalOutDeviceFactory.h"
+#include "orlix/driver/sim/IO/BufferedSimIoDeviceFactory.h"
+#include "orlix/driver/sim/IO/SimIoDeviceFactory.h"
 #include "orlix/driver/sim/SimDeviceFactory.h"
 #include "orlix/driver/sim/SimLoggers_p.h"
 
@@ -32,11 +36,15 @@ void RegisterSimFactories::operator()() const
 
     // The order of the device factories is part of the registration's record.
     CFactoryRegistry<IDeviceFactory>& devices = environment->getDeviceFactoryRegistry();
+    devices.put(std::make_shared<CSimAxisFactory>());
     devices.put(std::make_shared<CSimControllerDeviceFactory>());
+    devices.put(std::make_shared<CSimIoDeviceFactory>());
     devices.put(std::make_shared<CSimAnalogInDeviceFactory>());
     devices.put(std::make_shared<CSimAnalogOutDeviceFactory>());
     devices.put(std::make_shared<CSimDigitalInDeviceFactory>());
     devices.put(std::make_shared<CSimDigitalOutDeviceFactory>());
+    devices.put(std::make_shared<CBufferedSimAnalogInDeviceFactory>());
+    devices.put(std::make_shared<CBufferedSimIoDeviceFactory>());
 
     boost::property_tree::ptree busEntry;
     busEntry.put("BusName", CSimDeviceFactory::SimulatedBusName);

@@ -2,12 +2,14 @@
 
 #include "parlo/common/CANMsg.h"
 #include "parlo/common/StackDiag.h"
+#include "parlo/controller/sim/SimCanBusLink_p.h"
 #include "parlo/controller/sim/SimCanController.h"
 #include "zub/BoundedQueue.h"
 #include "zub/Thread.h"
 
 #include <algorithm>
 #include <mutex>
+#include <shared_mutex>
 
 namespace Zub {
 
@@ -51,6 +53,7 @@ public:
     }
 
     CSimCanBus* q;
+    std::shared_ptr<CSimCanBusLink> link = std::make_shared<CSimCanBusLink>();
     std::unique_ptr<CSimCanBusThread> thread;
     mutable std::mutex controllersMutex;
     CSimCanController* controllers[CSimCanBus::MAX_CONTROLLERS] = {};
@@ -74,6 +77,7 @@ void CSimCanBusThread::run()
 
 CSimCanBus::CSimCanBus() : d(new CSimCanBusPrivate(this))
 {
+    d->link->bus = this;
     d->thread.reset(new CSimCanBusThread(d.get()));
     d->thread->start();
 }
@@ -82,6 +86,10 @@ CSimCanBus::~CSimCanBus()
 {
     close();
     d->thread.reset();
+    {
+        std::unique_lock<std::shared_mutex> gone(d->link->mutex);
+        d->link->bus = nullptr;
+    }
     std::lock_guard<std::mutex> lock(d->controllersMutex);
     for (unsigned int i = 0; i < d->count; ++i)
         d->controllers[i]->detachedFromBus();
@@ -121,6 +129,11 @@ void CSimCanBus::close()
 {
     d->thread->requestStop();
     d->thread->waitForCompletion(kStopWaitMs);
+}
+
+std::shared_ptr<CSimCanBusLink> CSimCanBus::link() const
+{
+    return d->link;
 }
 
 CThread* CSimCanBus::getThreadObj() const

@@ -13,6 +13,7 @@ class CCANMsg;
 class CSimCanController;
 class CThread;
 class CSimCanBusPrivate;
+class CSimCanBusLink;
 
 class PARLO_EXPORT CSimCanBus
 {
@@ -38,6 +39,9 @@ public:
     void close();
     CThread* getThreadObj() const;
     unsigned int controllerCount() const;
+    // What controllers hold of the bus: it outlives the bus and tells them
+    // when the bus is gone.
+    std::shared_ptr<CSimCanBusLink> link() const;
 
 protected:
     // Hands the frame to every attached controller, first attached first.

@@ -3,11 +3,14 @@
 #include "parlo/common/CANMsg.h"
 #include "parlo/controller/CANEventFilter.h"
 #include "parlo/controller/sim/SimCanBus.h"
+#include "parlo/controller/sim/SimCanBusLink_p.h"
 #include "zub/BoundedQueue.h"
 #include "zub/ErrorCodes.h"
 #include "zub/PollingTimer.h"
 
 #include <atomic>
+#include <memory>
+#include <shared_mutex>
 
 namespace Zub {
 
@@ -20,8 +23,10 @@ constexpr unsigned int kReadBatch = 64;
 class CSimCanControllerPrivate
 {
 public:
-    // Cleared when the bus goes first; read by writers on any thread.
-    std::atomic<CSimCanBus*> bus{nullptr};
+    // The bus as writers reach it, also when this controller is not attached.
+    std::shared_ptr<CSimCanBusLink> link;
+    // In the bus's delivery list; cleared when the bus goes first.
+    std::atomic<bool> attached{false};
     CBoundedQueue<CCANMsg> rxQueue{kQueueSize};
     std::atomic<unsigned int> readTimeout{10};
     unsigned int writeTimeout = 200;
@@ -37,31 +42,38 @@ public:
 
 CSimCanController::CSimCanController(CSimCanBus* bus) : d(new CSimCanControllerPrivate)
 {
-    if (bus != nullptr && bus->addSimCanController(this))
-        d->bus = bus;
+    if (bus == nullptr)
+        return;
+    d->link = bus->link();
+    d->attached = bus->addSimCanController(this);
 }
 
 CSimCanController::~CSimCanController()
 {
-    if (CSimCanBus* bus = d->bus.exchange(nullptr))
-        bus->removeSimCanController(this);
+    if (!d->link || !d->attached)
+        return;
+    std::shared_lock<std::shared_mutex> lock(d->link->mutex);
+    if (d->link->bus != nullptr)
+        d->link->bus->removeSimCanController(this);
 }
 
 void CSimCanController::detachedFromBus()
 {
-    d->bus = nullptr;
+    d->attached = false;
 }
 
 bool CSimCanController::isAttached() const
 {
-    return d->bus.load() != nullptr;
+    return d->attached;
 }
 
 int CSimCanController::writeMsg(const CCANMsg& msg)
 {
-    CSimCanBus* bus = d->bus.load();
+    if (!d->link)
+        return -ZUB_ERR_CAN_TX_FULL;
+    std::shared_lock<std::shared_mutex> lock(d->link->mutex);
     // A controller whose bus is full, or gone, has nowhere to put the frame.
-    if (bus == nullptr || !bus->putMsgToBus(&msg))
+    if (d->link->bus == nullptr || !d->link->bus->putMsgToBus(&msg))
         return -ZUB_ERR_CAN_TX_FULL;
     return 0;
 }

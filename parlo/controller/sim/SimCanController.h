@@ -9,6 +9,7 @@
 namespace Zub {
 
 class CSimCanBus;
+class CSimCanBusLink;
 class CStdCanIdFilter;
 class CSimCanControllerPrivate;
 

@@ -4,6 +4,7 @@
 
 #include "tests/support/FakeAxis.h"
 
+#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -186,8 +186,11 @@ TEST_F(SimConfiguration, ADeviceMarkedSimulatedBecomesTheSimulatedDevice)
 TEST_F(SimConfiguration, TheRegistrationLeavesTheSimulatedDeviceFactories)
 {
     const std::vector<std::string> expected = {
-        "Orx::CSimAnalogInDevice", "Orx::CSimAnalogOutDevice", "Orx::CSimControllerDevice",
-        "Orx::CSimDigitalInDevice", "Orx::CSimDigitalOutDevice"};
+        "Orx::CBufferedSimAnalogInDevice", "Orx::CBufferedSimIoDevice",
+        "Orx::CSimAnalogInDevice",         "Orx::CSimAnalogOutDevice",
+        "Orx::CSimAxis",                   "Orx::CSimControllerDevice",
+        "Orx::CSimDigitalInDevice",        "Orx::CSimDigitalOutDevice",
+        "Orx::CSimIoDevice"};
     std::vector<std::string> simulated;
     for (const std::string& name : CEnvironment::getInstance()->getDeviceFactoryRegistry().getAllNames())
         if (name.rfind("Orx::CSim", 0) == 0 || name.rfind("Orx::CBufferedSim", 0) == 0)

@@ -41,14 +41,18 @@ TEST_F(SimPlugin, OneRegistrationLeavesTheBusFactoryAndADisconnectedSimulatedBus
             registered.push_back(message);
     const std::vector<std::string> expected = {
         "Factory Orx::CSimBus registered in registry",
+        "Factory Orx::CSimAxis registered in registry",
         "Factory Orx::CSimControllerDevice registered in registry",
+        "Factory Orx::CSimIoDevice registered in registry",
         "Factory Orx::CSimAnalogInDevice registered in registry",
         "Factory Orx::CSimAnalogOutDevice registered in registry",
         "Factory Orx::CSimDigitalInDevice registered in registry",
         "Factory Orx::CSimDigitalOutDevice registered in registry",
+        "Factory Orx::CBufferedSimAnalogInDevice registered in registry",
+        "Factory Orx::CBufferedSimIoDevice registered in registry",
     };
     EXPECT_EQ(expected, registered);
-    EXPECT_EQ(5, environment->getDeviceFactoryRegistry().count());
+    EXPECT_EQ(9, environment->getDeviceFactoryRegistry().count());
     ASSERT_TRUE(environment->busRegistry().exists("SimulatedBus"));
     std::shared_ptr<Orx::IBus> bus = environment->busRegistry().get("SimulatedBus");
     EXPECT_EQ("Orx::CSimBus", bus->getBusTypeName());
@@ -71,6 +75,8 @@ TEST_F(SimPlugin, ASecondConnectionRunsTheRegistrationTwiceAndChangesNothing)
     // Both slots ran: two traces, and the INFO line of the bus factory twice.
     EXPECT_EQ(2, env.count("Registering Sim plugin factories"));
     EXPECT_EQ(2, env.count("Factory Orx::CSimBus registered in registry"));
+    // Each run logs its ten registrations, whether or not they are kept.
+    EXPECT_EQ(20, env.countContaining(" registered in registry"));
     EXPECT_EQ(first, environment->busRegistry().get("SimulatedBus"));
     EXPECT_EQ(busFactory, environment->getBusFactoryRegistry().get("Orx::CSimBus"));
     EXPECT_EQ(deviceTypes, environment->getDeviceFactoryRegistry().getAllNames());

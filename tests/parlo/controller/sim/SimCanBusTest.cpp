@@ -102,16 +102,21 @@ TEST(SimCanBusTest, The128thControllerStaysDetachedButStillSends)
     for (int i = 0; i < 127; ++i)
         attached.emplace_back(new CSimCanController(&bus));
     EXPECT_EQ(127u, bus.controllerCount());
-    CSimCanController extra(&bus);
+    std::unique_ptr<CSimCanController> extra(new CSimCanController(&bus));
     EXPECT_EQ(127u, bus.controllerCount());
-    EXPECT_FALSE(extra.isAttached());
-    // A detached controller has no bus to write to.
-    EXPECT_EQ(-770, extra.writeMsg(CCANMsg(0x10, 0)));
-    ASSERT_EQ(0, attached[126]->writeMsg(CCANMsg(0x11, 0)));
+    EXPECT_FALSE(extra->isAttached());
+    ASSERT_EQ(0, extra->writeMsg(CCANMsg(0x10, 0)));
     CCANMsg msg;
-    EXPECT_EQ(0, readOne(*attached[0], msg));
-    EXPECT_EQ(0, readOne(*attached[126], msg));
-    EXPECT_EQ(0x11u, msg.getID());
+    ASSERT_EQ(0, readOne(*attached[0], msg));
+    EXPECT_EQ(0x10u, msg.getID());
+    ASSERT_EQ(0, readOne(*attached[126], msg));
+    EXPECT_EQ(0x10u, msg.getID());
+    // It receives nothing: its own frame never came back.
+    extra->setTimeouts(20, 0);
+    EXPECT_EQ(-790, extra->readEvent(msg, nullptr));
+    // Destroying it touches no list it is not in.
+    extra.reset();
+    EXPECT_EQ(127u, bus.controllerCount());
 }
 
 TEST(SimCanBusTest, BitRateOpenAndClose)
