@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace Zub {
 
@@ -76,6 +77,16 @@ public:
     virtual int writeCANMsg(const CCANMsg& frame);
 
     CSDOServerBlockTransferHandler* blockTransferHandler() const;
+
+    // Access paths of the serial server. Each runs under the request lock on
+    // a transfer state of its own, so a CAN transfer in progress (segmented
+    // or block) is left intact.
+    // An initiate upload or download request (others: 05040001h).
+    std::uint32_t processSideSdo(const CCANMsg& request, CCANMsg& response);
+    // The whole value of a readable entry held in a buffer.
+    std::uint32_t readWholeValue(CObjDicIndex key, std::vector<std::uint8_t>& value);
+    // Stores size bytes as one received download of the entry.
+    std::uint32_t writeWholeValue(CObjDicIndex key, const std::uint8_t* data, std::uint32_t size);
 
 protected:
     // The block time-out's action: a block download in progress is aborted
