@@ -240,9 +240,13 @@ void CBufferedSimAnalogIn::setSampleRate_Hz(double rate)
     const bool was = isAcquiring();
     if (was)
         stopDataAquisition();
-    CDeviceAcessGuard guard(d->m_Device);
-    d->m_SampleRate_Hz = rate;
-    // Started under the lock: the new worker's first block waits for it.
+    {
+        CDeviceAcessGuard guard(d->m_Device);
+        d->m_SampleRate_Hz = rate;
+    }
+    // Outside the device lock: starting takes the control lock first and
+    // the device lock inside it, so holding the device lock here would
+    // invert that order.
     if (was)
         startDataAquisition();
 }
