@@ -42,29 +42,35 @@ void BM_BaselineMapFind(benchmark::State& state)
 }
 BENCHMARK(BM_BaselineMapFind);
 
+// A name server holding kEntries entries under names().
+struct CFilledServer
+{
+    CFilledServer() : keys(names()), entries(kEntries)
+    {
+        for (int i = 0; i < kEntries; ++i)
+            server.registerObject(&entries[i], keys[i]);
+    }
+
+    const std::vector<std::string> keys;
+    std::vector<CEntry> entries;
+    Orx::CNameServer<CEntry*> server;
+};
+
 void BM_NameServerLookup(benchmark::State& state)
 {
-    const std::vector<std::string> keys = names();
-    std::vector<CEntry> entries(kEntries);
-    Orx::CNameServer<CEntry*> server;
-    for (int i = 0; i < kEntries; ++i)
-        server.registerObject(&entries[i], keys[i]);
+    const CFilledServer filled;
     std::size_t i = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(server.lookup(keys[(i += 7919) % kEntries]));
+        benchmark::DoNotOptimize(filled.server.lookup(filled.keys[(i += 7919) % kEntries]));
 }
 BENCHMARK(BM_NameServerLookup);
 
 void BM_NameServerIsRegistered(benchmark::State& state)
 {
-    const std::vector<std::string> keys = names();
-    std::vector<CEntry> entries(kEntries);
-    Orx::CNameServer<CEntry*> server;
-    for (int i = 0; i < kEntries; ++i)
-        server.registerObject(&entries[i], keys[i]);
+    const CFilledServer filled;
     std::size_t i = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(server.isRegistered(keys[(i += 7919) % kEntries]));
+        benchmark::DoNotOptimize(filled.server.isRegistered(filled.keys[(i += 7919) % kEntries]));
 }
 BENCHMARK(BM_NameServerIsRegistered);
 

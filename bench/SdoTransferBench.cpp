@@ -109,25 +109,23 @@ void BM_BareFrameRoundTrip(benchmark::State& state)
 }
 BENCHMARK(BM_BareFrameRoundTrip)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 
-void BM_SdoExpeditedRead(benchmark::State& state)
+// The three transfers, run against whichever node client talks to.
+void expeditedReads(benchmark::State& state, Zub::CSDOClient& client)
 {
-    CBenchNetwork& n = network();
     for (auto _ : state) {
         unsigned int value = 0;
-        if (n.client.readObjDicEntry(&value, 4, 0x1000, 0, true) != 0)
+        if (client.readObjDicEntry(&value, 4, 0x1000, 0, true) != 0)
             state.SkipWithError("read failed");
         benchmark::DoNotOptimize(value);
     }
 }
-BENCHMARK(BM_SdoExpeditedRead)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 
-void BM_SdoSegmentedUpload100k(benchmark::State& state)
+void segmentedUploads100k(benchmark::State& state, Zub::CSDOClient& client, unsigned short index)
 {
-    CBenchNetwork& n = network();
     std::vector<unsigned char> buffer(10000);
     for (auto _ : state) {
         for (int i = 0; i < 10; ++i)
-            if (n.client.readObjDicEntry(buffer.data(), 10000, 0x2001, 0, false) != 0)
+            if (client.readObjDicEntry(buffer.data(), 10000, index, 0, false) != 0)
                 state.SkipWithError("upload failed");
     }
     // Ten initiates and 1429 segments per 10 000 bytes.
@@ -136,18 +134,33 @@ void BM_SdoSegmentedUpload100k(benchmark::State& state)
         benchmark::Counter::OneK::kIs1000);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 100000);
 }
+
+void blockDownloads100k(benchmark::State& state, Zub::CSDOClient& client)
+{
+    const std::vector<unsigned char> data(50000, 0xA5);
+    for (auto _ : state) {
+        for (int i = 0; i < 2; ++i)
+            if (client.blockWriteObjDicEntry(data.data(), 50000, 0x1F50, 1, false, nullptr) != 0)
+                state.SkipWithError("block download failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 100000);
+}
+
+void BM_SdoExpeditedRead(benchmark::State& state)
+{
+    expeditedReads(state, network().client);
+}
+BENCHMARK(BM_SdoExpeditedRead)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+
+void BM_SdoSegmentedUpload100k(benchmark::State& state)
+{
+    segmentedUploads100k(state, network().client, 0x2001);
+}
 BENCHMARK(BM_SdoSegmentedUpload100k)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_SdoBlockDownload100k(benchmark::State& state)
 {
-    CBenchNetwork& n = network();
-    const std::vector<unsigned char> data(50000, 0xA5);
-    for (auto _ : state) {
-        for (int i = 0; i < 2; ++i)
-            if (n.client.blockWriteObjDicEntry(data.data(), 50000, 0x1F50, 1, false, nullptr) != 0)
-                state.SkipWithError("block download failed");
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 100000);
+    blockDownloads100k(state, network().client);
 }
 BENCHMARK(BM_SdoBlockDownload100k)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(5)->ReportAggregatesOnly(true);
 
@@ -190,42 +203,19 @@ CLocalBenchNetwork& localNetwork()
 
 void BM_LocalNodeSdoExpeditedRead(benchmark::State& state)
 {
-    CLocalBenchNetwork& n = localNetwork();
-    for (auto _ : state) {
-        unsigned int value = 0;
-        if (n.client.readObjDicEntry(&value, 4, 0x1000, 0, true) != 0)
-            state.SkipWithError("read failed");
-        benchmark::DoNotOptimize(value);
-    }
+    expeditedReads(state, localNetwork().client);
 }
 BENCHMARK(BM_LocalNodeSdoExpeditedRead)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 
 void BM_LocalNodeSdoSegmentedUpload100k(benchmark::State& state)
 {
-    CLocalBenchNetwork& n = localNetwork();
-    std::vector<unsigned char> buffer(10000);
-    for (auto _ : state) {
-        for (int i = 0; i < 10; ++i)
-            if (n.client.readObjDicEntry(buffer.data(), 10000, 0x2201, 0, false) != 0)
-                state.SkipWithError("upload failed");
-    }
-    state.counters["us_per_exchange"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * 14300.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
-        benchmark::Counter::OneK::kIs1000);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 100000);
+    segmentedUploads100k(state, localNetwork().client, 0x2201);
 }
 BENCHMARK(BM_LocalNodeSdoSegmentedUpload100k)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_LocalNodeSdoBlockDownload100k(benchmark::State& state)
 {
-    CLocalBenchNetwork& n = localNetwork();
-    const std::vector<unsigned char> data(50000, 0xA5);
-    for (auto _ : state) {
-        for (int i = 0; i < 2; ++i)
-            if (n.client.blockWriteObjDicEntry(data.data(), 50000, 0x1F50, 1, false, nullptr) != 0)
-                state.SkipWithError("block download failed");
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 100000);
+    blockDownloads100k(state, localNetwork().client);
 }
 BENCHMARK(BM_LocalNodeSdoBlockDownload100k)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(5)->ReportAggregatesOnly(true);
 

@@ -36,16 +36,10 @@ public:
     bool store(const T& item, std::uint32_t waitMs)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        if (!waitUntil(lock, m_notFull, m_waitingProducers, waitMs, [this] { return m_count < m_capacity; }))
+        if (!waitUntil(lock, m_notFull, m_waitingProducers, waitMs, [this] { return hasRoom(); }))
             return false;
-        m_entries[m_write] = item;
-        m_write = (m_write + 1) % m_capacity;
-        ++m_count;
-        // One wake-up per stored item: each item can release exactly one
-        // waiting consumer, so several waiting consumers are all served even
-        // when items arrive faster than they wake.
-        if (m_waitingConsumers != 0)
-            m_notEmpty.notify_one();
+        pushLocked(item);
+        wake(m_notEmpty, m_waitingConsumers, 1);
         return true;
     }
 
@@ -56,14 +50,8 @@ public:
         std::unique_lock<std::mutex> lock(m_mutex);
         if (!waitUntil(lock, m_notEmpty, m_waitingConsumers, waitMs, [this] { return m_count > 0; }))
             return false;
-        item = std::move(m_entries[m_read]);
-        // Reset the entry so the ring does not keep a taken item (or what a
-        // shared pointer in it owns) alive until the entry is reused.
-        m_entries[m_read] = T();
-        m_read = (m_read + 1) % m_capacity;
-        --m_count;
-        if (m_waitingProducers != 0)
-            m_notFull.notify_one();
+        popLocked(item);
+        wake(m_notFull, m_waitingProducers, 1);
         return true;
     }
 
@@ -87,8 +75,7 @@ public:
             m_entries[(m_read + i) % m_capacity] = T();
         m_count = kept;
         m_write = (m_read + kept) % m_capacity;
-        for (std::uint32_t i = 0; i < removed && m_waitingProducers != 0; ++i)
-            m_notFull.notify_one();
+        wake(m_notFull, m_waitingProducers, removed);
         return removed;
     }
 
@@ -101,26 +88,14 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
         std::uint32_t stored = 0;
         while (stored < count) {
-            if (m_count == m_capacity) {
-                if (waitMs == 0)
-                    break;
-                ++m_waitingProducers;
-                const bool room = m_notFull.wait_until(lock, deadline, [this] { return m_count < m_capacity; });
-                --m_waitingProducers;
-                if (!room)
-                    break;
-            }
+            if (!hasRoom() &&
+                (waitMs == 0 ||
+                 !waitCounted(lock, m_notFull, m_waitingProducers, deadline, [this] { return hasRoom(); })))
+                break;
             const std::uint32_t before = m_count;
-            while (stored < count && m_count < m_capacity) {
-                m_entries[m_write] = items[stored++];
-                m_write = (m_write + 1) % m_capacity;
-                ++m_count;
-            }
-            // As many wake-ups as items: each can release one waiting consumer.
-            if (m_count - before == 1)
-                m_notEmpty.notify_one();
-            else
-                m_notEmpty.notify_all();
+            while (stored < count && hasRoom())
+                pushLocked(items[stored++]);
+            wake(m_notEmpty, m_waitingConsumers, m_count - before);
         }
         return stored;
     }
@@ -134,16 +109,9 @@ public:
             !waitUntil(lock, m_notEmpty, m_waitingConsumers, waitMs, [this] { return m_count > 0; }))
             return 0;
         std::uint32_t taken = 0;
-        while (taken < maxItems && m_count > 0) {
-            items[taken++] = std::move(m_entries[m_read]);
-            m_entries[m_read] = T();
-            m_read = (m_read + 1) % m_capacity;
-            --m_count;
-        }
-        if (taken == 1)
-            m_notFull.notify_one();
-        else
-            m_notFull.notify_all();
+        while (taken < maxItems && m_count > 0)
+            popLocked(items[taken++]);
+        wake(m_notFull, m_waitingProducers, taken);
         return taken;
     }
 
@@ -156,6 +124,41 @@ public:
     }
 
 private:
+    using Deadline = std::chrono::steady_clock::time_point;
+
+    // The helpers below run under m_mutex.
+    bool hasRoom() const { return m_count < m_capacity; }
+
+    void pushLocked(const T& item)
+    {
+        m_entries[m_write] = item;
+        m_write = (m_write + 1) % m_capacity;
+        ++m_count;
+    }
+
+    void popLocked(T& item)
+    {
+        item = std::move(m_entries[m_read]);
+        // Reset the entry so the ring does not keep a taken item (or what a
+        // shared pointer in it owns) alive until the entry is reused.
+        m_entries[m_read] = T();
+        m_read = (m_read + 1) % m_capacity;
+        --m_count;
+    }
+
+    // One wake-up per item that changed hands: each item can release exactly
+    // one waiting thread, so several waiters are all served even when items
+    // arrive faster than they wake. None when nobody waits.
+    static void wake(std::condition_variable& condition, std::uint32_t waiting, std::uint32_t items)
+    {
+        if (waiting == 0 || items == 0)
+            return;
+        if (items == 1)
+            condition.notify_one();
+        else
+            condition.notify_all();
+    }
+
     // waiting counts the threads waiting on condition, so that the other
     // side notifies only when someone waits.
     template <typename Ready>
@@ -166,7 +169,14 @@ private:
             return true;
         if (waitMs == 0)
             return false;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+        return waitCounted(lock, condition, waiting,
+                           std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs), ready);
+    }
+
+    template <typename Ready>
+    static bool waitCounted(std::unique_lock<std::mutex>& lock, std::condition_variable& condition,
+                            std::uint32_t& waiting, Deadline deadline, Ready ready)
+    {
         // The predicate is tested after every wake-up: a second waiter woken
         // for the same entry waits again or gives up at its deadline.
         ++waiting;

@@ -68,11 +68,11 @@ CAbstractState::~CAbstractState()
 {
     // Slots of this state must not run while it goes away.
     disconnect_all();
-    // A composite state did this in its own destructor, while still whole.
-    if (m_parent)
+    if (m_parent) {
+        // A composite state did this in its own destructor, while still whole.
         CState::disableTransitionsInto(this);
-    if (m_parent)
         m_parent->forgetState(this);
+    }
 }
 
 CStateMachine* CAbstractState::machine() const

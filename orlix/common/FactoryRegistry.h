@@ -30,9 +30,8 @@ public:
     {
         CNullPointerException::throwIfNull(factory.get(),
                                            "Registration of a null factory not possible");
-        RegistryDetail::logFactoryRegistered(factory->getTypeName());
         const std::string typeName = factory->getTypeName();
-        return this->putVal(typeName, std::move(factory));
+        return put(typeName, std::move(factory));
     }
 
     // The same under the given name instead of the factory's type name.

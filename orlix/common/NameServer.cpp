@@ -3,6 +3,7 @@
 #include "orlix/common/NameServer.h"
 
 #include "orlix/common/Exceptions.h"
+#include "orlix/common/Loggers.h"
 
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
@@ -15,7 +16,7 @@ namespace NameServerDetail {
 
 void logRegistered(const std::string& name, const void* server)
 {
-    log4cplus::Logger logger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CfgLogger"));
+    log4cplus::Logger& logger = cfgLogger();
     if (!logger.isEnabledFor(log4cplus::INFO_LOG_LEVEL))
         return;
     // Tools read this line: the address as a bare lower-case hex number.

@@ -9,7 +9,9 @@
 
 #include "orlix/common/orlix_common_export.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -55,11 +57,8 @@ public:
         const auto byObject = m_namesByObject.find(object);
         if (byObject == m_namesByObject.end())
             return;
-        const std::string name = byObject->second;
+        m_objectsByName.erase(byObject->second);
         m_namesByObject.erase(byObject);
-        const auto byName = m_objectsByName.find(name);
-        if (byName != m_objectsByName.end())
-            m_objectsByName.erase(byName);
     }
 
     bool isRegistered(const std::string& name) const
@@ -83,10 +82,7 @@ public:
     // index < count() first.
     T objectAt(std::uint64_t index) const
     {
-        auto it = m_objectsByName.begin();
-        for (std::uint64_t i = 0; i < index; ++i)
-            ++it;
-        return it->second;
+        return std::next(m_objectsByName.begin(), static_cast<std::ptrdiff_t>(index))->second;
     }
 
     // The first of prefix0, prefix1, ... that is not entered. Nothing is

@@ -3,6 +3,7 @@
 #include "orlix/common/BremaPt100Scaling.h"
 #include "orlix/common/LinearScaling.h"
 #include "orlix/common/LoggedThrow.h"
+#include "orlix/common/Loggers.h"
 #include "zub/Diag.h"
 
 #include <boost/property_tree/ptree.hpp>
@@ -107,8 +108,7 @@ IScalingInterface* IScalingInterface::createScaling(const boost::property_tree::
 {
     const std::string type =
         channel.get<std::string>("Scaling.<xmlattr>.Type", "Orx::CLinearScaling");
-    LOG4CPLUS_TRACE(log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CfgLogger")),
-                    "Creating scaling interface " << type);
+    LOG4CPLUS_TRACE(cfgLogger(), "Creating scaling interface " << type);
     const FactoryFunction factory = scalingFactory(type);
     // Owned here until setProperties has succeeded.
     std::unique_ptr<IScalingInterface> scaling(factory(channel));

@@ -3,6 +3,7 @@
 #include "orlix/common/LoggedThrow.h"
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/FactoryRegistry.h"
+#include "orlix/common/Loggers.h"
 #include "orlix/common/PropertyTreeVariableSetter.h"
 #include "orlix/core/BusRegistry.h"
 #include "orlix/core/DeviceInterface.h"
@@ -33,11 +34,6 @@ namespace {
 constexpr int XmlReadFlags = pt::xml_parser::no_comments;
 
 const char* const CommentKey = "<xmlcomment>";
-
-log4cplus::Logger cfgLogger()
-{
-    return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CfgLogger"));
-}
 
 [[noreturn]] void throwConfigurationError(const std::string& text)
 {

@@ -2,6 +2,7 @@
 
 #include "orlix/common/LoggedThrow.h"
 #include "orlix/common/Exceptions.h"
+#include "orlix/common/Loggers.h"
 #include "zub/EventListener.h"
 
 #include <boost/property_tree/ptree.hpp>
@@ -158,8 +159,7 @@ bool IDeviceInterface::supportsDeviceEvents() const
 
 void IDeviceInterface::setDeviceLogger(const log4cplus::Logger& logger)
 {
-    LOG4CPLUS_TRACE(log4cplus::Logger::getInstance("CfgLogger"),
-                    "Device logger assigned to device " << d->name);
+    LOG4CPLUS_TRACE(cfgLogger(), "Device logger assigned to device " << d->name);
     d->deviceLogger = logger;
 }
 

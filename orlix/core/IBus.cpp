@@ -1,6 +1,7 @@
 #include "orlix/core/IBus.h"
 
 #include "orlix/common/Exceptions.h"
+#include "orlix/common/Loggers.h"
 #include "orlix/core/BusRegistry.h"
 #include "orlix/core/DeviceInterface.h"
 #include "orlix/core/Environment.h"
@@ -19,7 +20,7 @@ void IBus::addDevice(IDeviceInterface* device)
     // so a bus that is not registered (yet) cannot take devices.
     std::shared_ptr<IBus> bus = CEnvironment::getInstance()->busRegistry().get(busName);
     device->setBus(bus);
-    LOG4CPLUS_INFO(log4cplus::Logger::getInstance("CfgLogger"),
+    LOG4CPLUS_INFO(cfgLogger(),
                    "Device " << device->getName() << " added to bus " << busName);
 }
 
@@ -27,11 +28,11 @@ void IBus::removeDevice(IDeviceInterface* device)
 {
     // Called from driver tear-down paths: a null device is reported, not thrown.
     if (!device) {
-        LOG4CPLUS_WARN(log4cplus::Logger::getInstance("CfgLogger"),
+        LOG4CPLUS_WARN(cfgLogger(),
                        "Passed in a null device for bus " << getName());
         return;
     }
-    LOG4CPLUS_INFO(log4cplus::Logger::getInstance("CfgLogger"),
+    LOG4CPLUS_INFO(cfgLogger(),
                    "Device " << device->getName() << " removed from bus " << getName());
 }
 
