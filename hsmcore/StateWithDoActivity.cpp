@@ -106,7 +106,7 @@ void CStateWithDoActivity::stop()
     if (QThread::currentThread() == timer->thread())
         stopTimer();
     else
-        QMetaObject::invokeMethod(this, "stopTimer", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { stopTimer(); }, Qt::QueuedConnection);
 }
 
 void CStateWithDoActivity::stopTimer()

@@ -33,6 +33,8 @@ public:
     {
         d_func()->now = [this] { return clock; };
     }
+    // The axis's timers call into it: they end before this part goes.
+    ~CSteppedAxis() override { stopTimers(); }
 
     void advance(int seconds) { clock = clock.addSecs(seconds); }
 
