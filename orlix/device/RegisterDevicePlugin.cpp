@@ -1,6 +1,7 @@
 #include "orlix/device/RegisterDevicePlugin.h"
 
 #include "orlix/common/FactoryRegistry.h"
+#include "orlix/common/Loggers.h"
 #include "orlix/core/Environment.h"
 #include "orlix/device/io/AnalogInChannel.h"
 #include "orlix/device/io/AnalogOutChannel.h"
@@ -24,8 +25,7 @@ namespace Orx {
 
 void RegisterDeviceFactories::operator()() const
 {
-    LOG4CPLUS_TRACE(log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("EnvLogger")),
-                    "Registering Device plugin factories");
+    LOG4CPLUS_TRACE(envLogger(), "Registering Device plugin factories");
     CEnvironment* environment = CEnvironment::getInstance();
     auto& devices = environment->getDeviceFactoryRegistry();
     devices.put(std::make_shared<CValveWithVoltageDropFactory>());

@@ -28,9 +28,12 @@ bool exceeds(double a, double b)
     return a - b > kRelativeTolerance * std::max(std::fabs(a), std::fabs(b));
 }
 
-log4cplus::Logger deviceLogger()
+// Looked up once; never destroyed, so late logging at exit still works.
+log4cplus::Logger& deviceLogger()
 {
-    return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("OrxDeviceLogger"));
+    static log4cplus::Logger& logger =
+        *new log4cplus::Logger(log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("OrxDeviceLogger")));
+    return logger;
 }
 
 // A number read from the configuration that must be finite and positive,

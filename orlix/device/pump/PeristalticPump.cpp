@@ -5,6 +5,7 @@
 #include "orlix/device/DeviceAcessGuard.h"
 #include "orlix/device/axis/AxisSiUnits.h"
 #include "orlix/device/axis/IAxisInterface.h"
+#include "orlix/device/pump/DrivenPumpMotion.h"
 #include "orlix/device/pump/FlowOutOfRangeException.h"
 #include "orlix/device/pump/IPumpInterface_p.h"
 #include "orlix/device/pump/PeristalticPumpTube.h"
@@ -12,7 +13,6 @@
 
 #include <boost/property_tree/ptree.hpp>
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -33,7 +33,6 @@ public:
 
 namespace {
 
-constexpr double kRelativeTolerance = 1e-5;
 const CUnit kRevolution(0, 254, 1);
 const CUnit kRevolutionsPerMinute(0, 254, 60);
 const CUnit kMillilitrePerSecond(-3, 68, 1);
@@ -61,6 +60,11 @@ CPeristalticPumpPrivate* CPeristalticPump::d_func()
 const CPeristalticPumpPrivate* CPeristalticPump::d_func() const
 {
     return static_cast<const CPeristalticPumpPrivate*>(IPumpInterface::d_func());
+}
+
+CDrivenPumpMotion CPeristalticPump::motion()
+{
+    return CDrivenPumpMotion(*d_func(), *d_func()->units, *drive());
 }
 
 IPumpContainerInterface* CPeristalticPump::container()
@@ -116,36 +120,25 @@ void CPeristalticPump::generateFlow(double flow)
 void CPeristalticPump::stopPumping()
 {
     CDeviceAcessGuard guard(this);
-    CPeristalticPumpPrivate* d = d_func();
-    d->cachedFlow = d->units->flowToDeviceUnit(0.0);
-    drive()->stopMove();
-    d->targetVolume = d->startVolume;
+    motion().stop();
 }
 
 void CPeristalticPump::stopPumpingQuickly()
 {
     CDeviceAcessGuard guard(this);
-    CPeristalticPumpPrivate* d = d_func();
-    d->cachedFlow = d->units->flowToDeviceUnit(0.0);
-    drive()->stopQuickly();
-    d->targetVolume = d->startVolume;
+    motion().stopQuickly();
 }
 
 double CPeristalticPump::actualFlow(eActualFlowMode mode)
 {
     CDeviceAcessGuard guard(this);
-    if (drive()->isStopped())
-        return 0.0;
-    const CPeristalticPumpPrivate* d = d_func();
-    if (mode == FLOW_TARGET)
-        return d->units->deviceToFlowUnit(d->cachedFlow);
-    return d->units->deviceToFlowUnit(drive()->actualVelocity());
+    return motion().actualFlow(mode);
 }
 
 double CPeristalticPump::targetFlow()
 {
     CDeviceAcessGuard guard(this);
-    return d_func()->units->deviceToFlowUnit(d_func()->cachedFlow);
+    return motion().targetFlow();
 }
 
 bool CPeristalticPump::isPumping()
@@ -155,12 +148,7 @@ bool CPeristalticPump::isPumping()
 
 double CPeristalticPump::maximumFlow()
 {
-    const double driveLimit = d_func()->units->deviceToFlowUnit(drive()->maxVelocity());
-    const double tubeLimit = d_func()->tube.maximumFlow_ml_s();
-    if (tubeLimit <= UNLIMITED)
-        return driveLimit;
-    return std::min(driveLimit,
-                    CValueWithUnit(tubeLimit, kMillilitrePerSecond).convertTo(flowUnit()));
+    return motion().maximumFlow(d_func()->tube.maximumFlow_ml_s());
 }
 
 double CPeristalticPump::maximumFlowAcceleration()
@@ -283,63 +271,33 @@ void CPeristalticPump::moveVolumeDistance(double volume, double flow)
 {
     throwOnMoveFlowRangeExceeded(flow);
     CDeviceAcessGuard guard(this);
-    CPeristalticPumpPrivate* d = d_func();
+    const CPumpDriveSiUnits& units = *d_func()->units;
     const double start = accumulatedVolume();
-    const double oldStart = d->startVolume;
-    const double oldTarget = d->targetVolume;
-    const double oldFlow = d->cachedFlow;
-    d->startVolume = start;
-    d->targetVolume = start + volume;
-    setCachedFlow(flow);
-    try {
-        drive()->moveDistance(d->units->volumeToDeviceUnit(volume),
-                              d->units->flowToDeviceUnit(flow));
-    } catch (...) {
-        d->startVolume = oldStart;
-        d->targetVolume = oldTarget;
-        d->cachedFlow = oldFlow;
-        throw;
-    }
+    motion().recordMove(start, start + volume, flow, [&] {
+        drive()->moveDistance(units.volumeToDeviceUnit(volume), units.flowToDeviceUnit(flow));
+    });
 }
 
 void CPeristalticPump::moveToVolume(double target, double flow)
 {
     throwOnMoveFlowRangeExceeded(flow);
     CDeviceAcessGuard guard(this);
-    CPeristalticPumpPrivate* d = d_func();
-    const double start = accumulatedVolume();
-    const double oldStart = d->startVolume;
-    const double oldTarget = d->targetVolume;
-    const double oldFlow = d->cachedFlow;
-    d->startVolume = start;
-    d->targetVolume = target;
-    setCachedFlow(flow);
-    try {
-        drive()->moveToPos(d->units->volumeToDeviceUnit(target), d->units->flowToDeviceUnit(flow));
-    } catch (...) {
-        d->startVolume = oldStart;
-        d->targetVolume = oldTarget;
-        d->cachedFlow = oldFlow;
-        throw;
-    }
+    const CPumpDriveSiUnits& units = *d_func()->units;
+    motion().recordMove(accumulatedVolume(), target, flow, [&] {
+        drive()->moveToPos(units.volumeToDeviceUnit(target), units.flowToDeviceUnit(flow));
+    });
 }
 
 void CPeristalticPump::prepareFlowMode(double flow)
 {
     CDeviceAcessGuard guard(this);
-    CPeristalticPumpPrivate* d = d_func();
-    d->startVolume = d->targetVolume = accumulatedVolume();
-    d->cachedFlow = d->units->flowToDeviceUnit(flow);
+    motion().prepareFlowMode(accumulatedVolume(), flow);
 }
 
 // Negative when the pump runs backwards; 0 stays 0.
 void CPeristalticPump::setCachedFlow(double flow)
 {
-    CPeristalticPumpPrivate* d = d_func();
-    double signedFlow = flow;
-    if (flow != 0.0)
-        signedFlow = d->startVolume > d->targetVolume ? -flow : flow;
-    d->cachedFlow = d->units->flowToDeviceUnit(signedFlow);
+    motion().setCachedFlow(flow);
 }
 
 double CPeristalticPump::cachedFlow() const
@@ -349,24 +307,12 @@ double CPeristalticPump::cachedFlow() const
 
 void CPeristalticPump::throwOnFlowRangeExceeeded(double flow)
 {
-    const double maximum = maximumFlow();
-    const bool negative = 0.0 - flow > std::fabs(flow) * kRelativeTolerance;
-    const bool above =
-        flow - maximum > std::max(std::fabs(maximum), std::fabs(flow)) * kRelativeTolerance;
-    if (!negative && !above && !std::isnan(flow))
-        return;
-    throwLoggedRange<CFlowOutOfRangeException>("CFlowOutOfRangeException", 0.0, flow, maximum,
-                                               "Flow of pump " + getName() + " out of range.");
+    throwOnPumpFlowOutOfRange(getName(), flow, maximumFlow());
 }
 
 void CPeristalticPump::throwOnMoveFlowRangeExceeded(double flow)
 {
-    throwOnFlowRangeExceeeded(flow);
-    if (flow != 0.0)
-        return;
-    throwLoggedRange<CFlowOutOfRangeException>(
-        "CFlowOutOfRangeException", 0.0, flow, maximumFlow(),
-        "Flow of pump " + getName() + " out of range: a move at flow 0 never ends.");
+    throwOnPumpMoveFlowOutOfRange(getName(), flow, maximumFlow());
 }
 
 } // namespace Orx

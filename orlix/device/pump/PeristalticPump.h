@@ -11,6 +11,7 @@
 
 namespace Orx {
 
+class CDrivenPumpMotion;
 class CPeristalticPumpTube;
 class CPeristalticPumpPrivate;
 
@@ -83,6 +84,7 @@ protected:
 
 private:
     void throwOnMoveFlowRangeExceeded(double flow);
+    CDrivenPumpMotion motion();
     CPeristalticPumpPrivate* d_func();
     const CPeristalticPumpPrivate* d_func() const;
 };

@@ -7,7 +7,7 @@
 #include "orlix/device/axis/AxisSiUnits.h"
 #include "orlix/device/axis/IAxisInterface.h"
 #include "orlix/device/axis/IHomingInterface.h"
-#include "orlix/device/pump/FlowOutOfRangeException.h"
+#include "orlix/device/pump/DrivenPumpMotion.h"
 #include "orlix/device/pump/ISyringePumpInterface_p.h"
 #include "orlix/device/pump/PumpDriveSiUnits.h"
 #include "orlix/device/pump/SyringeLevelOutOfRangeException.h"
@@ -53,7 +53,6 @@ constexpr double kRelativeTolerance = 1e-5;
 constexpr double kLevelTolerance = 0.001;
 const CUnit kMillimetre(-3, 1, 1);
 const CUnit kMillimetrePerMinute(-3, 1, 60);
-const CUnit kMillilitrePerSecond(-3, 68, 1);
 const CUnit kMillilitre(-3, 68, 1);
 
 bool exceeds(double a, double b)
@@ -116,6 +115,11 @@ const CSyringePumpWithDrivePrivate* CSyringePumpWithDrive::d_func() const
     return static_cast<const CSyringePumpWithDrivePrivate*>(ISyringePumpInterface::d_func());
 }
 
+CDrivenPumpMotion CSyringePumpWithDrive::motion()
+{
+    return CDrivenPumpMotion(*d_func(), *d_func()->units, *drive());
+}
+
 IDeviceInterface* CSyringePumpWithDrive::device()
 {
     return this;
@@ -171,36 +175,25 @@ void CSyringePumpWithDrive::stopPumping()
 {
     LOG4CPLUS_DEBUG(deviceLogger(), getName() << "->stopPumping()");
     CDeviceAcessGuard guard(this);
-    CSyringePumpWithDrivePrivate* d = d_func();
-    d->cachedFlow = d->units->flowToDeviceUnit(0.0);
-    drive()->stopMove();
-    d->targetVolume = d->startVolume;
+    motion().stop();
 }
 
 void CSyringePumpWithDrive::stopPumpingQuickly()
 {
     CDeviceAcessGuard guard(this);
-    CSyringePumpWithDrivePrivate* d = d_func();
-    d->cachedFlow = d->units->flowToDeviceUnit(0.0);
-    drive()->stopQuickly();
-    d->targetVolume = d->startVolume;
+    motion().stopQuickly();
 }
 
 double CSyringePumpWithDrive::actualFlow(eActualFlowMode mode)
 {
     CDeviceAcessGuard guard(this);
-    if (drive()->isStopped())
-        return 0.0;
-    const CSyringePumpWithDrivePrivate* d = d_func();
-    if (mode == FLOW_TARGET)
-        return d->units->deviceToFlowUnit(d->cachedFlow);
-    return d->units->deviceToFlowUnit(drive()->actualVelocity());
+    return motion().actualFlow(mode);
 }
 
 double CSyringePumpWithDrive::targetFlow()
 {
     CDeviceAcessGuard guard(this);
-    return d_func()->units->deviceToFlowUnit(d_func()->cachedFlow);
+    return motion().targetFlow();
 }
 
 bool CSyringePumpWithDrive::isPumping()
@@ -210,12 +203,7 @@ bool CSyringePumpWithDrive::isPumping()
 
 double CSyringePumpWithDrive::maximumFlow()
 {
-    const double driveLimit = d_func()->units->deviceToFlowUnit(drive()->maxVelocity());
-    const double containerLimit = container()->maximumFlow_ml_s();
-    if (containerLimit <= UNLIMITED)
-        return driveLimit;
-    return std::min(driveLimit,
-                    CValueWithUnit(containerLimit, kMillilitrePerSecond).convertTo(flowUnit()));
+    return motion().maximumFlow(container()->maximumFlow_ml_s());
 }
 
 double CSyringePumpWithDrive::maximumFlowAcceleration()
@@ -429,89 +417,50 @@ void CSyringePumpWithDrive::moveVolumeDistance(double volume, double flow)
 {
     throwOnMoveFlowRangeExceeded(flow);
     CDeviceAcessGuard guard(this);
-    CSyringePumpWithDrivePrivate* d = d_func();
+    const CPumpDriveSiUnits& units = *d_func()->units;
     const double start = accumulatedVolume();
-    const double oldStart = d->startVolume;
-    const double oldTarget = d->targetVolume;
-    const double oldFlow = d->cachedFlow;
-    d->startVolume = start;
-    d->targetVolume = start + volume;
-    setCachedFlow(flow);
-    try {
-        drive()->moveDistance(d->units->volumeToDeviceUnit(volume),
-                              d->units->flowToDeviceUnit(flow));
-    } catch (...) {
-        d->startVolume = oldStart;
-        d->targetVolume = oldTarget;
-        d->cachedFlow = oldFlow;
-        throw;
-    }
+    motion().recordMove(start, start + volume, flow, [&] {
+        drive()->moveDistance(units.volumeToDeviceUnit(volume), units.flowToDeviceUnit(flow));
+    });
 }
 
 void CSyringePumpWithDrive::moveToVolume(double accumulatedTarget, double flow)
 {
     throwOnMoveFlowRangeExceeded(flow);
     CDeviceAcessGuard guard(this);
-    CSyringePumpWithDrivePrivate* d = d_func();
-    const double start = accumulatedVolume();
-    const double oldStart = d->startVolume;
-    const double oldTarget = d->targetVolume;
-    const double oldFlow = d->cachedFlow;
-    d->startVolume = start;
-    d->targetVolume = accumulatedTarget;
-    setCachedFlow(flow);
-    try {
-        drive()->moveToPos(drive()->maxPosition() + d->units->volumeToDeviceUnit(accumulatedTarget),
-                           d->units->flowToDeviceUnit(flow));
-    } catch (...) {
-        d->startVolume = oldStart;
-        d->targetVolume = oldTarget;
-        d->cachedFlow = oldFlow;
-        throw;
-    }
+    const CPumpDriveSiUnits& units = *d_func()->units;
+    motion().recordMove(accumulatedVolume(), accumulatedTarget, flow, [&] {
+        drive()->moveToPos(drive()->maxPosition() + units.volumeToDeviceUnit(accumulatedTarget),
+                           units.flowToDeviceUnit(flow));
+    });
 }
 
 void CSyringePumpWithDrive::prepareFlowMode(double flow)
 {
     CDeviceAcessGuard guard(this);
-    CSyringePumpWithDrivePrivate* d = d_func();
-    d->startVolume = d->targetVolume = accumulatedVolume();
-    d->cachedFlow = d->units->flowToDeviceUnit(flow);
+    motion().prepareFlowMode(accumulatedVolume(), flow);
 }
 
 // Negative while the accumulated volume falls; 0 stays 0.
 void CSyringePumpWithDrive::setCachedFlow(double flow)
 {
-    CSyringePumpWithDrivePrivate* d = d_func();
-    double signedFlow = flow;
-    if (flow != 0.0)
-        signedFlow = d->startVolume > d->targetVolume ? -flow : flow;
-    d->cachedFlow = d->units->flowToDeviceUnit(signedFlow);
+    motion().setCachedFlow(flow);
 }
 
 double CSyringePumpWithDrive::cachedFlow()
 {
     CDeviceAcessGuard guard(this);
-    return d_func()->units->deviceToFlowUnit(d_func()->cachedFlow);
+    return motion().targetFlow();
 }
 
 void CSyringePumpWithDrive::throwOnFlowRangeExceeeded(double flow)
 {
-    const double maximum = maximumFlow();
-    if (!(flow < 0.0) && !exceeds(flow, maximum) && !std::isnan(flow))
-        return;
-    throwLoggedRange<CFlowOutOfRangeException>("CFlowOutOfRangeException", 0.0, flow, maximum,
-                                               "Flow of pump " + getName() + " out of range.");
+    throwOnPumpFlowOutOfRange(getName(), flow, maximumFlow());
 }
 
 void CSyringePumpWithDrive::throwOnMoveFlowRangeExceeded(double flow)
 {
-    throwOnFlowRangeExceeeded(flow);
-    if (flow != 0.0)
-        return;
-    throwLoggedRange<CFlowOutOfRangeException>(
-        "CFlowOutOfRangeException", 0.0, flow, maximumFlow(),
-        "Flow of pump " + getName() + " out of range: a move at flow 0 never ends.");
+    throwOnPumpMoveFlowOutOfRange(getName(), flow, maximumFlow());
 }
 
 void CSyringePumpWithDrive::throwOnVolumeRangeExceeded(double level)

@@ -11,6 +11,7 @@
 
 namespace Orx {
 
+class CDrivenPumpMotion;
 class CPumpDriveSiUnits;
 class CSyringePumpWithDrivePrivate;
 
@@ -95,6 +96,7 @@ private:
     // The flow check of a move: flow 0 is refused too.
     void throwOnMoveFlowRangeExceeded(double flow);
     void privConstructor();
+    CDrivenPumpMotion motion();
     CSyringePumpWithDrivePrivate* d_func();
     const CSyringePumpWithDrivePrivate* d_func() const;
 };
