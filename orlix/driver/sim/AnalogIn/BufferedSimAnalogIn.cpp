@@ -2,16 +2,15 @@
 
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/LinearScaling.h"
+#include "orlix/common/LoggedThrow.h"
 #include "orlix/core/DeviceInterface.h"
 #include "orlix/device/DeviceAcessGuard.h"
 #include "orlix/device/io/ISampleBufferInterface.h"
 #include "orlix/device/io/StdVectorSampleBuffer.h"
 #include "orlix/driver/sim/SimChannelCheck_p.h"
-#include "orlix/driver/sim/SimLoggers_p.h"
 
 #include <boost/optional.hpp>
 #include <boost/property_tree/ptree.hpp>
-#include <log4cplus/loggingmacros.h>
 
 #include <algorithm>
 #include <array>
@@ -233,8 +232,7 @@ void CBufferedSimAnalogIn::setSampleRate_Hz(double rate)
         const std::string text = "CBufferedSimAnalogIn " + d->deviceName()
                                  + ": sample rate out of the offered range.";
         const COutOfRangeException error(offered.lower(), rate, offered.upper(), text);
-        LOG4CPLUS_ERROR(log4cplus::Logger::getInstance("ExceptionLogger"),
-                        "Exception COutOfRangeException thrown: " << error.what());
+        logThrow("COutOfRangeException", error.what());
         throw error;
     }
     const bool was = isAcquiring();
