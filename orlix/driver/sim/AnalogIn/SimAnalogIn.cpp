@@ -1,7 +1,6 @@
 #include "orlix/driver/sim/AnalogIn/SimAnalogIn.h"
 
 #include "orlix/core/DeviceInterface.h"
-#include "orlix/core/IBus.h"
 #include "orlix/driver/sim/Bus/SimBus.h"
 #include "orlix/driver/sim/SimAlarmBarrier_p.h"
 #include "orlix/driver/sim/SimChannelCheck_p.h"
@@ -128,9 +127,7 @@ double CSimAnalogIn::noisyValue(double value) const
 
 CSimBus* CSimAnalogIn::simBus() const
 {
-    if (d->device == nullptr)
-        return nullptr;
-    return dynamic_cast<CSimBus*>(d->device->getBus().get());
+    return CSimBus::of(d->device);
 }
 
 void CSimAnalogIn::startNoiseSimulation()
