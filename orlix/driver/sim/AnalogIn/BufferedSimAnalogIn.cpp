@@ -9,9 +9,6 @@
 #include "orlix/device/io/StdVectorSampleBuffer.h"
 #include "orlix/driver/sim/SimChannelCheck_p.h"
 
-#include <boost/optional.hpp>
-#include <boost/property_tree/ptree.hpp>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -285,12 +282,8 @@ void CBufferedSimAnalogIn::setSimulatedInput(unsigned char channel, double value
 void CBufferedSimAnalogIn::setInputsFromProperties(const boost::property_tree::ptree& tree)
 {
     for (unsigned int channel = 0; channel < d->m_ChannelCount; ++channel) {
-        double value = 0.0;
-        const boost::optional<std::string> text =
-            tree.get_optional<std::string>("AnalogInValues.Channel" + std::to_string(channel));
-        if (text && !SimDetail::parseDouble(*text, value))
-            value = 0.0;
-        setSimulatedInput(static_cast<unsigned char>(channel), value);
+        setSimulatedInput(static_cast<unsigned char>(channel),
+                          SimDetail::configuredAnalogInput(tree, channel));
     }
 }
 

@@ -7,8 +7,6 @@
 #include "orlix/driver/sim/SimLoggers_p.h"
 #include "zub/AlarmTimer.h"
 
-#include <boost/optional.hpp>
-#include <boost/property_tree/ptree.hpp>
 #include <log4cplus/loggingmacros.h>
 
 #include <array>
@@ -89,12 +87,8 @@ void CSimAnalogIn::setSimulatedInput(unsigned char channel, double value)
 void CSimAnalogIn::setInputsFromProperties(const boost::property_tree::ptree& tree)
 {
     for (unsigned int channel = 0; channel < getNoOfChannels(); ++channel) {
-        double value = 0.0;
-        const boost::optional<std::string> text =
-            tree.get_optional<std::string>("AnalogInValues.Channel" + std::to_string(channel));
-        if (text && !SimDetail::parseDouble(*text, value))
-            value = 0.0;
-        setSimulatedInput(static_cast<unsigned char>(channel), value);
+        setSimulatedInput(static_cast<unsigned char>(channel),
+                          SimDetail::configuredAnalogInput(tree, channel));
     }
 }
 
