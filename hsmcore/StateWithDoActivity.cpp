@@ -55,7 +55,7 @@ const CStateWithDoActivityPrivate* CStateWithDoActivity::d_func() const
 
 void CStateWithDoActivity::setUpDoActivity(int intervalMsecs)
 {
-    LOG4CPLUS_TRACE(Internal::fallbackLogger<CStateWithDoActivity>(), "Create " << objectName());
+    LOG4CPLUS_TRACE(Internal::fallbackLogger(), "Create " << objectName());
     CStateWithDoActivityPrivate* d = d_func();
     d->timer = new CQtPreciseTimer(this);
     d->timer->setInterval(intervalMsecs);
