@@ -37,7 +37,7 @@ log4cplus::Logger& CAbstractTransitionEx::stateMachineLogger() const
 {
     if (CStateMachine* machine = machineEx())
         return machine->logger();
-    return Internal::fallbackLogger<CAbstractTransitionEx>();
+    return Internal::fallbackLogger();
 }
 
 } // namespace QtOrlix

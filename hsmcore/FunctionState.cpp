@@ -1,5 +1,6 @@
 #include "hsmcore/FunctionState.h"
 
+#include "hsmcore/Logging_p.h"
 #include "hsmcore/StateEx_p.h"
 
 #include <QByteArray>
@@ -36,8 +37,8 @@ namespace {
 
 QString defaultName(const QObject* receiver, const char* method)
 {
-    const QString owner = receiver != nullptr ? receiver->objectName() : QStringLiteral("0");
-    return owner + QStringLiteral("->") + QString::fromLatin1(method != nullptr ? method : "");
+    return Internal::nameOrZero(receiver) + QStringLiteral("->")
+           + QString::fromLatin1(method != nullptr ? method : "");
 }
 
 } // namespace

@@ -11,12 +11,13 @@ namespace QtOrlix {
 namespace Internal {
 
 // The logger of states and transitions that are not (yet) part of an
-// extended machine; one handle per class that needs it.
-template <class Owner>
-log4cplus::Logger& fallbackLogger()
+// extended machine, and a new machine's first logger. Looked up once and
+// never destroyed, so objects torn down late at exit may still log.
+inline log4cplus::Logger& fallbackLogger()
 {
-    static log4cplus::Logger logger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("StateMachineLogger"));
-    return logger;
+    static auto* logger =
+        new log4cplus::Logger(log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("StateMachineLogger")));
+    return *logger;
 }
 
 // Whether the logger's own level lets DEBUG through (an unset level does),

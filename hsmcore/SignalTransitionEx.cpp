@@ -51,7 +51,7 @@ log4cplus::Logger& CSignalTransitionEx::stateMachineLogger() const
 {
     if (CStateMachine* machine = machineEx())
         return machine->logger();
-    return Internal::fallbackLogger<CSignalTransitionEx>();
+    return Internal::fallbackLogger();
 }
 
 } // namespace QtOrlix

@@ -120,7 +120,7 @@ log4cplus::Logger& CStateExInterface::stateMachineLogger() const
 {
     if (CStateMachine* machine = machineEx())
         return machine->logger();
-    return Internal::fallbackLogger<CStateExInterface>();
+    return Internal::fallbackLogger();
 }
 
 } // namespace QtOrlix

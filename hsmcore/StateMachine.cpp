@@ -20,7 +20,7 @@ public:
     // registration order and never pruned. Guarded pointers, so a state
     // deleted before its machine is skipped instead of touched.
     QList<QPointer<CStateWithDoActivity>> doActivities;
-    log4cplus::Logger logger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("StateMachineLogger"));
+    log4cplus::Logger logger = Internal::fallbackLogger();
 };
 
 CStateMachine::CStateMachine(QObject* parent)

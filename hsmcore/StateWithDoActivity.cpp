@@ -55,7 +55,7 @@ const CStateWithDoActivityPrivate* CStateWithDoActivity::d_func() const
 
 void CStateWithDoActivity::setUpDoActivity(int intervalMsecs)
 {
-    LOG4CPLUS_TRACE(Internal::fallbackLogger<CStateWithDoActivity>(), "Create " << objectName());
+    LOG4CPLUS_TRACE(Internal::fallbackLogger(), "Create " << objectName());
     CStateWithDoActivityPrivate* d = d_func();
     d->timer = new CQtPreciseTimer(this);
     d->timer->setInterval(intervalMsecs);
@@ -66,10 +66,7 @@ void CStateWithDoActivity::setUpDoActivity(int intervalMsecs)
     QState* parent = parentState();
     if (parent == nullptr)
         return;
-    CStateMachine* machine = qobject_cast<CStateMachine*>(parent);
-    if (machine == nullptr)
-        machine = qobject_cast<CStateMachine*>(parent->machine());
-    if (machine != nullptr)
+    if (CStateMachine* machine = CStateMachine::machineEx(parent))
         machine->addDoActivity(this);
     else
         qWarning("Added QStateWithDoActivity to QStateMachine - use QStateMachineWithDoActivities instead.");

@@ -2,12 +2,35 @@
 
 #include "orlix/common/LoggedThrow.h"
 
+#include <boost/optional.hpp>
+#include <boost/property_tree/ptree.hpp>
+
 #include <locale>
 #include <sstream>
 #include <stdexcept>
 
 namespace Orx {
 namespace SimDetail {
+
+namespace {
+
+// Sets value only when the whole text, white space aside, is one number.
+bool parseDouble(const std::string& text, double& value)
+{
+    std::istringstream stream(text);
+    stream.imbue(std::locale::classic());
+    double parsed = 0.0;
+    stream >> parsed;
+    if (stream.fail())
+        return false;
+    stream >> std::ws;
+    if (!stream.eof())
+        return false;
+    value = parsed;
+    return true;
+}
+
+} // namespace
 
 void checkChannel(unsigned int channel, std::size_t count)
 {
@@ -22,19 +45,14 @@ void throwOutOfRange(const std::string& message)
     throwLogged<std::out_of_range>("std::out_of_range", message);
 }
 
-bool parseDouble(const std::string& text, double& value)
+double configuredAnalogInput(const boost::property_tree::ptree& tree, unsigned int channel)
 {
-    std::istringstream stream(text);
-    stream.imbue(std::locale::classic());
-    double parsed = 0.0;
-    stream >> parsed;
-    if (stream.fail())
-        return false;
-    stream >> std::ws;
-    if (!stream.eof())
-        return false;
-    value = parsed;
-    return true;
+    double value = 0.0;
+    const boost::optional<std::string> text =
+        tree.get_optional<std::string>("AnalogInValues.Channel" + std::to_string(channel));
+    if (text)
+        parseDouble(*text, value);
+    return value;
 }
 
 } // namespace SimDetail

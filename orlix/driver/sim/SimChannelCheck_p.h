@@ -1,5 +1,8 @@
-// Channel-number checks of the simulated I/O tables. Internal to orlix_sim.
+// Channel-number checks and configured channel values of the simulated I/O
+// tables. Internal to orlix_sim.
 #pragma once
+
+#include <boost/property_tree/ptree_fwd.hpp>
 
 #include <cstddef>
 #include <string>
@@ -16,10 +19,10 @@ void checkChannel(unsigned int channel, std::size_t count);
 // range (32)".
 [[noreturn]] void throwOutOfRange(const std::string& message);
 
-// Strict reading of a configured number: white space around it allowed,
-// nothing else; false (value untouched) otherwise. Independent of the
-// process locale.
-bool parseDouble(const std::string& text, double& value);
+// The configured value of an analog input, "AnalogInValues.Channel<channel>":
+// a number with nothing but white space around it, read independently of the
+// process locale; 0.0 when absent or unreadable.
+double configuredAnalogInput(const boost::property_tree::ptree& tree, unsigned int channel);
 
 } // namespace SimDetail
 } // namespace Orx

@@ -23,9 +23,13 @@ IDeviceInterface* CSimDeviceFactory::createObjectImpl(const boost::property_tree
     // Configured before it is on the bus; the environment configures it again
     // once it is registered.
     device->setProperties(properties);
-    std::shared_ptr<IBus> bus = CEnvironment::getInstance()->busRegistry().get(SimulatedBusName);
-    bus->addDevice(device.get());
+    putOnSimulatedBus(device.get());
     return device.release();
+}
+
+void CSimDeviceFactory::putOnSimulatedBus(IDeviceInterface* device)
+{
+    CEnvironment::getInstance()->busRegistry().get(SimulatedBusName)->addDevice(device);
 }
 
 } // namespace Orx

@@ -18,6 +18,9 @@ public:
 
     // The bus every simulated device is put on, whatever "Bus" the entry names.
     static const std::string SimulatedBusName;
+    // Adds the device to "SimulatedBus"; the bus registry's configuration
+    // error leaves here when that bus is missing.
+    static void putOnSimulatedBus(IDeviceInterface* device);
 
 protected:
     // Name from the entry, createSimDevice, setProperties, then the device

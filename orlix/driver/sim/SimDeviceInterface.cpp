@@ -1,7 +1,6 @@
 #include "orlix/driver/sim/SimDeviceInterface.h"
 
 #include "orlix/core/CommunicationStateRequest.h"
-#include "orlix/core/IBus.h"
 #include "orlix/driver/sim/Bus/SimBus.h"
 #include "orlix/driver/sim/SimLoggers_p.h"
 #include "orlix/driver/sim/SimObjectDictionary.h"
@@ -94,7 +93,7 @@ void CSimDeviceInterface::addObjDicEntry(const void* data, unsigned int size, ui
 
 CSimBus* CSimDeviceInterface::simBus() const
 {
-    return dynamic_cast<CSimBus*>(getBus().get());
+    return CSimBus::of(this);
 }
 
 void CSimDeviceInterface::checkBus() const

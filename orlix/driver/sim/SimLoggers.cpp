@@ -10,17 +10,5 @@ log4cplus::Logger& simLogger()
     return *logger;
 }
 
-log4cplus::Logger& envLogger()
-{
-    static auto* logger = new log4cplus::Logger(log4cplus::Logger::getInstance("EnvLogger"));
-    return *logger;
-}
-
-log4cplus::Logger& ctorDtorLogger()
-{
-    static auto* logger = new log4cplus::Logger(log4cplus::Logger::getInstance("CtorDtorLogger"));
-    return *logger;
-}
-
 } // namespace SimLog
 } // namespace Orx

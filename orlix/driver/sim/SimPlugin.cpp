@@ -1,6 +1,7 @@
 #include "orlix/driver/sim/SimPlugin.h"
 
 #include "orlix/common/FactoryRegistry.h"
+#include "orlix/common/Loggers.h"
 #include "orlix/core/BusRegistry.h"
 #include "orlix/core/Environment.h"
 #include "orlix/core/IBusFactory.h"
@@ -17,7 +18,6 @@
 #include "orlix/driver/sim/IO/BufferedSimIoDeviceFactory.h"
 #include "orlix/driver/sim/IO/SimIoDeviceFactory.h"
 #include "orlix/driver/sim/SimDeviceFactory.h"
-#include "orlix/driver/sim/SimLoggers_p.h"
 
 #include <boost/property_tree/ptree.hpp>
 #include <log4cplus/loggingmacros.h>
@@ -28,7 +28,7 @@ namespace Orx {
 
 void RegisterSimFactories::operator()() const
 {
-    LOG4CPLUS_TRACE(SimLog::envLogger(), "Registering Sim plugin factories");
+    LOG4CPLUS_TRACE(envLogger(), "Registering Sim plugin factories");
     CEnvironment* environment = CEnvironment::getInstance();
 
     // A name already taken keeps its first factory; the results are not needed.

@@ -2,16 +2,12 @@
 
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/LinearScaling.h"
+#include "orlix/common/LoggedThrow.h"
 #include "orlix/core/DeviceInterface.h"
 #include "orlix/device/DeviceAcessGuard.h"
 #include "orlix/device/io/ISampleBufferInterface.h"
 #include "orlix/device/io/StdVectorSampleBuffer.h"
 #include "orlix/driver/sim/SimChannelCheck_p.h"
-#include "orlix/driver/sim/SimLoggers_p.h"
-
-#include <boost/optional.hpp>
-#include <boost/property_tree/ptree.hpp>
-#include <log4cplus/loggingmacros.h>
 
 #include <algorithm>
 #include <array>
@@ -233,8 +229,7 @@ void CBufferedSimAnalogIn::setSampleRate_Hz(double rate)
         const std::string text = "CBufferedSimAnalogIn " + d->deviceName()
                                  + ": sample rate out of the offered range.";
         const COutOfRangeException error(offered.lower(), rate, offered.upper(), text);
-        LOG4CPLUS_ERROR(log4cplus::Logger::getInstance("ExceptionLogger"),
-                        "Exception COutOfRangeException thrown: " << error.what());
+        logThrow("COutOfRangeException", error.what());
         throw error;
     }
     const bool was = isAcquiring();
@@ -287,12 +282,8 @@ void CBufferedSimAnalogIn::setSimulatedInput(unsigned char channel, double value
 void CBufferedSimAnalogIn::setInputsFromProperties(const boost::property_tree::ptree& tree)
 {
     for (unsigned int channel = 0; channel < d->m_ChannelCount; ++channel) {
-        double value = 0.0;
-        const boost::optional<std::string> text =
-            tree.get_optional<std::string>("AnalogInValues.Channel" + std::to_string(channel));
-        if (text && !SimDetail::parseDouble(*text, value))
-            value = 0.0;
-        setSimulatedInput(static_cast<unsigned char>(channel), value);
+        setSimulatedInput(static_cast<unsigned char>(channel),
+                          SimDetail::configuredAnalogInput(tree, channel));
     }
 }
 

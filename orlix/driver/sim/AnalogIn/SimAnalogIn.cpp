@@ -1,15 +1,12 @@
 #include "orlix/driver/sim/AnalogIn/SimAnalogIn.h"
 
 #include "orlix/core/DeviceInterface.h"
-#include "orlix/core/IBus.h"
 #include "orlix/driver/sim/Bus/SimBus.h"
 #include "orlix/driver/sim/SimAlarmBarrier_p.h"
 #include "orlix/driver/sim/SimChannelCheck_p.h"
 #include "orlix/driver/sim/SimLoggers_p.h"
 #include "zub/AlarmTimer.h"
 
-#include <boost/optional.hpp>
-#include <boost/property_tree/ptree.hpp>
 #include <log4cplus/loggingmacros.h>
 
 #include <array>
@@ -90,12 +87,8 @@ void CSimAnalogIn::setSimulatedInput(unsigned char channel, double value)
 void CSimAnalogIn::setInputsFromProperties(const boost::property_tree::ptree& tree)
 {
     for (unsigned int channel = 0; channel < getNoOfChannels(); ++channel) {
-        double value = 0.0;
-        const boost::optional<std::string> text =
-            tree.get_optional<std::string>("AnalogInValues.Channel" + std::to_string(channel));
-        if (text && !SimDetail::parseDouble(*text, value))
-            value = 0.0;
-        setSimulatedInput(static_cast<unsigned char>(channel), value);
+        setSimulatedInput(static_cast<unsigned char>(channel),
+                          SimDetail::configuredAnalogInput(tree, channel));
     }
 }
 
@@ -128,9 +121,7 @@ double CSimAnalogIn::noisyValue(double value) const
 
 CSimBus* CSimAnalogIn::simBus() const
 {
-    if (d->device == nullptr)
-        return nullptr;
-    return dynamic_cast<CSimBus*>(d->device->getBus().get());
+    return CSimBus::of(d->device);
 }
 
 void CSimAnalogIn::startNoiseSimulation()

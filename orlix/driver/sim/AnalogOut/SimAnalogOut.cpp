@@ -1,7 +1,6 @@
 #include "orlix/driver/sim/AnalogOut/SimAnalogOut.h"
 
 #include "orlix/core/DeviceInterface.h"
-#include "orlix/core/IBus.h"
 #include "orlix/device/IRemoteIoChannel.h"
 #include "orlix/driver/sim/Bus/SimBus.h"
 #include "orlix/driver/sim/SimChannelCheck_p.h"
@@ -92,10 +91,7 @@ double CSimAnalogOut::getSimulatedOutput(unsigned char channel) const
 
 CSimBus* CSimAnalogOut::simBus()
 {
-    IDeviceInterface* owner = device();
-    if (owner == nullptr)
-        return nullptr;
-    return dynamic_cast<CSimBus*>(owner->getBus().get());
+    return CSimBus::of(device());
 }
 
 } // namespace Orx

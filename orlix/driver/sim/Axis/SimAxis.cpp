@@ -1,6 +1,7 @@
 #include "orlix/driver/sim/Axis/SimAxis.h"
 
 #include "orlix/common/Exceptions.h"
+#include "orlix/common/LoggedThrow.h"
 #include "orlix/core/Environment.h"
 #include "orlix/core/IBus.h"
 #include "orlix/device/EmergencyEvent.h"
@@ -436,8 +437,7 @@ void CSimAxis::setProperties(const boost::property_tree::ptree& properties)
     if (minPosition > maxPosition) {
         const CConfigurationException error(static_cast<const INamedObject*>(this),
                                             "MinPosition > MaxPosition");
-        LOG4CPLUS_ERROR(log4cplus::Logger::getInstance("ExceptionLogger"),
-                        "Exception CConfigurationException thrown: " << error.what());
+        logThrow("CConfigurationException", error.what());
         throw error;
     }
     IAxisInterface::setProperties(properties);

@@ -19,6 +19,14 @@ public:
 
     const std::string& axisName() const { return axis->device()->getName(); }
 
+    // Bus check, then a new run of the homing timer.
+    void startRun()
+    {
+        CSimBus::checkConnected(axis->simBus(), axisName());
+        failed = false;
+        alarmTimer->start();
+    }
+
     CSimAxis* const axis;
     std::unique_ptr<Zub::CAlarmTimer> alarmTimer;
     std::atomic<double> homingSwitchSpeed{1000.0};
@@ -67,17 +75,13 @@ double CSimHomingInterface::getHomingOffset()
 
 void CSimHomingInterface::findHome(int method)
 {
-    CSimBus::checkConnected(d->axis->simBus(), d->axisName());
-    d->failed = false;
-    d->alarmTimer->start();
+    d->startRun();
     LOG4CPLUS_TRACE(SimLog::simLogger(), d->axisName() << " findHome() with method: " << method);
 }
 
 void CSimHomingInterface::findHome()
 {
-    CSimBus::checkConnected(d->axis->simBus(), d->axisName());
-    d->failed = false;
-    d->alarmTimer->start();
+    d->startRun();
     LOG4CPLUS_TRACE(SimLog::simLogger(), d->axisName() << " findHome()");
 }
 

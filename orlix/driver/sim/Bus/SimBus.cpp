@@ -3,6 +3,7 @@
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/LoggedThrow.h"
 #include "orlix/core/CommunicationStateRequest.h"
+#include "orlix/core/DeviceInterface.h"
 #include "orlix/driver/sim/SimLoggers_p.h"
 
 #include <log4cplus/loggingmacros.h>
@@ -79,6 +80,13 @@ void CSimBus::checkConnected(const CSimBus* bus, const std::string& deviceName)
     throwLogged<CDeviceAccessException>(
         "CDeviceAccessException",
         "Data link layer error - device " + deviceName + " is on no simulated bus");
+}
+
+CSimBus* CSimBus::of(const IDeviceInterface* device)
+{
+    if (device == nullptr)
+        return nullptr;
+    return dynamic_cast<CSimBus*>(device->getBus().get());
 }
 
 } // namespace Orx

@@ -11,6 +11,8 @@
 
 namespace Orx {
 
+class IDeviceInterface;
+
 class ORLIX_SIM_EXPORT CSimBus : public IBus
 {
 public:
@@ -39,6 +41,9 @@ public:
     // The check for a device that may sit on no simulated bus at all: such a
     // device refuses work the same way, with the device named in the text.
     static void checkConnected(const CSimBus* bus, const std::string& deviceName);
+    // The simulated bus a device was put on; null for no device, no bus or
+    // a bus of another kind.
+    static CSimBus* of(const IDeviceInterface* device);
 
     static const std::string TypeName;
 

@@ -1,7 +1,7 @@
 #include "orlix/driver/sim/Bus/SimBusFactory.h"
 
+#include "orlix/common/Loggers.h"
 #include "orlix/driver/sim/Bus/SimBus.h"
-#include "orlix/driver/sim/SimLoggers_p.h"
 
 #include <boost/property_tree/ptree.hpp>
 #include <log4cplus/loggingmacros.h>
@@ -10,7 +10,7 @@ namespace Orx {
 
 CSimBusFactory::~CSimBusFactory()
 {
-    LOG4CPLUS_TRACE(SimLog::ctorDtorLogger(), "DTOR CSimBusFactory");
+    LOG4CPLUS_TRACE(ctorDtorLogger(), "DTOR CSimBusFactory");
 }
 
 std::string CSimBusFactory::getTypeName() const

@@ -19,6 +19,20 @@ public:
     std::array<CSimControllerChannel, CSimControllerDevice::NumberOfChannels> channels;
 };
 
+class CSimControllerDevice::CChannelAccess
+{
+public:
+    CChannelAccess(std::mutex& mutex, CSimControllerChannel& channel)
+        : m_Lock(mutex), m_Channel(channel)
+    {
+    }
+    CSimControllerChannel* operator->() const { return &m_Channel; }
+
+private:
+    std::unique_lock<std::mutex> m_Lock;
+    CSimControllerChannel& m_Channel;
+};
+
 CSimControllerDevice::CSimControllerDevice(const std::string& name)
     : CSimDeviceInterface(name), IControllerInterface(name),
       d(std::make_unique<CSimControllerDevicePrivate>())
@@ -27,37 +41,30 @@ CSimControllerDevice::CSimControllerDevice(const std::string& name)
 
 CSimControllerDevice::~CSimControllerDevice() = default;
 
-void CSimControllerDevice::admit(unsigned char channel) const
+CSimControllerDevice::CChannelAccess CSimControllerDevice::admit(unsigned char channel)
 {
     checkBus();
     SimDetail::checkChannel(channel, NumberOfChannels);
+    return CChannelAccess(d->mutex, d->channels[channel]);
 }
 
 void CSimControllerDevice::writeSetPoint(unsigned char channel, double value)
 {
-    admit(channel);
+    const CChannelAccess access = admit(channel);
     LOG4CPLUS_TRACE(SimLog::simLogger(), "CSimControllerDevice " << CSimDeviceInterface::getName()
                                              << " writeSetPoint(Channel " << unsigned(channel)
                                              << ", SetPointValue " << value << ")");
-    std::lock_guard<std::mutex> lock(d->mutex);
-    d->channels[channel].setSetPoint(value);
+    access->setSetPoint(value);
 }
 
 void CSimControllerDevice::writeManualControlValue(unsigned char channel, double value)
 {
-    admit(channel);
-    std::lock_guard<std::mutex> lock(d->mutex);
-    d->channels[channel].setControlValue(value);
+    admit(channel)->setControlValue(value);
 }
 
 double CSimControllerDevice::readSetpoint(unsigned char channel)
 {
-    admit(channel);
-    double setPoint = 0.0;
-    {
-        std::lock_guard<std::mutex> lock(d->mutex);
-        setPoint = d->channels[channel].getSetPoint();
-    }
+    const double setPoint = admit(channel)->getSetPoint();
     LOG4CPLUS_TRACE(SimLog::simLogger(), "CSimControllerDevice " << CSimDeviceInterface::getName()
                                              << " readSetpoint(Channel " << unsigned(channel)
                                              << ") returns " << setPoint);
@@ -66,23 +73,17 @@ double CSimControllerDevice::readSetpoint(unsigned char channel)
 
 double CSimControllerDevice::readActualValue(unsigned char channel)
 {
-    admit(channel);
-    std::lock_guard<std::mutex> lock(d->mutex);
-    return d->channels[channel].actualValue();
+    return admit(channel)->actualValue();
 }
 
 double CSimControllerDevice::readControlValue(unsigned char channel)
 {
-    admit(channel);
-    std::lock_guard<std::mutex> lock(d->mutex);
-    return d->channels[channel].controlValue();
+    return admit(channel)->controlValue();
 }
 
 uint32_t CSimControllerDevice::readStatus(unsigned char channel)
 {
-    admit(channel);
-    std::lock_guard<std::mutex> lock(d->mutex);
-    return d->channels[channel].status();
+    return admit(channel)->status();
 }
 
 void CSimControllerDevice::startCalibration(unsigned char channel)
@@ -95,26 +96,21 @@ void CSimControllerDevice::startCalibration(unsigned char channel)
 
 void CSimControllerDevice::enableControlLoop(unsigned char channel, bool enable)
 {
-    admit(channel);
+    const CChannelAccess access = admit(channel);
     LOG4CPLUS_TRACE(SimLog::simLogger(), "CSimControllerDevice " << CSimDeviceInterface::getName()
                                              << " enableControlLoop(Channel " << unsigned(channel)
                                              << " Enable " << (enable ? "true" : "false"));
-    std::lock_guard<std::mutex> lock(d->mutex);
-    d->channels[channel].setEnabled(enable);
+    access->setEnabled(enable);
 }
 
 void CSimControllerDevice::setManualMode(unsigned char channel, bool manual)
 {
-    admit(channel);
-    std::lock_guard<std::mutex> lock(d->mutex);
-    d->channels[channel].setManualMode(manual);
+    admit(channel)->setManualMode(manual);
 }
 
 bool CSimControllerDevice::isControlLoopEnabled(unsigned char channel)
 {
-    admit(channel);
-    std::lock_guard<std::mutex> lock(d->mutex);
-    return d->channels[channel].isEnabled();
+    return admit(channel)->isEnabled();
 }
 
 unsigned short CSimControllerDevice::getNoOfChannels() const

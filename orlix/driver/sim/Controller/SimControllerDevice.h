@@ -42,8 +42,10 @@ public:
     IDeviceInterface* device() override;
 
 private:
-    // The bus check, then the channel check: a refused call touches nothing.
-    void admit(unsigned char channel) const;
+    class CChannelAccess;
+    // The bus check, then the channel check (a refused call touches nothing),
+    // then the channel under the device's lock for as long as the result lives.
+    CChannelAccess admit(unsigned char channel);
 
     std::unique_ptr<CSimControllerDevicePrivate> d;
 };

@@ -1,7 +1,6 @@
 #include "orlix/driver/sim/DigitalIn/SimDigitalIn.h"
 
 #include "orlix/core/DeviceInterface.h"
-#include "orlix/core/IBus.h"
 #include "orlix/driver/sim/Bus/SimBus.h"
 #include "orlix/driver/sim/SimChannelCheck_p.h"
 #include "orlix/driver/sim/SimLoggers_p.h"
@@ -84,9 +83,7 @@ void CSimDigitalIn::setInputsFromProperties(const boost::property_tree::ptree& t
 
 CSimBus* CSimDigitalIn::simBus() const
 {
-    if (m_Device == nullptr)
-        return nullptr;
-    return dynamic_cast<CSimBus*>(m_Device->getBus().get());
+    return CSimBus::of(m_Device);
 }
 
 } // namespace Orx

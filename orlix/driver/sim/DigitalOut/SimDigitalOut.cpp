@@ -1,7 +1,6 @@
 #include "orlix/driver/sim/DigitalOut/SimDigitalOut.h"
 
 #include "orlix/core/DeviceInterface.h"
-#include "orlix/core/IBus.h"
 #include "orlix/driver/sim/Bus/SimBus.h"
 #include "orlix/driver/sim/SimChannelCheck_p.h"
 #include "orlix/driver/sim/SimLoggers_p.h"
@@ -72,10 +71,7 @@ unsigned int CSimDigitalOut::outputStates() const
 
 CSimBus* CSimDigitalOut::simBus()
 {
-    IDeviceInterface* owner = device();
-    if (owner == nullptr)
-        return nullptr;
-    return dynamic_cast<CSimBus*>(owner->getBus().get());
+    return CSimBus::of(device());
 }
 
 } // namespace Orx

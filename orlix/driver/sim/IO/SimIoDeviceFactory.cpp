@@ -1,7 +1,5 @@
 #include "orlix/driver/sim/IO/SimIoDeviceFactory.h"
 
-#include "orlix/core/BusRegistry.h"
-#include "orlix/core/Environment.h"
 #include "orlix/driver/sim/IO/SimIoDevice.h"
 #include "orlix/driver/sim/SimDeviceFactory.h"
 
@@ -18,9 +16,7 @@ IDeviceInterface* CSimIoDeviceFactory::createObjectImpl(const boost::property_tr
 {
     const std::string name = deviceNameFromProperties(properties);
     auto device = std::make_unique<CSimIoDevice>(name);
-    std::shared_ptr<IBus> bus =
-        CEnvironment::getInstance()->busRegistry().get(CSimDeviceFactory::SimulatedBusName);
-    bus->addDevice(device.get());
+    CSimDeviceFactory::putOnSimulatedBus(device.get());
     return device.release();
 }
 
