@@ -31,7 +31,12 @@ CCANopenSlaveRixAccessor::CCANopenSlaveRixAccessor(CSDOServer* sdoServer) : m_sd
     m_rixServer.setRixAccessibleObject(this);
 }
 
-CCANopenSlaveRixAccessor::~CCANopenSlaveRixAccessor() = default;
+CCANopenSlaveRixAccessor::~CCANopenSlaveRixAccessor()
+{
+    // The serving thread uses this object's buffer, which members destroyed
+    // in reverse order would free before the server stops that thread.
+    m_rixServer.stopServerThread();
+}
 
 int CCANopenSlaveRixAccessor::startRixServer(unsigned int baudRate)
 {

@@ -95,16 +95,45 @@ public:
     void segmentWrite(const std::uint8_t* data);
     std::uint64_t timeout() const { return frameTimeout.load(); }
     int answerLine(int code);
-    int sendText(const std::string& text) { return RixHwBufWr(&channel, text.data(), unsigned(text.size())); }
+    int sendText(const std::string& text) { return writeBytes(text.data(), unsigned(text.size())); }
+    // The serving side's channel calls. Each holds the channel lock for its
+    // time-out at most, so that opening or closing from another thread never
+    // pulls the descriptor from under a call in progress.
+    int getChar(char& c)
+    {
+        std::lock_guard<std::mutex> lock(channelMutex);
+        return RixHwSerGetCharTimeout(&channel, &c, timeout());
+    }
+    int readBytes(void* buffer, unsigned int count)
+    {
+        std::lock_guard<std::mutex> lock(channelMutex);
+        return RixHwSerRead(&channel, buffer, count, timeout());
+    }
+    int putChar(char c)
+    {
+        std::lock_guard<std::mutex> lock(channelMutex);
+        return RixHwSerPutChar(&channel, c);
+    }
+    int writeBytes(const void* data, unsigned int count)
+    {
+        std::lock_guard<std::mutex> lock(channelMutex);
+        return RixHwBufWr(&channel, data, count);
+    }
     bool stopping() const { return stop.load(); }
 
     CRixServer* q;
+    // Taken after serveMutex, never while calling the accessible object.
+    std::mutex channelMutex;
     RixBusRecord channel;
+    // Whether the channel's handle is set, readable without waiting for a
+    // channel call in progress.
+    std::atomic<bool> connected{false};
     // Reply: length byte and data; the opcode is always 00h.
     std::uint8_t replyData[MaxFrameBytes] = {};
     std::uint8_t replyLength = 0;
     std::atomic<unsigned short> frameTimeout{200};
-    IRixAccessible* accessible = nullptr;
+    // Set by the owner's thread, read by the serving one.
+    std::atomic<IRixAccessible*> accessible{nullptr};
     std::unique_ptr<CRixServerThread> thread;
     CRixDataTransfer transfer;
     // Which segmented transfer a successful initiate opened, if any.
@@ -142,44 +171,66 @@ CRixServer::CRixServer() : d(std::make_unique<RixServerPrivate>(this))
 
 CRixServer::~CRixServer()
 {
-    d->stop = true;
-    if (d->thread->isActive()) {
-        d->thread->requestStop();
-        d->thread->waitForCompletion(1000);
-    }
+    stopServerThread();
     d->thread.reset();
     if (isConnected())
-        RixHwSerCloseChannel(&d->channel);
+        closeSerialConnection();
+}
+
+void CRixServer::stopServerThread()
+{
+    d->stop = true;
+    d->thread->requestStop();
+    if (d->thread->waitForCompletion(1000))
+        return;
+    PARLO_LOG(LEVEL_WARN, "RIX: server thread still busy after 1000 ms, waiting on");
+    // The body uses this server and its accessible object: never leave it
+    // running on them. It ends within a few frame time-outs.
+    while (!d->thread->waitForCompletion(1000)) {
+    }
 }
 
 int CRixServer::openSerialConnection(const char* portName, unsigned int baudRate)
 {
+    std::lock_guard<std::mutex> lock(d->channelMutex);
     const int rc = RixSerOpenChannel(&d->channel, portName, baudRate);
     if (rc != 0 && rc != RIX_ERR_BUSY)
         d->channel.handle = 0;
+    d->connected = d->channel.handle != 0;
     return rc;
 }
 
-int CRixServer::closeSerialConnection() { return RixHwSerCloseChannel(&d->channel); }
+int CRixServer::closeSerialConnection()
+{
+    std::lock_guard<std::mutex> lock(d->channelMutex);
+    const int rc = RixHwSerCloseChannel(&d->channel);
+    d->connected = d->channel.handle != 0;
+    return rc;
+}
 
 int CRixServer::changeBaudRate(unsigned int baudRate)
 {
-    if (!isConnected())
+    std::lock_guard<std::mutex> lock(d->channelMutex);
+    if (d->channel.handle == 0)
         return -ZUB_ERR_WRONG_DEVICE_STATE;
     return RixHwSerChangeBaudrate(&d->channel, baudRate);
 }
 
-bool CRixServer::isConnected() const { return d->channel.handle != 0; }
+bool CRixServer::isConnected() const { return d->connected; }
 void CRixServer::setRixAccessibleObject(IRixAccessible* accessible) { d->accessible = accessible; }
 unsigned short CRixServer::frameTimeoutMsecs() const { return d->frameTimeout; }
 void CRixServer::setFrameTimeoutMsecs(unsigned short ms) { d->frameTimeout = ms; }
-void CRixServer::startServerThread() { d->thread->start(); }
+void CRixServer::startServerThread()
+{
+    d->stop = false;
+    d->thread->start();
+}
 
 unsigned int CRixServer::readObjDicEntry(void* buffer, unsigned short size, const CObjDicIndex& key)
 {
     PARLO_LOG(StackDiag::LEVEL_INFO, "CRixServer::readObjDicEntry 0x%04x 0x%04x", key.index(), key.subIndex());
-    if (d->accessible != nullptr)
-        return d->accessible->rixReadObjDicEntry(buffer, size, key);
+    if (IRixAccessible* accessible = d->accessible.load())
+        return accessible->rixReadObjDicEntry(buffer, size, key);
     if (size >= 4)
         putLe32(static_cast<std::uint8_t*>(buffer), 0x11223344u);
     std::fputs("CRixServer::readObjDicEntry() not implemented\n", stderr);
@@ -188,8 +239,8 @@ unsigned int CRixServer::readObjDicEntry(void* buffer, unsigned short size, cons
 
 unsigned int CRixServer::writeObjDicEntry(const void* data, unsigned short size, const CObjDicIndex& key)
 {
-    if (d->accessible != nullptr)
-        return d->accessible->rixWriteObjDicEntry(data, size, key);
+    if (IRixAccessible* accessible = d->accessible.load())
+        return accessible->rixWriteObjDicEntry(data, size, key);
     std::fputs("CRixServer::writeObjDicEntry() not implemented\n", stderr);
     return 0;
 }
@@ -208,7 +259,7 @@ int CRixServer::processRixProtocol()
 int RixServerPrivate::serveOne()
 {
     char c = 0;
-    const int rc = RixHwSerGetCharTimeout(&channel, &c, timeout());
+    const int rc = getChar(c);
     if (rc != 0)
         return rc;
     const auto first = static_cast<std::uint8_t>(c);
@@ -218,17 +269,17 @@ int RixServerPrivate::serveOne()
         PARLO_LOG(StackDiag::LEVEL_INFO, "RIX: ASCII Protocol");
         return serveLine(c);
     }
-    RixHwSerPutChar(&channel, Nak);
+    putChar(Nak);
     return -ZUB_ERR_RS232_UNKNOWN_CMD;
 }
 
 int RixServerPrivate::serveFrame(std::uint8_t opcode)
 {
-    int rc = RixHwSerPutChar(&channel, Ack);
+    int rc = putChar(Ack);
     if (rc != 0)
         return rc;
     std::uint8_t length = 0;
-    rc = RixHwSerRead(&channel, &length, 1, timeout());
+    rc = readBytes(&length, 1);
     if (rc != 0)
         return rc;
     // Data words and CRC; up to 514 bytes, never wrapped to 8 bits.
@@ -237,15 +288,15 @@ int RixServerPrivate::serveFrame(std::uint8_t opcode)
     if (count > MaxFrameBytes) {
         for (unsigned int left = count; left > 0;) {
             const unsigned int chunk = left < MaxFrameBytes ? left : MaxFrameBytes;
-            rc = RixHwSerRead(&channel, frame, chunk, timeout());
+            rc = readBytes(frame, chunk);
             if (rc != 0)
                 return rc;
             left -= chunk;
         }
-        RixHwSerPutChar(&channel, Nak);
+        putChar(Nak);
         return -ZUB_ERR_RS232_DLC;
     }
-    rc = RixHwSerRead(&channel, frame, count, timeout());
+    rc = readBytes(frame, count);
     if (rc != 0)
         return rc;
     const unsigned int dataBytes = count - 2;
@@ -253,7 +304,7 @@ int RixServerPrivate::serveFrame(std::uint8_t opcode)
     std::memcpy(withCrc, frame, count);
     // The received CRC, low byte first, joins the words as the last word.
     if (frameCrc(opcode, length, withCrc, count) != 0) {
-        RixHwSerPutChar(&channel, Nak);
+        putChar(Nak);
         return -ZUB_ERR_RS232_CRC;
     }
     static const unsigned int minBytes[] = {4, 5, 4, 8, 0, 1};
@@ -261,10 +312,10 @@ int RixServerPrivate::serveFrame(std::uint8_t opcode)
     if (opcode == 0x15 && !tooShort)
         tooShort = (frame[0] & 0x3Fu) > dataBytes - 1;
     if (tooShort) {
-        RixHwSerPutChar(&channel, Nak);
+        putChar(Nak);
         return -ZUB_ERR_RS232_DLC;
     }
-    rc = RixHwSerPutChar(&channel, Ack);
+    rc = putChar(Ack);
     if (rc != 0)
         return rc;
     execute(opcode, frame, dataBytes);
@@ -294,15 +345,16 @@ void RixServerPrivate::execute(std::uint8_t opcode, const std::uint8_t* data, un
         transfer.nodeId = data[3];
         segments = NO_SEGMENTS;
         std::uint32_t code = SDO_ABORT_UNSUPPORTED_ACCESS;
+        IRixAccessible* const target = accessible.load();
         if (opcode == 0x12) {
             PARLO_LOG(StackDiag::LEVEL_INFO, "RIX: segmented read init");
-            if (accessible != nullptr)
-                code = accessible->rixInitSegmentedRead(transfer);
+            if (target != nullptr)
+                code = target->rixInitSegmentedRead(transfer);
         } else {
             transfer.dataSize = le32(data + 4);
             PARLO_LOG(StackDiag::LEVEL_INFO, "segmentedWriteInit() DataSize: %d", int(transfer.dataSize));
-            if (accessible != nullptr)
-                code = accessible->rixInitSegmentedWrite(transfer);
+            if (target != nullptr)
+                code = target->rixInitSegmentedWrite(transfer);
         }
         if (code == 0)
             segments = opcode == 0x12 ? SEGMENTED_READ : SEGMENTED_WRITE;
@@ -324,7 +376,8 @@ void RixServerPrivate::execute(std::uint8_t opcode, const std::uint8_t* data, un
 void RixServerPrivate::segmentRead()
 {
     PARLO_LOG(StackDiag::LEVEL_INFO, "RIX: segmentedRead() TransferedBytes %d", int(transfer.transferredBytes));
-    if (segments != SEGMENTED_READ || accessible == nullptr) {
+    IRixAccessible* const target = accessible.load();
+    if (segments != SEGMENTED_READ || target == nullptr) {
         putLe32(replyData, SDO_ABORT_GENERAL);
         replyLength = 2;
         return;
@@ -333,7 +386,7 @@ void RixServerPrivate::segmentRead()
         = transfer.dataSize > transfer.transferredBytes ? transfer.dataSize - transfer.transferredBytes : 0;
     const auto n = static_cast<std::uint8_t>(remaining > 63 ? 63 : remaining);
     replyData[4] = static_cast<std::uint8_t>((transfer.toggle ? 0x40 : 0) | (remaining > 63 ? 0x80 : 0) | n);
-    const std::uint32_t code = accessible->rixReadSegment(transfer, replyData + 5, n);
+    const std::uint32_t code = target->rixReadSegment(transfer, replyData + 5, n);
     putLe32(replyData, code);
     if (code == 0) {
         transfer.toggle ^= 1;
@@ -350,7 +403,8 @@ void RixServerPrivate::segmentWrite(const std::uint8_t* data)
     const std::uint8_t control = data[0];
     const std::uint8_t n = control & 0x3F;
     std::uint32_t code = 0;
-    if (segments != SEGMENTED_WRITE || accessible == nullptr) {
+    IRixAccessible* const target = accessible.load();
+    if (segments != SEGMENTED_WRITE || target == nullptr) {
         code = SDO_ABORT_GENERAL;
     } else if (((control >> 6) & 1) != transfer.toggle) {
         PARLO_LOG(LEVEL_WARN, "RixServerPrivate::segmentedWrite() SDO_ABORT_TOGGLE_BIT");
@@ -358,7 +412,7 @@ void RixServerPrivate::segmentWrite(const std::uint8_t* data)
     } else {
         std::uint8_t segment[64];
         std::memcpy(segment, data + 1, n);
-        code = accessible->rixWriteSegment(transfer, segment, n);
+        code = target->rixWriteSegment(transfer, segment, n);
         if (code == 0)
             transfer.transferredBytes += n;
     }
@@ -371,12 +425,12 @@ void RixServerPrivate::segmentWrite(const std::uint8_t* data)
 
 int RixServerPrivate::sendReply()
 {
-    int rc = RixHwSerPutChar(&channel, 0x00);
+    int rc = putChar(0x00);
     if (rc != 0)
         return rc;
     for (;;) {
         char c = 0;
-        rc = RixHwSerGetCharTimeout(&channel, &c, timeout());
+        rc = getChar(c);
         if (rc != 0)
             return rc;
         if (c == Ack)
@@ -389,11 +443,11 @@ int RixServerPrivate::sendReply()
     const std::uint16_t crc = frameCrc(0x00, replyLength, replyData, bytes);
     out[1 + bytes] = static_cast<std::uint8_t>(crc & 0xFF);
     out[2 + bytes] = static_cast<std::uint8_t>(crc >> 8);
-    rc = RixHwBufWr(&channel, out, bytes + 3);
+    rc = writeBytes(out, bytes + 3);
     if (rc != 0)
         return rc;
     char c = 0;
-    rc = RixHwSerGetCharTimeout(&channel, &c, timeout());
+    rc = getChar(c);
     if (rc != 0)
         return rc;
     return c == Ack ? 0 : -ZUB_ERR_RS232_NO_ACK;
@@ -413,7 +467,7 @@ int RixServerPrivate::serveLine(char first)
     bool overlong = false;
     for (;;) {
         char c = 0;
-        const int rc = RixHwSerGetCharTimeout(&channel, &c, timeout());
+        const int rc = getChar(c);
         if (rc == RIX_ERR_TIMEOUT) {
             // Waiting for the rest of a line still lets the server stop.
             if (stopping())

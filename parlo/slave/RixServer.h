@@ -17,7 +17,7 @@ class PARLO_EXPORT CRixServer
 {
 public:
     CRixServer();
-    // Stops the thread (waiting up to 1000 ms) and closes the channel.
+    // Stops the thread, waits for it to end and closes the channel.
     virtual ~CRixServer();
     CRixServer(const CRixServer&) = delete;
     CRixServer& operator=(const CRixServer&) = delete;
@@ -33,6 +33,9 @@ public:
     void setFrameTimeoutMsecs(unsigned short ms);
 
     void startServerThread();
+    // Stops the thread and returns once it has ended, so that what it serves
+    // may be destroyed; a no-op when it does not run.
+    void stopServerThread();
     // Serves one request in the caller's thread.
     int processRixProtocol();
 

@@ -1,3 +1,4 @@
+#include "parlo/objdic/LocalObjDictionary.h"
 #include "parlo/slave/CANopenSlaveRixAccessor.h"
 #include "parlo/slave/RixServer.h"
 #include "tests/parlo/sdo/SdoServerTestPeer.h"
@@ -103,6 +104,25 @@ protected:
         return reply;
     }
 
+    // A value the serving thread writes, read under the dictionary lock it
+    // writes under: the reply over the line orders nothing for the test.
+    template <class T>
+    T stored(const T& value) const
+    {
+        Zub::CObjDicAccessGuard guard(server.objectDictionary());
+        return value;
+    }
+    std::string storedText(std::size_t bytes) const
+    {
+        Zub::CObjDicAccessGuard guard(server.objectDictionary());
+        return std::string(server.text, bytes);
+    }
+    std::string storedText() const
+    {
+        Zub::CObjDicAccessGuard guard(server.objectDictionary());
+        return std::string(server.text, strnlen(server.text, sizeof server.text));
+    }
+
     static Bytes keyOf(std::uint16_t index, std::uint8_t sub, std::uint8_t node = 5)
     {
         return {std::uint8_t(index), std::uint8_t(index >> 8), sub, node};
@@ -120,17 +140,17 @@ TEST_F(RixServerTest, AsciiReadsAndWrites)
     EXPECT_EQ("572662306\r", ask("r00200100:d\r", 10));
     EXPECT_EQ("4369\r", ask("r00200000:u\r", 5));
     EXPECT_EQ("o\r", ask("w00200100:d500\r", 2));
-    EXPECT_EQ(500u, server.u32);
+    EXPECT_EQ(500u, stored(server.u32));
     EXPECT_EQ("o\r", ask("w00200100:d-1\n", 2));
-    EXPECT_EQ(0xFFFFFFFFu, server.u32);
+    EXPECT_EQ(0xFFFFFFFFu, stored(server.u32));
     // Values with the top bit set are written as sent, not saturated.
     EXPECT_EQ("o\r", ask("w00200100:h80000001\r", 2));
-    EXPECT_EQ(0x80000001u, server.u32);
+    EXPECT_EQ(0x80000001u, stored(server.u32));
     EXPECT_EQ("80000001\r", ask("r00200100:h\r", 9));
     EXPECT_EQ("-2147483647\r", ask("r00200100:d\r", 12));
     // A four-byte write into a two-byte entry stores what the entry takes.
     EXPECT_EQ("o\r", ask("w00200000:h1234\r", 2));
-    EXPECT_EQ(0x1234u, server.u16);
+    EXPECT_EQ(0x1234u, stored(server.u16));
 }
 
 TEST_F(RixServerTest, MalformedAsciiLinesAnswerErrorsAndChangeNothing)
@@ -152,7 +172,7 @@ TEST_F(RixServerTest, MalformedAsciiLinesAnswerErrorsAndChangeNothing)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.reply, ask(c.line, std::strlen(c.reply))) << c.line;
-        EXPECT_EQ(0x22222222u, server.u32) << c.line;
+        EXPECT_EQ(0x22222222u, stored(server.u32)) << c.line;
     }
     // The server is still serving.
     EXPECT_EQ("22222222\r", ask("r00200100\r", 9));
@@ -179,7 +199,7 @@ TEST_F(RixServerTest, BinaryReadAndWholeWrite)
     reply = frame(0x11, write);
     ASSERT_EQ(1u + 4u + 2u, reply.size());
     EXPECT_EQ(0u, le32At(reply, 1));
-    EXPECT_EQ(0x0807060504030201ull, server.u64);
+    EXPECT_EQ(0x0807060504030201ull, stored(server.u64));
 
     reply = frame(0x10, keyOf(0x3000, 0));
     ASSERT_EQ(11u, reply.size());
@@ -192,7 +212,7 @@ TEST_F(RixServerTest, BadFramesAreRefusedAndChangeNothing)
     for (std::uint8_t b : {9, 9, 9, 9})
         write.push_back(b);
     EXPECT_EQ("handshake F", frame(0x11, write, false));
-    EXPECT_EQ(0x22222222u, server.u32);
+    EXPECT_EQ(0x22222222u, stored(server.u32));
 
     // A write without room for data: too short for its opcode.
     EXPECT_EQ("handshake F", frame(0x11, {0x01, 0x20}));
@@ -204,7 +224,7 @@ TEST_F(RixServerTest, BadFramesAreRefusedAndChangeNothing)
     std::string oversized(1, char(200));
     oversized += std::string(2 * 200 + 4, '\x11');
     EXPECT_EQ("F", ask(oversized, 1));
-    EXPECT_EQ(0x22222222u, server.u32);
+    EXPECT_EQ(0x22222222u, stored(server.u32));
 
     // Segment frames without a successful initiate.
     std::string reply = frame(0x14, {0, 0});
@@ -247,9 +267,9 @@ TEST_F(RixServerTest, SegmentedWriteWithToggleCheck)
     std::string reply = frame(0x15, {0x03, 'x', 'y', 'z'});
     EXPECT_EQ(0x05030000u, le32At(reply, 1));
     EXPECT_EQ(0x03, reply[5]);
-    EXPECT_EQ(std::string(16, '\0'), std::string(server.text, 16));
+    EXPECT_EQ(std::string(16, '\0'), storedText(16));
     EXPECT_EQ(0u, le32At(frame(0x15, {0x43, 'd', 'e', 'f'}), 1));
-    EXPECT_EQ("abcdef", std::string(server.text));
+    EXPECT_EQ("abcdef", storedText());
 
     // Announced sizes are bounded by the entry.
     init = keyOf(0x2003, 0);
@@ -274,8 +294,22 @@ TEST_F(RixServerTest, SerialReadLeavesCanSegmentedDownloadIntact)
     sent = server.takeSent();
     ASSERT_EQ(1u, sent.size());
     EXPECT_EQ(0x20, sent[0][0]);
-    EXPECT_EQ("CAN-ok", std::string(server.text));
-    EXPECT_EQ(7u, server.u32);
+    EXPECT_EQ("CAN-ok", storedText());
+    EXPECT_EQ(7u, stored(server.u32));
+}
+
+TEST_F(RixServerTest, ChannelClosedAndReopenedWhileServing)
+{
+    Zub::CRixServer& rix = *accessor.rixServer();
+    EXPECT_EQ("22222222\r", ask("r00200100\r", 9));
+    EXPECT_EQ(0, rix.closeSerialConnection());
+    EXPECT_FALSE(rix.isConnected());
+    EXPECT_EQ(-517, rix.changeBaudRate(9600));
+    ASSERT_EQ(0, rix.openSerialConnection(pty.slavePath().c_str(), 115200));
+    EXPECT_TRUE(rix.isConnected());
+    // The same thread serves the reopened channel.
+    EXPECT_EQ("o\r", ask("w00200100:d42\r", 2));
+    EXPECT_EQ(42u, stored(server.u32));
 }
 
 TEST(RixServerStandalone, OpenCloseAndNoAccessibleObject)
