@@ -33,6 +33,8 @@ public:
     {
         d_func()->now = [this] { return clock; };
     }
+    // The axis's timers call its overrides and the clock: they end first.
+    ~CSteppedAxis() override { stopTimers(); }
 
     void advance(int seconds) { clock = clock.addSecs(seconds); }
 
