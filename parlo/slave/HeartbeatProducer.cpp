@@ -36,8 +36,10 @@ void CHeartbeatProducer::finishDataAccess(CSdoTransferData& transfer)
 
 void CHeartbeatProducer::start()
 {
+    // The time is dictionary data (a restore writes it): read under its lock.
+    const std::uint16_t ms = heartbeatTimeMsecs();
     if (CAlarmTimer* timer = cycleTimer())
-        timer->setInterval(m_heartbeatTime);
+        timer->setInterval(ms);
     CCyclMsgProducer::start();
 }
 
