@@ -14,11 +14,24 @@ CCANListener::CCANListener(eListenerTypes type) : m_CanID(0), m_type(type)
 {
 }
 
+CCANListener::CCANListener(const CCANListener& other)
+    : m_CanID(other.m_CanID), m_type(other.m_type), m_bus(other.getBus())
+{
+}
+
+CCANListener& CCANListener::operator=(const CCANListener& other)
+{
+    m_CanID = other.m_CanID;
+    m_type = other.m_type;
+    m_bus.store(other.getBus(), std::memory_order_release);
+    return *this;
+}
+
 CCANListener::~CCANListener() = default;
 
 void CCANListener::setBus(CCANopenBus* bus)
 {
-    m_bus = bus;
+    m_bus.store(bus, std::memory_order_release);
 }
 
 void CCANListener::setCanId(unsigned int canId)
@@ -29,12 +42,13 @@ void CCANListener::setCanId(unsigned int canId)
     const unsigned int oldId = m_CanID;
     m_CanID = canId;
     if (registered)
-        m_bus->changeListenerCanId(this, oldId);
+        getBus()->changeListenerCanId(this, oldId);
 }
 
 bool CCANListener::isRegisteredOnBus() const
 {
-    return m_bus != nullptr && m_bus->isListenerRegistered(this);
+    CCANopenBus* bus = getBus();
+    return bus != nullptr && bus->isListenerRegistered(this);
 }
 
 } // namespace Zub

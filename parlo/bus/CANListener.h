@@ -4,6 +4,8 @@
 
 #include "parlo/parlo_export.h"
 
+#include <atomic>
+
 namespace Zub {
 
 class CCANMsg;
@@ -18,8 +20,8 @@ public:
     // no slot on a bus.
     CCANListener(unsigned int canId, eListenerTypes type);
     explicit CCANListener(eListenerTypes type = SDO);
-    CCANListener(const CCANListener&) = default;
-    CCANListener& operator=(const CCANListener&) = default;
+    CCANListener(const CCANListener& other);
+    CCANListener& operator=(const CCANListener& other);
 
     // Does not unregister: the owner removes the listener from its bus first.
     virtual ~CCANListener();
@@ -29,7 +31,7 @@ public:
 
     unsigned int getCanId() const { return m_CanID; }
     eListenerTypes getTypId() const { return m_type; }
-    CCANopenBus* getBus() const { return m_bus; }
+    CCANopenBus* getBus() const { return m_bus.load(std::memory_order_acquire); }
 
     // Moves a registered listener to its new slot on its bus.
     void setCanId(unsigned int canId);
@@ -40,7 +42,8 @@ protected:
 
 private:
     eListenerTypes m_type;
-    CCANopenBus* m_bus = nullptr;
+    // Set when the listener is filed (re-filed by any thread), read by its users.
+    std::atomic<CCANopenBus*> m_bus{nullptr};
 };
 
 } // namespace Zub

@@ -176,8 +176,10 @@ int CCANopenBus::writeMsg(const CCANMsg& msg)
             PARLO_LOG(StackDiag::LEVEL_ERROR, "m_pCANController->writeMsg(rMsg) returned %d", result);
             notifyDllEvent(static_cast<unsigned int>(result));
         }
-    } else if (d->txCallback) {
-        d->txCallback(msg);
+    } else {
+        CGuard guard(d->txCallbackMutex);
+        if (d->txCallback)
+            d->txCallback(msg);
     }
     return result;
 }
@@ -193,17 +195,20 @@ void CCANopenBus::notifyRecvMsg(const CCANMsg& msg)
                 listener->processRxMsg(msg);
         }
     }
+    CGuard guard(d->rxCallbackMutex);
     if (d->rxCallback)
         d->rxCallback(msg);
 }
 
 void CCANopenBus::setCANRxCallback(const MsgCallback& callback)
 {
+    CGuard guard(d->rxCallbackMutex);
     d->rxCallback = callback;
 }
 
 void CCANopenBus::setCANTxCallback(const MsgCallback& callback)
 {
+    CGuard guard(d->txCallbackMutex);
     d->txCallback = callback;
 }
 
@@ -221,9 +226,9 @@ std::uint64_t CCANopenBus::msecsSinceLastRx() const
 CCANListener* CCANopenBus::addListener(CCANListener& listener)
 {
     const unsigned int canId = listener.getCanId();
-    CCANListener* previous = canId < CListenerArchive::SLOT_COUNT ? d->archive.getListener(canId) : nullptr;
     listener.setBus(this);
     CGuard guard(d->mutex);
+    CCANListener* previous = canId < CListenerArchive::SLOT_COUNT ? d->archive.getListener(canId) : nullptr;
     d->archive.removeListener(canId);
     d->archive.addListener(&listener);
     return previous;
@@ -277,6 +282,7 @@ bool CCANopenBus::isListenerRegistered(const CCANListener* listener) const
 
 CCANListener* CCANopenBus::listener(unsigned int canId) const
 {
+    CGuard guard(d->mutex);
     return d->archive.getListener(canId);
 }
 
@@ -395,6 +401,8 @@ void CCANopenBus::handleProcDataChange(CRemoteDevice* device, unsigned short ind
 
 void CCANopenBus::getDetectedNodeIdList(CNodeIdListBitfield& list) const
 {
+    // The boot-up listener adds ids on the dispatch thread under the bus mutex.
+    CGuard guard(d->mutex);
     d->detected.getNodeIdBitfield(list);
 }
 

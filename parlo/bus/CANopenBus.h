@@ -103,6 +103,8 @@ public:
     int close();
     bool isConnected() const;
 
+    // Return once a call of the callback replaced has ended. A callback must
+    // not take the bus mutex nor wait for a thread that sets it.
     void setCANRxCallback(const MsgCallback& callback);
     void setCANTxCallback(const MsgCallback& callback);
     // Switches the hand-over of received frames to listeners; sending stays.

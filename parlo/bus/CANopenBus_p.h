@@ -55,7 +55,12 @@ public:
     std::atomic<unsigned int> sdoTimeoutPreop{100};
     bool rxEnabled = true; // under mutex
 
+    // Each callback is called under its own lock, so a setter returns only
+    // after a call of the callback it replaces has ended (its object may go
+    // next). Recursive for a callback that writes on this bus or sets itself.
+    CMutex rxCallbackMutex;
     CCANopenBus::MsgCallback rxCallback;
+    CMutex txCallbackMutex;
     CCANopenBus::MsgCallback txCallback;
 };
 

@@ -11,6 +11,8 @@
 #include "parlo/sdo/SDOClient.h"
 #include "parlo/sdo/SdoClientTakeover.h"
 #include "zub/ErrorCodes.h"
+#include "zub/Guard.h"
+#include "zub/Mutex.h"
 #include "zub/PollingTimer.h"
 #include "zub/Thread.h"
 
@@ -122,9 +124,13 @@ int CCANopenBus::scanNetworkFast(CNetworkScanList& list, INetworkScanEventHandle
 
 int CCANopenBus::initDeviceDetection(bool commReset, bool nodeReset, IProgressMsgListener*)
 {
-    detectedNodeIdList()->clear();
-    if (!bootupListener()->isListening())
-        setupBootupListener();
+    {
+        // The boot-up listener fills the list on the dispatch thread.
+        CGuard guard(busMutex());
+        detectedNodeIdList()->clear();
+        if (!bootupListener()->isListening())
+            setupBootupListener();
+    }
     if (nodeReset)
         return CRemoteNode::broadcastNMTRequest(NmtRequest::NMT_RESET_NODE, this);
     if (commReset)

@@ -36,8 +36,10 @@ void CHeartbeatProducer::finishDataAccess(CSdoTransferData& transfer)
 
 void CHeartbeatProducer::start()
 {
+    // The time is dictionary data (a restore writes it): read under its lock.
+    const std::uint16_t ms = heartbeatTimeMsecs();
     if (CAlarmTimer* timer = cycleTimer())
-        timer->setInterval(m_heartbeatTime);
+        timer->setInterval(ms);
     CCyclMsgProducer::start();
 }
 
@@ -60,17 +62,27 @@ void CHeartbeatProducer::setDefaultCOBID()
 {
     if (node() == nullptr)
         return;
+    // The node id is read under the dictionary lock, which ranks before the
+    // send lock: read it first.
+    const unsigned int canId = 0x700u + node()->getNodeId();
     std::lock_guard<std::mutex> lock(m_sendMutex);
-    m_frame->setID(0x700u + node()->getNodeId());
+    m_frame->setID(canId);
 }
 
 int CHeartbeatProducer::sendMsg()
 {
     if (node() == nullptr)
         return 0;
-    std::lock_guard<std::mutex> lock(m_sendMutex);
-    (*m_frame)[0] = node()->getNmtState();
-    return node()->writeCANMsg(*m_frame);
+    // The send lock only guards the frame: writing (and reporting a failed
+    // write to the dictionary) happens outside it, so it stays innermost.
+    const unsigned char state = node()->getNmtState();
+    CCANMsg frame;
+    {
+        std::lock_guard<std::mutex> lock(m_sendMutex);
+        (*m_frame)[0] = state;
+        frame = *m_frame;
+    }
+    return node()->writeCANMsg(frame);
 }
 
 void CHeartbeatProducer::setTimer(std::uint16_t ms)

@@ -39,7 +39,8 @@ protected:
     void setTimer(std::uint16_t ms);
 
 private:
-    // Heartbeats go from the timer's thread and from an SDO write at once.
+    // Guards the frame, which the timer's thread and an SDO write both send;
+    // innermost: nothing is called while it is held.
     std::mutex m_sendMutex;
     std::unique_ptr<CCANMsg> m_frame;
     std::uint16_t m_heartbeatTime;

@@ -6,7 +6,9 @@
 // Locks (see LocalObjDictionary.h for the whole order): the dictionary's data
 // mutex, then this node's data-access mutex. The node never takes the
 // dictionary's mutex while it holds its own. Destruction stops the device
-// thread and every timer before any part goes.
+// thread and every timer before any part goes; a node of a derived class is
+// stopped first (stopProcessing(), stopHeartbeat()), as the thread and the
+// heartbeat call its overrides.
 #pragma once
 
 #include "parlo/emcy/SlaveErrorHandler.h"

@@ -8,6 +8,7 @@
 #include "parlo/common/CANMsg.h"
 #include "parlo/controller/sim/SimCanBus.h"
 #include "parlo/controller/sim/SimCanController.h"
+#include "parlo/slave/HeartbeatProducer.h"
 #include "parlo/slave/SlaveDevice.h"
 #include "tests/support/WaitFor.h"
 
@@ -135,6 +136,13 @@ private:
         ~Station()
         {
             bus.close();
+            // The node's own destructor comes after a derived node's parts
+            // are gone: its device thread and heartbeat stop before that.
+            if (node) {
+                node->stopProcessing();
+                if (Zub::CHeartbeatProducer* heartbeat = node->heartbeatProducer())
+                    heartbeat->stop();
+            }
             node.reset();
         }
         Zub::CSimCanController controller;
