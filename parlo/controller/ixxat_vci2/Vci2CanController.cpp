@@ -3,6 +3,7 @@
 #include "parlo/common/CANMsg.h"
 #include "parlo/common/StackDiag.h"
 #include "parlo/controller/DriverLibrary.h"
+#include "parlo/controller/IxxatBitTiming.h"
 #include "parlo/controller/ProgressMsgListener.h"
 #include "platform/can/vci2/vci2.h"
 #include "zub/ErrorCodes.h"
@@ -65,8 +66,6 @@ typedef int (*RequestFn)(uint16_t, uint16_t, uint32_t, uint8_t);
 typedef int (*CheckVersionFn)(const char*, const char*);
 typedef int (*SelectFn)(void*, XAT_BOARD_CFG*);
 typedef int (*GetConfigFn)(int, XAT_BOARD_CFG*);
-
-const unsigned short kBitTiming[10] = {0x0000, 0x1C31, 0x1C18, 0x1C09, 0x1C04, 0x1C03, 0x1C01, 0x1C00, 0x1600, 0x1400};
 
 void onException()
 {
@@ -182,7 +181,7 @@ int CVci2CanController::open(eBaudRate rate)
         d->progress("Driver initialized");
         return 0;
     }
-    const unsigned short timing = (rate >= 0 && rate <= 9) ? kBitTiming[rate] : 0;
+    const unsigned short timing = ixxatBitTiming(rate);
     if (d->configuration.boardType == 0) {
         const int selected = d->selectHardware();
         if (selected != 0)

@@ -3,6 +3,7 @@
 #include "parlo/common/CANMsg.h"
 #include "parlo/common/StackDiag.h"
 #include "parlo/controller/DriverLibrary.h"
+#include "parlo/controller/IxxatBitTiming.h"
 #include "parlo/controller/ProgressMsgListener.h"
 #include "platform/can/vci3/vcinpl.h"
 #include "zub/ErrorCodes.h"
@@ -62,9 +63,6 @@ typedef VCI3_RESULT (*ChannelInitFn)(VCI3_HANDLE, uint16_t, uint16_t, uint16_t, 
 typedef VCI3_RESULT (*SendFn)(VCI3_HANDLE, uint32_t, const VCI3_CANMSG*);
 typedef VCI3_RESULT (*ReadFn)(VCI3_HANDLE, uint32_t, VCI3_CANMSG*);
 typedef VCI3_RESULT (*StatusFn)(VCI3_HANDLE, VCI3_CHANSTATUS*);
-
-// BTR0 in the low byte, BTR1 in the high byte, per bit rate 0 to 9.
-const unsigned short kBitTiming[10] = {0x0000, 0x1C31, 0x1C18, 0x1C09, 0x1C04, 0x1C03, 0x1C01, 0x1C00, 0x1600, 0x1400};
 
 constexpr unsigned int kCancelled = 0xE0010008u;
 constexpr unsigned int kTimeout = 0xE001000Bu;
@@ -184,7 +182,7 @@ int CVci3CanControllerPrivate::openSequence()
         control = nullptr;
         return fail("ERR: PARLO_EDLL_HW_NOT_AVAILABLE - CANCONTROLOPEN() returned %lx", r, -ZUB_ERR_CAN_HW_NOT_AVAILABLE);
     }
-    const unsigned short timing = (rate >= 0 && rate <= 9) ? kBitTiming[rate] : 0;
+    const unsigned short timing = ixxatBitTiming(rate);
     if ((r = VCI(F_CONTROL_INIT, ControlInitFn)(control, 1, static_cast<uint8_t>(timing & 0xFF),
                                                  static_cast<uint8_t>(timing >> 8))) != VCI3_OK)
         return fail("ERR: PARLO_EDLL_CFG - CANCONTROLINITIALIZE() returned %lx", r, -ZUB_ERR_CAN_CFG);
