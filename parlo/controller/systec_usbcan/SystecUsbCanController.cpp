@@ -202,14 +202,13 @@ int CSystecUsbCanController::open(eBaudRate rate)
     if (loaded < 0)
         return PARLO_REPORT_ERROR("Return code ", loaded);
     UCANHANDLE handle = 0;
-    UCANRET r = fn<InitHwFn>(F_INIT_HW)(&handle, UCAN_ANY_MODULE, &CSystecUsbCanControllerPrivate::onEvent, d.get());
-    if (isError(r)) {
-        logResult("UcanInitHardwareEx returned", r);
+    int result = judge("UcanInitHardwareEx returned",
+                       fn<InitHwFn>(F_INIT_HW)(&handle, UCAN_ANY_MODULE,
+                                               &CSystecUsbCanControllerPrivate::onEvent, d.get()));
+    if (result != 0) {
         freeLib();
-        return mapResult(r);
+        return result;
     }
-    if (r != 0)
-        logResult("Function returned warning", r);
     UCAN_INITPARAM parameters;
     std::memset(&parameters, 0, sizeof parameters);
     parameters.size = sizeof parameters;
@@ -219,17 +218,14 @@ int CSystecUsbCanController::open(eBaudRate rate)
     parameters.baudrateEx = extendedBitRate(rate);
     parameters.rxBufferEntries = 4096;
     parameters.txBufferEntries = 4096;
-    r = fn<InitCanFn>(F_INIT_CAN)(handle, 0, &parameters);
-    if (isError(r)) {
-        logResult("UcanInitCanEx2 returned", r);
+    result = judge("UcanInitCanEx2 returned", fn<InitCanFn>(F_INIT_CAN)(handle, 0, &parameters));
+    if (result != 0) {
         // Give the module and this open's library reference back, so the
         // next open can take the module again.
         fn<HandleFn>(F_DEINIT_HW)(handle);
         freeLib();
-        return mapResult(r);
+        return result;
     }
-    if (r != 0)
-        logResult("Function returned warning", r);
     {
         std::lock_guard<std::mutex> lock(d->mutex);
         d->handle = handle;
