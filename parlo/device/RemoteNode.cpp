@@ -83,9 +83,13 @@ int CRemoteNode::sendNMTRequest(unsigned char cmd)
     return 0;
 }
 
-int CRemoteNode::sendNMTRequestCond(unsigned char cmd, bool send)
+int CRemoteNode::requestState(unsigned char cmd, bool send, eNmtState desired)
 {
-    return send ? sendNMTRequest(cmd) : 0;
+    const int result = send ? sendNMTRequest(cmd) : 0;
+    if (result != 0)
+        return result;
+    setDesiredState(desired);
+    return 0;
 }
 
 void CRemoteNode::setDesiredState(eNmtState state)
@@ -95,47 +99,27 @@ void CRemoteNode::setDesiredState(eNmtState state)
 
 int CRemoteNode::start(bool send)
 {
-    const int result = sendNMTRequestCond(NmtRequest::NMT_START, send);
-    if (result != 0)
-        return result;
-    setDesiredState(NMT_STATE_OPERATIONAL);
-    return 0;
+    return requestState(NmtRequest::NMT_START, send, NMT_STATE_OPERATIONAL);
 }
 
 int CRemoteNode::stop(bool send)
 {
-    const int result = sendNMTRequestCond(NmtRequest::NMT_STOP, send);
-    if (result != 0)
-        return result;
-    setDesiredState(NMT_STATE_STOPPED);
-    return 0;
+    return requestState(NmtRequest::NMT_STOP, send, NMT_STATE_STOPPED);
 }
 
 int CRemoteNode::setPreOperational(bool send)
 {
-    const int result = sendNMTRequestCond(NmtRequest::NMT_ENTER_PREOPERATIONAL, send);
-    if (result != 0)
-        return result;
-    setDesiredState(NMT_STATE_PREOPERATIONAL);
-    return 0;
+    return requestState(NmtRequest::NMT_ENTER_PREOPERATIONAL, send, NMT_STATE_PREOPERATIONAL);
 }
 
 int CRemoteNode::reset(bool send)
 {
-    const int result = sendNMTRequestCond(NmtRequest::NMT_RESET_NODE, send);
-    if (result != 0)
-        return result;
-    setDesiredState(NMT_STATE_PREOPERATIONAL);
-    return 0;
+    return requestState(NmtRequest::NMT_RESET_NODE, send, NMT_STATE_PREOPERATIONAL);
 }
 
 int CRemoteNode::resetComm(bool send)
 {
-    const int result = sendNMTRequestCond(NmtRequest::NMT_RESET_COMMUNICATION, send);
-    if (result != 0)
-        return result;
-    setDesiredState(NMT_STATE_PREOPERATIONAL);
-    return 0;
+    return requestState(NmtRequest::NMT_RESET_COMMUNICATION, send, NMT_STATE_PREOPERATIONAL);
 }
 
 void CRemoteNode::notifyNMTRequestTransmission(NmtRequest::eNmtCmdId cmd)

@@ -59,7 +59,8 @@ protected:
     void setDesiredState(eNmtState state);
 
 private:
-    int sendNMTRequestCond(unsigned char cmd, bool send);
+    // Sends cmd when asked to, then expects the node in the desired state.
+    int requestState(unsigned char cmd, bool send, eNmtState desired);
 
     unsigned char m_nodeId;
     std::unique_ptr<CNodeStateListener> m_listener;
