@@ -64,11 +64,10 @@ int CLSSMasterPrivate::transfer(CCANopenBus* bus, unsigned char expectedCs)
     const int sent = write(bus);
     if (sent < 0)
         return report(sent);
-    const std::uint64_t deadline = CPollingTimer::getMilliSec() + timeoutMs;
+    const CPollingTimer deadline(timeoutMs);
     CLSSMsg received;
     for (;;) {
-        const std::uint64_t now = CPollingTimer::getMilliSec();
-        const unsigned int left = now < deadline ? static_cast<unsigned int>(deadline - now) : 0;
+        const unsigned int left = static_cast<unsigned int>(deadline.msecsToExpiration());
         if (left == 0 || !answers.take(received, left)) {
             PARLO_TRACE_IF(StackDiag::TRACE_LSS, "LSS Transfer timed out");
             return report(-ZUB_ERR_LSS_TIMEOUT);
