@@ -140,6 +140,17 @@ bool CSDOClientPrivate::isStale(const CSDOMsg& msg, unsigned short index, unsign
         return msg.getIndexOD() != index || msg.getSubIndexOD() != subIndex;
     // The first answer of a transfer always names its object: anything else
     // is left over from the segments of an earlier one.
+    return isInitiate(expect);
+}
+
+int CSDOClientPrivate::abortedByServer(const CSDOMsg& abort)
+{
+    PARLO_TRACE_IF(StackDiag::TRACE_SDO, "SDO abort by server - code: %x", abort.getAbortCode());
+    return -convAbortToErrCode(abort.getAbortCode());
+}
+
+bool CSDOClientPrivate::isInitiate(eAnswer expect)
+{
     return expect == eAnswer::UploadInit || expect == eAnswer::DownloadInit || expect == eAnswer::BlockInit;
 }
 
@@ -148,24 +159,21 @@ int CSDOClientPrivate::exchange(const CSDOMsg& request, CSDOMsg& answer, unsigne
 {
     // Stale answers go; an abort of this very transfer that came in while
     // the client was busy sending ends it with the server's code.
-    const bool midTransfer =
-        expect != eAnswer::UploadInit && expect != eAnswer::DownloadInit && expect != eAnswer::BlockInit;
+    const bool midTransfer = !isInitiate(expect);
     CSDOMsg waiting;
     while (mailbox.take(waiting, 0)) {
         if (midTransfer && waiting.isAbortMsg() && waiting.getIndexOD() == index &&
             waiting.getSubIndexOD() == subIndex) {
             answer = waiting;
-            PARLO_TRACE_IF(StackDiag::TRACE_SDO, "SDO abort by server - code: %x", answer.getAbortCode());
-            return -convAbortToErrCode(answer.getAbortCode());
+            return abortedByServer(answer);
         }
     }
     const int sent = write(request);
     if (sent != 0)
         return sent;
-    const std::uint64_t deadline = CPollingTimer::getMilliSec() + timeoutMs.load();
+    const CPollingTimer deadline(timeoutMs.load());
     for (;;) {
-        const std::uint64_t now = CPollingTimer::getMilliSec();
-        const unsigned int left = now < deadline ? static_cast<unsigned int>(deadline - now) : 0;
+        const unsigned int left = static_cast<unsigned int>(deadline.msecsToExpiration());
         if (left == 0 || !mailbox.take(answer, left)) {
             sendAbort(index, subIndex, SDO_ABORT_TIMEOUT);
             PARLO_TRACE_IF(StackDiag::TRACE_SDO, "SDO Transfer timed out");
@@ -174,10 +182,8 @@ int CSDOClientPrivate::exchange(const CSDOMsg& request, CSDOMsg& answer, unsigne
         if (!isStale(answer, index, subIndex, expect))
             break;
     }
-    if (answer.isAbortMsg()) {
-        PARLO_TRACE_IF(StackDiag::TRACE_SDO, "SDO abort by server - code: %x", answer.getAbortCode());
-        return -convAbortToErrCode(answer.getAbortCode());
-    }
+    if (answer.isAbortMsg())
+        return abortedByServer(answer);
     return 0;
 }
 
@@ -521,20 +527,16 @@ int CSDOClient::getAsyncReadResponse(CRemoteObjDicEntry& entry, unsigned int tim
     } endAsync{d->gate};
     const unsigned short index = entry.index();
     const unsigned char sub = entry.subIndex();
-    const std::uint64_t deadline = CPollingTimer::getMilliSec() + timeoutMs;
+    const CPollingTimer deadline(timeoutMs);
     CSDOMsg answer;
     for (;;) {
-        const std::uint64_t now = CPollingTimer::getMilliSec();
-        const unsigned int left = now < deadline ? static_cast<unsigned int>(deadline - now) : 0;
-        if (!d->mailbox.take(answer, left))
+        if (!d->mailbox.take(answer, static_cast<unsigned int>(deadline.msecsToExpiration())))
             return -ZUB_ERR_OP_TIMEOUT;
         if (!CSDOClientPrivate::isStale(answer, index, sub, CSDOClientPrivate::eAnswer::UploadInit))
             break;
     }
-    if (answer.isAbortMsg()) {
-        PARLO_TRACE_IF(StackDiag::TRACE_SDO, "SDO abort by server - code: %x", answer.getAbortCode());
-        return -convAbortToErrCode(answer.getAbortCode());
-    }
+    if (answer.isAbortMsg())
+        return CSDOClientPrivate::abortedByServer(answer);
     if (answer.isExpUploadResp()) {
         entry.initDataStorage();
         entry.readFromSDO(answer);

@@ -38,7 +38,6 @@ public:
     CSDOMsg request;
     std::atomic<unsigned int> remaining{0};
     unsigned int total = 0;
-    bool byteOrder = true;
     ISdoTransferStatusListener* listener = nullptr;
     unsigned char lastSegmentBytes = 0;
     std::atomic<bool> abortRequested{false};
@@ -75,10 +74,8 @@ int CSDOClientBlockTransferHandlerPrivate::sendSubBlock(CRemoteObjDicEntry& entr
             // A server may abort inside a sub-block; it does not wait for its end.
             CSDOMsg early;
             while (cd().poll(early)) {
-                if (early.isAbortMsg() && early.getIndexOD() == index && early.getSubIndexOD() == sub) {
-                    PARLO_TRACE_IF(StackDiag::TRACE_SDO, "SDO abort by server - code: %x", early.getAbortCode());
-                    return fail(-convAbortToErrCode(early.getAbortCode()));
-                }
+                if (early.isAbortMsg() && early.getIndexOD() == index && early.getSubIndexOD() == sub)
+                    return fail(CSDOClientPrivate::abortedByServer(early));
             }
         } else {
             int result;
@@ -135,7 +132,6 @@ void CSDOClientBlockTransferHandler::setRequestId(unsigned int requestId)
 int CSDOClientBlockTransferHandler::writeObjDicEntry(CRemoteObjDicEntry& entry, bool byteOrder,
                                                      ISdoTransferStatusListener* listener)
 {
-    d->byteOrder = byteOrder;
     d->listener = listener;
     d->abortRequested = false;
     const unsigned short index = entry.index();

@@ -102,6 +102,10 @@ public:
     bool poll(CSDOMsg& msg);
     // A frame that cannot belong to the transfer of index/subIndex.
     static bool isStale(const CSDOMsg& msg, unsigned short index, unsigned char subIndex, eAnswer expect);
+    // The code of a transfer the server aborted.
+    static int abortedByServer(const CSDOMsg& abort);
+    // The first answer of a transfer, the one naming its object.
+    static bool isInitiate(eAnswer expect);
 
     int upload(CRemoteObjDicEntry& entry, bool byteOrder, ISdoTransferStatusListener* listener);
     int download(CRemoteObjDicEntry& entry, bool byteOrder, ISdoTransferStatusListener* listener);
