@@ -104,10 +104,7 @@ int CBinaryObjDicSerializer::serializeParameters(int kinds)
         char* record = image.data() + position;
         putLe32(record, objDicKeyValue(entry->objDicIndex()));
         putLe32(record + 4, entry->dataSize());
-        if (IRemotelyAccessible* owner = entry->remotelyAccessibleObject())
-            owner->storeData(entry, record + RECORD_HEADER_BYTES);
-        else
-            entry->storeData(record + RECORD_HEADER_BYTES);
+        storeEntryData(entry, record + RECORD_HEADER_BYTES);
         position = needed;
     }
     std::memcpy(image.data() + end, SIGNATURE_END, STORAGE_BYTES_SIGNATURE_END);
@@ -208,12 +205,8 @@ int CBinaryObjDicSerializer::deserializeParameters(eParamTypeFlags kind, std::ve
         position += RECORD_HEADER_BYTES + dataSize;
     }
 
-    for (const Record& record : records) {
-        if (IRemotelyAccessible* owner = record.entry->remotelyAccessibleObject())
-            owner->restoreData(record.entry, record.data);
-        else
-            record.entry->restoreData(record.data);
-    }
+    for (const Record& record : records)
+        restoreEntryData(record.entry, record.data);
     if (keptImage != nullptr)
         *keptImage = std::move(image);
     return 0;

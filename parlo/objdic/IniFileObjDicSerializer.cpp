@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <optional>
 
 namespace Zub {
 
@@ -40,20 +39,20 @@ long long signExtend(std::uint64_t value, unsigned int bits)
     return static_cast<long long>((value ^ sign) - sign);
 }
 
-// The entry's value as its data type holds it; nothing for entries that
-// hold no number (strings, domains, entries without data).
-std::optional<long long> entryNumber(CLocalObjDicEntry* entry)
+// False for entries that hold no number (strings, domains, entries without
+// data); a number is at most 8 bytes.
+bool holdsNumber(CLocalObjDicEntry* entry)
 {
     if (!entry->isDataPtrValid())
-        return std::nullopt;
+        return false;
     const long typeSize = sizeOfCANopenType(entry->canopenDataType());
-    if (typeSize <= 0 || static_cast<std::uint32_t>(typeSize) != entry->dataSize())
-        return std::nullopt;
-    std::uint8_t bytes[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    if (IRemotelyAccessible* owner = entry->remotelyAccessibleObject())
-        owner->storeData(entry, bytes);
-    else
-        entry->storeData(bytes);
+    return typeSize > 0 && static_cast<std::uint32_t>(typeSize) == entry->dataSize();
+}
+
+// The stored bytes of a number entry as its data type holds them.
+long long entryNumber(CLocalObjDicEntry* entry, const std::uint8_t* bytes)
+{
+    const long typeSize = sizeOfCANopenType(entry->canopenDataType());
     std::uint64_t raw = 0;
     for (int i = static_cast<int>(typeSize) - 1; i >= 0; --i)
         raw = (raw << 8) | bytes[i];
@@ -89,14 +88,13 @@ int CIniFileObjDicSerializer::storeParameters(int kinds)
         CObjDicAccessGuard guard(m_dictionary);
         for (const auto& item : m_dictionary->entries()) {
             CLocalObjDicEntry* entry = item.second.get();
-            if (!entry->isWritable())
+            if (!entry->isWritable() || !holdsNumber(entry))
                 continue;
-            const std::optional<long long> number = entryNumber(entry);
-            if (!number)
-                continue;
+            std::uint8_t bytes[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+            storeEntryData(entry, bytes);
             char key[16];
             std::snprintf(key, sizeof(key), "%04Xsub%02X", entry->index(), entry->subIndex());
-            ini.writeString("ObjectDictionary", key, std::to_string(*number));
+            ini.writeString("ObjectDictionary", key, std::to_string(entryNumber(entry, bytes)));
         }
     }
     return ini.updateFile();

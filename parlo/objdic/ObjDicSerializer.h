@@ -7,6 +7,7 @@
 
 namespace Zub {
 
+class CLocalObjDicEntry;
 class CLocalObjDictionary;
 
 class PARLO_EXPORT IObjDicSerializer
@@ -31,6 +32,11 @@ public:
     CLocalObjDictionary* objectDictionary() const { return m_dictionary; }
 
 protected:
+    // The entry's value in its stored form, through the object that owns the
+    // entry when there is one.
+    static void storeEntryData(CLocalObjDicEntry* entry, void* destination);
+    static void restoreEntryData(CLocalObjDicEntry* entry, const void* source);
+
     CLocalObjDictionary* m_dictionary = nullptr;
 };
 
