@@ -108,6 +108,23 @@ bool passes(const Control* control, const vcan_frame& frame)
     return control->codes.count(frame.id * 2 + (frame.remote ? 1 : 0)) != 0;
 }
 
+// The filter list changes only while the controller is stopped.
+VCI3_RESULT editFilterList(VCI3_HANDLE control, uint8_t extended, uint32_t code, bool add)
+{
+    Control* c = live<Control>(control);
+    if (c == nullptr)
+        return VCI3_E_INVALIDARG;
+    if (c->started)
+        return VCI3_E_BUSY;
+    if (extended)
+        return VCI3_OK;
+    if (add)
+        c->codes.insert(code);
+    else
+        c->codes.erase(code);
+    return VCI3_OK;
+}
+
 } // namespace
 
 VCI3_API VCI3_RESULT vciEnumDeviceOpen(VCI3_HANDLE* enumerator)
@@ -281,27 +298,13 @@ VCI3_API VCI3_RESULT canControlStart(VCI3_HANDLE control, int start)
 VCI3_API VCI3_RESULT canControlAddFilterIds(VCI3_HANDLE control, uint8_t extended, uint32_t code, uint32_t)
 {
     FORCED("canControlAddFilterIds");
-    Control* c = live<Control>(control);
-    if (c == nullptr)
-        return VCI3_E_INVALIDARG;
-    if (c->started)
-        return VCI3_E_BUSY;
-    if (!extended)
-        c->codes.insert(code);
-    return VCI3_OK;
+    return editFilterList(control, extended, code, true);
 }
 
 VCI3_API VCI3_RESULT canControlRemFilterIds(VCI3_HANDLE control, uint8_t extended, uint32_t code, uint32_t)
 {
     FORCED("canControlRemFilterIds");
-    Control* c = live<Control>(control);
-    if (c == nullptr)
-        return VCI3_E_INVALIDARG;
-    if (c->started)
-        return VCI3_E_BUSY;
-    if (!extended)
-        c->codes.erase(code);
-    return VCI3_OK;
+    return editFilterList(control, extended, code, false);
 }
 
 VCI3_API VCI3_RESULT canControlClose(VCI3_HANDLE control)
