@@ -3,9 +3,9 @@
 #include "parlo/bus/CANopenBus.h"
 #include "parlo/common/CANMsg.h"
 #include "parlo/controller/DriverLibrary.h"
-#include "parlo/controller/ProgressMsgListener.h"
 #include "platform/can/net/VirtualCanNet.h"
 #include "tests/parlo/DiagCapture.h"
+#include "tests/parlo/controller/DriverTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"
 
@@ -20,39 +20,15 @@ namespace {
 using Zub::CCANMsg;
 using Zub::CVci2CanController;
 
+using ParloTest::readOne;
+
 int64_t addBoard(const char* name, uint32_t index, uint32_t type = 0x1A)
 {
-    vcan_identity identity = {};
-    identity.kind = VCAN_KIND_VCI2;
-    std::strncpy(identity.hwid, name, sizeof identity.hwid - 1);
-    identity.number = index;
-    identity.type = type;
-    return vcanAddInterface(&identity);
+    return ParloTest::addVirtualInterface(VCAN_KIND_VCI2, name, index, type);
 }
 
-int readOne(Zub::ICANController& c, CCANMsg& msg)
+class Vci2Test : public ParloTest::CVirtualCanTest
 {
-    int result = -790;
-    OrxTest::waitFor([&] {
-        result = c.readEvent(msg, nullptr);
-        return result != -790;
-    });
-    return result;
-}
-
-class CTexts : public Zub::IProgressMsgListener
-{
-public:
-    void progressMsg(const char* text) override { texts.push_back(text); }
-    void errorMsg(const char*) override {}
-    std::vector<std::string> texts;
-};
-
-class Vci2Test : public ::testing::Test
-{
-protected:
-    void SetUp() override { vcanReset(); }
-    void TearDown() override { vcanReset(); }
 };
 
 TEST_F(Vci2Test, SingleBoardOpensWithoutDialogAndCarriesFrames)
@@ -65,7 +41,7 @@ TEST_F(Vci2Test, SingleBoardOpensWithoutDialogAndCarriesFrames)
     int peer = 0;
     ASSERT_EQ(VCAN_OK, vcanPortOpen(peerId, 16, 16, &peer));
 
-    CTexts progress;
+    ParloTest::CProgressTexts progress;
     CVci2CanController c;
     c.setInitMsgListener(&progress);
     vcanSetDialogAnswer(-1); // a dialog would cancel
@@ -116,7 +92,7 @@ TEST_F(Vci2Test, DialogWhenASecondBoardIsRegistered)
     // The chosen board is remembered: no dialog the second time.
     vcanSetDialogAnswer(-1);
     EXPECT_EQ(0, c.open(Zub::BAUDRATE_500K));
-    CTexts progress;
+    ParloTest::CProgressTexts progress;
     c.setInitMsgListener(&progress);
     EXPECT_EQ(0, c.open(Zub::BAUDRATE_125K));
     EXPECT_EQ(std::vector<std::string>{"Driver initialized"}, progress.texts);

@@ -3,9 +3,9 @@
 #include "parlo/bus/CANopenBus.h"
 #include "parlo/common/CANMsg.h"
 #include "parlo/controller/DriverLibrary.h"
-#include "parlo/controller/ProgressMsgListener.h"
 #include "platform/can/net/VirtualCanNet.h"
 #include "tests/parlo/DiagCapture.h"
+#include "tests/parlo/controller/DriverTestSupport.h"
 #include "tests/parlo/ParloFakes.h"
 #include "tests/parlo/VirtualCanBridge.h"
 #include "parlo/controller/sim/SimCanBus.h"
@@ -23,40 +23,15 @@ namespace {
 using Zub::CCANMsg;
 using Zub::CVci3CanController;
 
+using ParloTest::readOne;
+
 int64_t addDevice(const char* hwid, const char* description = "USB-to-CAN V2")
 {
-    vcan_identity identity = {};
-    identity.kind = VCAN_KIND_VCI3;
-    std::strncpy(identity.hwid, hwid, sizeof identity.hwid - 1);
-    std::strncpy(identity.description, description, sizeof identity.description - 1);
-    identity.number = 7;
-    return vcanAddInterface(&identity);
+    return ParloTest::addVirtualInterface(VCAN_KIND_VCI3, hwid, 7, 0, description);
 }
 
-// Reads until a frame or an error other than "nothing yet" comes.
-int readOne(Zub::ICANController& c, CCANMsg& msg)
+class Vci3Test : public ParloTest::CVirtualCanTest
 {
-    int result = -790;
-    OrxTest::waitFor([&] {
-        result = c.readEvent(msg, nullptr);
-        return result != -790;
-    });
-    return result;
-}
-
-class CTextListener : public Zub::IProgressMsgListener
-{
-public:
-    void progressMsg(const char* text) override { texts.push_back(text); }
-    void errorMsg(const char* text) override { texts.push_back(std::string("error: ") + text); }
-    std::vector<std::string> texts;
-};
-
-class Vci3Test : public ::testing::Test
-{
-protected:
-    void SetUp() override { vcanReset(); }
-    void TearDown() override { vcanReset(); }
 };
 
 TEST_F(Vci3Test, NewControllerDefaults)
@@ -261,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Vci3Test, SecondOpenIsBusyAndRecordsTheRate)
 {
     addDevice("HW000001");
-    CTextListener listener;
+    ParloTest::CProgressTexts listener;
     CVci3CanController controller;
     controller.setInitMsgListener(&listener);
     ASSERT_EQ(0, controller.open(Zub::BAUDRATE_500K));

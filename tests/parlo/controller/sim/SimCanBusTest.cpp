@@ -4,6 +4,7 @@
 #include "parlo/controller/CANEventFilter.h"
 #include "parlo/controller/sim/RS232CanController.h"
 #include "parlo/controller/sim/SimCanController.h"
+#include "tests/parlo/controller/DriverTestSupport.h"
 #include "tests/support/WaitFor.h"
 #include "zub/PollingTimer.h"
 #include "zub/Thread.h"
@@ -22,16 +23,7 @@ using Zub::CCANMsg;
 using Zub::CSimCanBus;
 using Zub::CSimCanController;
 
-// Reads until a frame comes or the generous limit passes.
-int readOne(CSimCanController& c, CCANMsg& msg)
-{
-    int result = -790;
-    OrxTest::waitFor([&] {
-        result = c.readEvent(msg, nullptr);
-        return result != -790;
-    });
-    return result;
-}
+using ParloTest::readOne;
 
 TEST(SimCanBusTest, EveryControllerReadsEachFrameWithItsOwnStamps)
 {

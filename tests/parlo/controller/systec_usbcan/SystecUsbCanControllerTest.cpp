@@ -5,6 +5,7 @@
 #include "parlo/controller/DriverLibrary.h"
 #include "platform/can/net/VirtualCanNet.h"
 #include "tests/parlo/DiagCapture.h"
+#include "tests/parlo/controller/DriverTestSupport.h"
 #include "tests/parlo/ParloFakes.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"
@@ -21,32 +22,15 @@ namespace {
 using Zub::CCANMsg;
 using Zub::CSystecUsbCanController;
 
+using ParloTest::readOne;
+
 int64_t addModule(const char* serial, uint32_t number, uint32_t productCode = 0x1122)
 {
-    vcan_identity identity = {};
-    identity.kind = VCAN_KIND_SYSTEC;
-    std::strncpy(identity.hwid, serial, sizeof identity.hwid - 1);
-    identity.number = number;
-    identity.type = productCode;
-    identity.serial = 900000u + number;
-    return vcanAddInterface(&identity);
+    return ParloTest::addVirtualInterface(VCAN_KIND_SYSTEC, serial, number, productCode, "", 900000u + number);
 }
 
-int readOne(Zub::ICANController& c, CCANMsg& msg)
+class SystecTest : public ParloTest::CVirtualCanTest
 {
-    int result = -790;
-    OrxTest::waitFor([&] {
-        result = c.readEvent(msg, nullptr);
-        return result != -790;
-    });
-    return result;
-}
-
-class SystecTest : public ::testing::Test
-{
-protected:
-    void SetUp() override { vcanReset(); }
-    void TearDown() override { vcanReset(); }
 };
 
 TEST_F(SystecTest, OpensSendsAndReceives)
