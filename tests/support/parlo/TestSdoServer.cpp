@@ -340,6 +340,31 @@ void CTestSdoServer::answer(CCANMsg msg)
     m_bus->writeMsg(frame);
 }
 
+void CTestSdoServer::startTransfer(int kind, unsigned short index, unsigned char sub)
+{
+    m_transfer.reset(new CTransfer);
+    m_transfer->kind = static_cast<CTransfer::eKind>(kind);
+    m_transfer->index = index;
+    m_transfer->sub = sub;
+}
+
+// Ends the transfer with an abort sent at once, whatever the current step.
+void CTestSdoServer::abortTransfer(CSDOMsg& resp, unsigned int code)
+{
+    resp.setAbortMsg(m_transfer->index, m_transfer->sub, code);
+    m_transfer.reset();
+    m_bus->writeMsg(resp);
+}
+
+// The block size of the next block-download answer.
+unsigned char CTestSdoServer::answerBlockSize()
+{
+    if (m_currentStep.action == CSdoStep::BLOCK_SIZE)
+        return m_currentStep.blockSize;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_blockSize;
+}
+
 void CTestSdoServer::onSdo(const CCANMsg& msg)
 {
     {
@@ -359,9 +384,7 @@ void CTestSdoServer::onSdo(const CCANMsg& msg)
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_abortSubBlock != 0 && t.subBlock == m_abortSubBlock && seq == m_abortSequence) {
-                resp.setAbortMsg(t.index, t.sub, m_abortCode);
-                m_transfer.reset();
-                m_bus->writeMsg(resp);
+                abortTransfer(resp, m_abortCode);
                 return;
             }
         }
@@ -376,13 +399,7 @@ void CTestSdoServer::onSdo(const CCANMsg& msg)
         unsigned char ack = static_cast<unsigned char>(t.expectedSeq - 1);
         if (m_currentStep.action == CSdoStep::WRONG_ACKSEQ)
             ack = static_cast<unsigned char>(ack - 1);
-        unsigned char size;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            size = m_blockSize;
-        }
-        if (m_currentStep.action == CSdoStep::BLOCK_SIZE)
-            size = m_currentStep.blockSize;
+        const unsigned char size = answerBlockSize();
         t.blockSize = size;
         t.expectedSeq = 1;
         ++t.subBlock;
@@ -421,10 +438,7 @@ void CTestSdoServer::onSdo(const CCANMsg& msg)
             const unsigned int shown = static_cast<unsigned int>(value.size()) -
                                        (m_currentStep.action == CSdoStep::SMALLER_SIZE ? 1 : 0);
             resp.setInitiateUploadResp(index, sub, shown);
-            m_transfer.reset(new CTransfer);
-            m_transfer->kind = CTransfer::UPLOAD;
-            m_transfer->index = index;
-            m_transfer->sub = sub;
+            startTransfer(CTransfer::UPLOAD, index, sub);
             m_transfer->data = value;
         }
         answer(resp);
@@ -434,9 +448,7 @@ void CTestSdoServer::onSdo(const CCANMsg& msg)
         CTransfer& t = *m_transfer;
         const unsigned char toggle = req[0] & 0x10;
         if (toggle != t.toggle) {
-            resp.setAbortMsg(t.index, t.sub, 0x05030000);
-            m_transfer.reset();
-            m_bus->writeMsg(resp);
+            abortTransfer(resp, 0x05030000);
             return;
         }
         const std::size_t n = std::min<std::size_t>(7, t.data.size() - t.offset);
@@ -467,10 +479,7 @@ void CTestSdoServer::onSdo(const CCANMsg& msg)
             std::vector<unsigned char> value(&req[4], &req[4] + n);
             setObject(index, sub, value);
         } else {
-            m_transfer.reset(new CTransfer);
-            m_transfer->kind = CTransfer::DOWNLOAD;
-            m_transfer->index = index;
-            m_transfer->sub = sub;
+            startTransfer(CTransfer::DOWNLOAD, index, sub);
             m_transfer->size = size;
         }
         resp.setInitiateDownloadResp(index, sub);
@@ -483,9 +492,7 @@ void CTestSdoServer::onSdo(const CCANMsg& msg)
         CTransfer& t = *m_transfer;
         const unsigned char toggle = req[0] & 0x10;
         if (toggle != t.toggle) {
-            resp.setAbortMsg(t.index, t.sub, 0x05030000);
-            m_transfer.reset();
-            m_bus->writeMsg(resp);
+            abortTransfer(resp, 0x05030000);
             return;
         }
         const unsigned char n = CSDOMsg::getSegDataSize(req);
@@ -506,17 +513,8 @@ void CTestSdoServer::onSdo(const CCANMsg& msg)
     if (cls == CSDOMsg::CMD_CLASS_C0 && (req[0] & 0x01) == 0) { // block download initiate
         const unsigned short index = req.getIndexOD();
         const unsigned char sub = req.getSubIndexOD();
-        unsigned char size;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            size = m_blockSize;
-        }
-        if (m_currentStep.action == CSdoStep::BLOCK_SIZE)
-            size = m_currentStep.blockSize;
-        m_transfer.reset(new CTransfer);
-        m_transfer->kind = CTransfer::BLOCK;
-        m_transfer->index = index;
-        m_transfer->sub = sub;
+        const unsigned char size = answerBlockSize();
+        startTransfer(CTransfer::BLOCK, index, sub);
         m_transfer->size = CSDOMsg::getBlockDownloadDataSize(req);
         m_transfer->blockSize = size;
         if (m_transfer->size == 0)

@@ -22,6 +22,7 @@ namespace Zub {
 class CCANopenBus;
 class CSimCanBus;
 class CSimCanController;
+class CSDOMsg;
 } // namespace Zub
 
 namespace ParloTest {
@@ -108,6 +109,9 @@ private:
     void onErrorControl(const Zub::CCANMsg& msg);
     void onFrame(const Zub::CCANMsg& msg);
     void answer(Zub::CCANMsg msg);
+    void startTransfer(int kind, unsigned short index, unsigned char sub);
+    void abortTransfer(Zub::CSDOMsg& resp, unsigned int code);
+    unsigned char answerBlockSize();
     CSdoStep nextStep();
     void sendLater(const Zub::CCANMsg& msg, unsigned int delayMs);
     void workerLoop();
