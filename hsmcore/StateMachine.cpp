@@ -71,7 +71,17 @@ void CStateMachine::emitStateInfo(const QString& text)
 
 void CStateMachine::postErrorEvent()
 {
-    postEvent(new QEvent(static_cast<QEvent::Type>(Internal::errorEventType)), NormalPriority);
+    // Like stop(): from another thread the post is queued to the machine's own
+    // thread. Qt's postEvent hands the event and the call that processes it
+    // over through queues whose locks the race detector cannot see, and reads
+    // the machine's processing flags without a lock.
+    const auto post = [this] {
+        postEvent(new QEvent(static_cast<QEvent::Type>(Internal::errorEventType)), NormalPriority);
+    };
+    if (QThread::currentThread() == thread())
+        post();
+    else
+        QMetaObject::invokeMethod(this, post, Qt::QueuedConnection);
     emit errorEventPosted();
 }
 
