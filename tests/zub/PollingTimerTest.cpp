@@ -56,7 +56,10 @@ TEST(PollingTimerTest, RestartGivesOneMorePeriod)
     const std::uint64_t after = CPollingTimer::getMilliSec();
     EXPECT_GE(timer.getExpirationTime(), before + 20);
     EXPECT_LE(timer.getExpirationTime(), after + 20);
-    EXPECT_LE(timer.elapsed(), CPollingTimer::getMilliSec() - before);
+    // Read the elapsed time before the clock: the two sides of one check are
+    // evaluated in no fixed order.
+    const std::uint64_t elapsed = timer.elapsed();
+    EXPECT_LE(elapsed, CPollingTimer::getMilliSec() - before);
     waitForExpiry(timer);
     EXPECT_TRUE(timer.isExpired());
     EXPECT_GE(CPollingTimer::getMilliSec(), before + 20);
