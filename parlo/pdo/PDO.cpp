@@ -39,11 +39,9 @@ IPDO::IPDO(IPdoHost* host, ePdoType type, unsigned char transmissionType, unsign
 {
     PARLO_CHECK(host != nullptr, "pLogicalDevice");
     m_cobId = CCobId(defaultCOBID());
-    if (isRestrictedCanId(m_cobId.getValue())) {
-        // The node's own services live there: keep the PDO off them.
+    // The node's own services live there: keep the PDO off them.
+    if (!hasUsableCobId())
         m_cobId.setValid(false);
-        m_cobIdUsable = false;
-    }
 }
 
 IPDO::~IPDO() = default;
@@ -199,7 +197,7 @@ int IPDO::writePdoValid(bool valid)
 {
     if (m_host == nullptr)
         return -ZUB_ERR_EINVAL;
-    if (valid && !m_cobIdUsable) {
+    if (valid && !hasUsableCobId()) {
         // Its default identifier belongs to another service of the node.
         PARLO_CHECK(false, "PDO has no COB-ID of its own");
         return PARLO_REPORT_ERROR("Return code ", -ZUB_ERR_EINVAL);

@@ -40,7 +40,6 @@ CRemoteTxPDO::CRemoteTxPDO(IPdoHost* host, unsigned char pdoNumber, unsigned int
 {
     m_dataBuffer.qword = 0;
     m_cobId = CCobId(cobId);
-    setCobIdUsable();
     m_CanID = m_cobId.getCanId();
 }
 
@@ -49,7 +48,14 @@ CRemoteTxPDO::~CRemoteTxPDO() = default;
 void CRemoteTxPDO::setCOBID(CCobId cobId)
 {
     m_cobId = cobId;
-    setCobIdUsable();
+    if (!hasUsableCobId()) {
+        // Off the bus rather than onto another service's identifier.
+        CCANopenBus* bus = getBus();
+        if (bus != nullptr && isRegisteredOnBus())
+            bus->removeListener(*this);
+        m_CanID = m_cobId.getCanId();
+        return;
+    }
     setCanId(m_cobId.getCanId());
 }
 
