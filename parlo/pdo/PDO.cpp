@@ -1,5 +1,6 @@
 #include "parlo/pdo/PDO.h"
 
+#include "parlo/common/CANMsg.h"
 #include "parlo/common/StackDiag.h"
 #include "parlo/device/RemoteNode.h"
 #include "parlo/objdic/RemoteObjDicEntry.h"
@@ -51,6 +52,13 @@ bool IPDO::isRestrictedCanId(unsigned int canId)
     return canId == 0 || (canId >= 0x001 && canId <= 0x07F) || (canId >= 0x101 && canId <= 0x180)
            || (canId >= 0x581 && canId <= 0x5FF) || (canId >= 0x601 && canId <= 0x67F)
            || (canId >= 0x6E0 && canId <= 0x6FF) || (canId >= 0x701 && canId <= 0x77F) || canId >= 0x780;
+}
+
+bool IPDO::hasUsableCobId() const
+{
+    // All identifier bits: an 11-bit COB-ID with bits above 7FFh set has no
+    // identifier of its own either.
+    return !isRestrictedCanId(m_cobId.getValue() & CCANMsg::ID_MASK);
 }
 
 unsigned short IPDO::defaultCOBID(unsigned char nodeId, ePdoType type, unsigned char pdoNumber,

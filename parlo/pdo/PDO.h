@@ -84,7 +84,7 @@ public:
     // node (a restricted identifier) or lies beyond 7FFh, as the defaults of
     // higher PDO numbers do: such a PDO is not filed on the bus, not sent and
     // not configured valid until it gets a COB-ID of its own.
-    bool hasUsableCobId() const { return !isRestrictedCanId(m_cobId.getCanId()); }
+    bool hasUsableCobId() const;
     // CiA 301 identifiers reserved for other services (NMT, SYNC/EMCY,
     // TIME, SDO, heartbeat, LSS) and anything beyond 11 bits.
     static bool isRestrictedCanId(unsigned int canId);
