@@ -8,6 +8,7 @@
 #include "parlo/pdo/PdoHost.h"
 #include "zub/ErrorCodes.h"
 
+#include <cstring>
 
 namespace Zub {
 
@@ -60,13 +61,17 @@ void CRemoteRxPDO::copyMappedProcessDataToPDO()
         node->unlockDataAccess();
 }
 
-void CRemoteRxPDO::setMappedDataTransmitted()
+void CRemoteRxPDO::setMappedDataTransmitted(const uCANMsgData& sent)
 {
     CPdoDataAccess access(m_host);
-    for (unsigned char i = 0; i < m_mappedObjCnt; ++i)
-        if (CMappingEntry* entry = mappedEntry(i))
-            if (entry->processDataEntry() != nullptr)
-                entry->processDataEntry()->setTransmitted();
+    for (unsigned char i = 0; i < m_mappedObjCnt; ++i) {
+        CMappingEntry* entry = mappedEntry(i);
+        IPdoProcessData* data = entry != nullptr ? entry->processDataEntry() : nullptr;
+        // A value written while the frame was on its way still has to go.
+        if (data != nullptr && entry->byteOffset() + data->getDataSize() <= 8
+            && std::memcmp(data->data(), sent.bytes + entry->byteOffset(), data->getDataSize()) == 0)
+            data->setTransmitted();
+    }
 }
 
 int CRemoteRxPDO::transmit()
@@ -85,7 +90,7 @@ int CRemoteRxPDO::transmit()
     const int result = bus->writeMsg(frame);
     if (result < 0)
         return PARLO_REPORT_ERROR("Return code ", result);
-    setMappedDataTransmitted();
+    setMappedDataTransmitted(frame.readData());
     return 0;
 }
 
