@@ -410,7 +410,10 @@ void CDuofluxControlQt::beginSelectTransitions(QEvent* event)
     if (event == nullptr)
         return;
     if (event->type() == Duoflux::EventInitialize) {
-        d->initializationPending = false;
+        // Dropped while initialising; otherwise the entry of Initializing
+        // clears the flag, so that no query sees neither of the two.
+        if (isStateActive(d->initializing))
+            d->initializationPending = false;
     } else if (event->type() == Duoflux::EventPump) {
         auto* request = dynamic_cast<CDuofluxEvent*>(event);
         if (request != nullptr && isStateActive(d->initializing)) {
@@ -436,6 +439,7 @@ void CDuofluxControlQt::onNotInitializedEntered()
 
 void CDuofluxControlQt::onInitializingEntered()
 {
+    d->initializationPending = false;
     d->guarded(d->initializing, "Initializing", [this] {
         const CDuofluxParam p = parameters();
         ISyringePumpInterface* pumps[2] = {p.pumpForIndex(0), p.pumpForIndex(1)};

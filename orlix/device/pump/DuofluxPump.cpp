@@ -38,6 +38,9 @@ public:
     CPumpSiUnits units;
     QPointer<CDuofluxControlQt> machine;
     QThread* thread = nullptr;
+    // Lives on the machine's thread and carries the machine's deletion there,
+    // where its timers must end.
+    QObject* janitor = nullptr;
     mutable Zub::CMutex mutex;
 };
 
@@ -105,6 +108,8 @@ CDuofluxPump::CDuofluxPump(const std::string& name)
     d->machine->setDeviceAccessInterlock(this);
     d->thread = new QThread;
     d->machine->moveToThread(d->thread);
+    d->janitor = new QObject;
+    d->janitor->moveToThread(d->thread);
     // The machine emits on its own thread, which this object (living in a
     // thread without its event loop, as a rule) may not serve: re-emit at
     // once.
@@ -112,11 +117,28 @@ CDuofluxPump::CDuofluxPump(const std::string& name)
             &CDuofluxPump::stateChangedInfo, Qt::DirectConnection);
 }
 
+// The machine and its timers end on the machine's thread, which runs once
+// more for that when it was stopped or never started.
 CDuofluxPump::~CDuofluxPump()
 {
     CDuofluxPumpPrivate* d = d_func();
-    stopMachineThread(true);
-    delete d->thread;
+    CDuofluxControlQt* machine = d->machine.data();
+    QThread* thread = d->thread;
+    if (machine != nullptr && QThread::currentThread() != thread) {
+        if (!thread->isRunning())
+            thread->start(QThread::InheritPriority);
+        QMetaObject::invokeMethod(
+            d->janitor,
+            [machine, thread] {
+                machine->shutDown();
+                delete machine;
+                thread->quit();
+            },
+            Qt::QueuedConnection);
+        thread->wait();
+    }
+    delete d->janitor;
+    delete thread;
     delete d->machine.data();
 }
 

@@ -59,7 +59,7 @@ public:
         m_slots.push_back(slot);
         m_volumes.push_back(dispensed);
     }
-    std::vector<int> slots() const
+    std::vector<int> finishedSlots() const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_slots;
@@ -178,8 +178,10 @@ TEST_F(DuofluxPumpTest, PumpInterfaceBasics)
     EXPECT_EQ(pump->controlMachine()->objectName(), QStringLiteral("DuoPump_StateMachine"));
     EXPECT_EQ(pump->syringePump(CDuofluxPump::SECOND_PUMP), syringes[1].get());
     EXPECT_EQ(pump->syringePump(static_cast<CDuofluxPump::ePumpId>(5)), syringes[1].get());
-    EXPECT_EQ(pump->duofluxValve(CDuofluxPump::FIRST_PUMP)->getName(), "DuoPump_StateMachine_Valve1");
-    EXPECT_EQ(pump->duofluxValve(CDuofluxPump::SECOND_PUMP)->getName(), "DuoPump_StateMachine_Valve2");
+    EXPECT_EQ(Orx::IValve::NameServer.lookup("DuoPump_StateMachine_Valve1"),
+              pump->duofluxValve(CDuofluxPump::FIRST_PUMP));
+    EXPECT_EQ(Orx::IValve::NameServer.lookup("DuoPump_StateMachine_Valve2"),
+              pump->duofluxValve(CDuofluxPump::SECOND_PUMP));
 
     CLogCapture log("ExceptionLogger");
     try {
@@ -313,16 +315,16 @@ TEST_F(DuofluxPumpTest, GenerateFlowAlternatesStrokesAtTheSetFlow)
         [&] {
             samples.push_back(pump->actualFlow(Orx::FLOW_MEASURED));
             std::this_thread::sleep_for(20ms);
-            return strokes.slots().size() >= 2;
+            return strokes.finishedSlots().size() >= 2;
         },
         30s));
     std::sort(samples.begin(), samples.end());
     EXPECT_NEAR(samples[samples.size() / 2], kFlow_ml_min, 0.05);
     EXPECT_LE(samples.back(), kFlow_ml_min * 1.01);
 
-    const std::vector<int> slots = strokes.slots();
-    EXPECT_EQ(slots[0], 1);
-    EXPECT_EQ(slots[1], 0);
+    const std::vector<int> finished = strokes.finishedSlots();
+    EXPECT_EQ(finished[0], 1);
+    EXPECT_EQ(finished[1], 0);
     for (double volume : strokes.volumes())
         EXPECT_GT(volume, 0.5);
     EXPECT_GT(pump->accumulatedVolume(), 1.0);
@@ -465,7 +467,8 @@ TEST_F(DuofluxPumpTest, StateTextsReachADirectReceiver)
         std::lock_guard<std::mutex> lock(mutex);
         return std::count(texts.begin(), texts.end(), "Idle") > 0;
     }));
-    std::lock_guard<std::mutex> lock(mutex);
+    // The receiver and its record go with this test: end the pump first.
+    pump.reset();
     EXPECT_EQ(texts.front(), "Not Initialized");
     EXPECT_GT(std::count(texts.begin(), texts.end(), "Initializing"), 0);
     EXPECT_GT(std::count(texts.begin(), texts.end(), "Initialized"), 0);
