@@ -226,6 +226,11 @@ bool CDuofluxControlQt::isStartedOrRunning() const
     return d->running;
 }
 
+void CDuofluxControlQt::stopAcceptingEvents()
+{
+    d->running = false;
+}
+
 void CDuofluxControlQt::post(QEvent* event)
 {
     if (!d->running) {

@@ -65,6 +65,9 @@ public:
     void startRunning();
     // Started and not shut down since.
     bool isStartedOrRunning() const;
+    // Any thread: events posted from now on are dropped, ahead of a
+    // shutDown() queued to the machine's thread.
+    void stopAcceptingEvents();
     // On the machine's thread: leaves every state (which ends every timer)
     // and lets the machine finish, so that its thread can end and a later
     // startRunning() begins afresh; events posted from now on are dropped.

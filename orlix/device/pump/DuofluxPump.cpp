@@ -125,6 +125,9 @@ CDuofluxPump::~CDuofluxPump()
     CDuofluxControlQt* machine = d->machine.data();
     QThread* thread = d->thread;
     if (machine != nullptr && QThread::currentThread() != thread) {
+        // A thread still ending an earlier shut-down ends first.
+        if (thread->isRunning() && !machine->isStartedOrRunning())
+            thread->wait();
         if (!thread->isRunning())
             thread->start(QThread::InheritPriority);
         QMetaObject::invokeMethod(
@@ -157,6 +160,10 @@ void CDuofluxPump::startStateMachine()
     CDuofluxPumpPrivate* d = d_func();
     if (d->machine->isStartedOrRunning())
         return;
+    // A thread that still runs is ending a shut-down that was queued before:
+    // let it end, so that the new start is not lost with it.
+    if (d->thread->isRunning() && QThread::currentThread() != d->thread)
+        d->thread->wait();
     if (!d->thread->isRunning())
         d->thread->start(QThread::InheritPriority);
     d->machine->startRunning();
@@ -172,6 +179,15 @@ void CDuofluxPump::stopMachineThread(bool waitForEnd)
     QThread* thread = d->thread;
     if (machine == nullptr || !thread->isRunning())
         return;
+    // A shut-down is already on its way: queue no second one, which a
+    // restarted thread would find.
+    if (!machine->isStartedOrRunning() && QThread::currentThread() != thread) {
+        if (waitForEnd)
+            thread->wait();
+        else
+            thread->wait(kDisconnectWait_ms);
+        return;
+    }
     auto shutDown = [machine, thread] {
         machine->shutDown();
         QMetaObject::invokeMethod(machine, [thread] { thread->quit(); }, Qt::QueuedConnection);
@@ -180,6 +196,7 @@ void CDuofluxPump::stopMachineThread(bool waitForEnd)
         shutDown();
         return;
     }
+    machine->stopAcceptingEvents();
     QMetaObject::invokeMethod(machine, shutDown, Qt::QueuedConnection);
     if (waitForEnd) {
         thread->wait();
