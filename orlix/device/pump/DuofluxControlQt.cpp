@@ -91,9 +91,9 @@ public:
     std::atomic<bool> running{false};
     bool starting = false;
 
-    // Events posted from other threads wait here until the machine's thread
-    // takes them, so the hand-over is ordered by a lock the race detector
-    // sees.
+    // Events posted from other threads wait here until the owner delivers
+    // them on the machine's thread, so the hand-over is ordered by a lock the
+    // race detector sees.
     std::mutex postedMutex;
     std::deque<QEvent*> posted;
 };
@@ -205,20 +205,18 @@ const IDeviceAccessInterlock* CDuofluxControlQt::deviceAccessInterlock() const
     return d->interlock;
 }
 
+void CDuofluxControlQt::acceptEvents()
+{
+    d->running = true;
+}
+
 void CDuofluxControlQt::startRunning()
 {
     d->running = true;
-    DuofluxControlQtPrivate* dp = d.get();
-    auto startNow = [dp] {
-        if (dp->q->isRunning() || dp->starting)
-            return;
-        dp->starting = true;
-        dp->q->start();
-    };
-    if (QThread::currentThread() == thread())
-        startNow();
-    else
-        QMetaObject::invokeMethod(this, startNow, Qt::QueuedConnection);
+    if (isRunning() || d->starting)
+        return;
+    d->starting = true;
+    start();
 }
 
 bool CDuofluxControlQt::isStartedOrRunning() const
@@ -249,14 +247,11 @@ void CDuofluxControlQt::post(QEvent* event)
         }
         return;
     }
-    {
-        std::lock_guard<std::mutex> lock(d->postedMutex);
-        d->posted.push_back(event);
-    }
-    QMetaObject::invokeMethod(this, [this] { drainPosted(); }, Qt::QueuedConnection);
+    std::lock_guard<std::mutex> lock(d->postedMutex);
+    d->posted.push_back(event);
 }
 
-void CDuofluxControlQt::drainPosted()
+void CDuofluxControlQt::deliverPostedEvents()
 {
     std::deque<QEvent*> events;
     {

@@ -60,9 +60,14 @@ public:
     // initialize() was called and its event not yet taken by the machine.
     bool isInitializationPending() const;
 
-    // Any thread: starts the machine on its own thread (its thread must run
-    // or be started by the caller). Events posted from now on are kept.
+    // Any thread: events posted from now on are kept. From another thread
+    // they wait until the owner calls deliverPostedEvents() on the machine's
+    // thread.
+    void acceptEvents();
+    // On the machine's thread: accepts events and starts the machine.
     void startRunning();
+    // On the machine's thread: posts what other threads handed over.
+    void deliverPostedEvents();
     // Started and not shut down since.
     bool isStartedOrRunning() const;
     // Any thread: events posted from now on are dropped, ahead of a
@@ -99,7 +104,6 @@ private:
     friend class DuofluxControlQtPrivate;
     // Any thread; posted on the machine's thread while it runs.
     void post(QEvent* event);
-    void drainPosted();
 
     std::unique_ptr<DuofluxControlQtPrivate> d;
 };

@@ -19,8 +19,13 @@
 
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <limits>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 
@@ -30,6 +35,60 @@ using SiUnits::CValueWithUnit;
 
 CNameServer<CDuofluxPump*> CDuofluxPump::NameServer;
 
+namespace {
+
+// Lives on the machine's thread and runs there what other threads hand over:
+// jobs and posted events wait under a standard mutex and are taken by a
+// short timer of the thread's loop, instead of relying on Qt's cross-thread
+// wake-up of that loop (which the race detector cannot follow, and which was
+// seen to leave an idle loop asleep).
+class CMachineThreadHandOver : public QObject
+{
+public:
+    explicit CMachineThreadHandOver(CDuofluxControlQt* machine) : m_machine(machine)
+    {
+        m_timer = new QTimer(this);
+        m_timer->setTimerType(Qt::PreciseTimer);
+        m_timer->setInterval(5);
+        connect(m_timer, &QTimer::timeout, this, [this] { runPending(); });
+    }
+
+    // Any thread.
+    void post(std::function<void()> job)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_jobs.push_back(std::move(job));
+    }
+
+    // On the machine's thread.
+    void startTicking() { m_timer->start(); }
+    void stopTicking() { m_timer->stop(); }
+    void forgetMachine() { m_machine = nullptr; }
+
+private:
+    void runPending()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_jobs.empty()) {
+            std::function<void()> job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            lock.unlock();
+            job();
+            lock.lock();
+        }
+        lock.unlock();
+        if (m_machine != nullptr)
+            m_machine->deliverPostedEvents();
+    }
+
+    CDuofluxControlQt* m_machine;
+    QTimer* m_timer;
+    std::mutex m_mutex;
+    std::deque<std::function<void()>> m_jobs;
+};
+
+} // namespace
+
 class CDuofluxPumpPrivate : public IPumpInterfacePrivate
 {
 public:
@@ -38,10 +97,28 @@ public:
     CPumpSiUnits units;
     QPointer<CDuofluxControlQt> machine;
     QThread* thread = nullptr;
-    // Lives on the machine's thread and carries the machine's deletion there,
-    // where its timers must end.
-    QObject* janitor = nullptr;
+    // Lives on the machine's thread; also carries the machine's deletion
+    // there, where its timers must end.
+    CMachineThreadHandOver* handOver = nullptr;
     mutable Zub::CMutex mutex;
+    // Set from the machine's thread once it runs with its event dispatcher.
+    std::mutex startedMutex;
+    std::condition_variable startedChanged;
+    bool threadStarted = false;
+
+    // Starts the thread and waits until it runs: everything the thread set up
+    // (its event dispatcher among it) is then ordered before what the caller
+    // posts to it.
+    void startThread()
+    {
+        {
+            std::lock_guard<std::mutex> lock(startedMutex);
+            threadStarted = false;
+        }
+        thread->start(QThread::InheritPriority);
+        std::unique_lock<std::mutex> lock(startedMutex);
+        startedChanged.wait(lock, [this] { return threadStarted; });
+    }
 };
 
 namespace {
@@ -108,8 +185,17 @@ CDuofluxPump::CDuofluxPump(const std::string& name)
     d->machine->setDeviceAccessInterlock(this);
     d->thread = new QThread;
     d->machine->moveToThread(d->thread);
-    d->janitor = new QObject;
-    d->janitor->moveToThread(d->thread);
+    d->handOver = new CMachineThreadHandOver(d->machine.data());
+    d->handOver->moveToThread(d->thread);
+    connect(
+        d->thread, &QThread::started, d->thread,
+        [d] {
+            d->handOver->startTicking();
+            std::lock_guard<std::mutex> lock(d->startedMutex);
+            d->threadStarted = true;
+            d->startedChanged.notify_all();
+        },
+        Qt::DirectConnection);
     // The machine emits on its own thread, which this object (living in a
     // thread without its event loop, as a rule) may not serve: re-emit at
     // once.
@@ -124,23 +210,24 @@ CDuofluxPump::~CDuofluxPump()
     CDuofluxPumpPrivate* d = d_func();
     CDuofluxControlQt* machine = d->machine.data();
     QThread* thread = d->thread;
+    CMachineThreadHandOver* handOver = d->handOver;
     if (machine != nullptr && QThread::currentThread() != thread) {
         // A thread still ending an earlier shut-down ends first.
         if (thread->isRunning() && !machine->isStartedOrRunning())
             thread->wait();
         if (!thread->isRunning())
-            thread->start(QThread::InheritPriority);
-        QMetaObject::invokeMethod(
-            d->janitor,
-            [machine, thread] {
-                machine->shutDown();
-                delete machine;
-                thread->quit();
-            },
-            Qt::QueuedConnection);
+            d->startThread();
+        machine->stopAcceptingEvents();
+        handOver->post([machine, handOver, thread] {
+            machine->shutDown();
+            handOver->forgetMachine();
+            delete machine;
+            handOver->stopTicking();
+            thread->quit();
+        });
         thread->wait();
     }
-    delete d->janitor;
+    delete handOver;
     delete thread;
     delete d->machine.data();
 }
@@ -164,9 +251,11 @@ void CDuofluxPump::startStateMachine()
     // let it end, so that the new start is not lost with it.
     if (d->thread->isRunning() && QThread::currentThread() != d->thread)
         d->thread->wait();
+    d->machine->acceptEvents();
     if (!d->thread->isRunning())
-        d->thread->start(QThread::InheritPriority);
-    d->machine->startRunning();
+        d->startThread();
+    CDuofluxControlQt* machine = d->machine.data();
+    d->handOver->post([machine] { machine->startRunning(); });
     QThread::msleep(20);
 }
 
@@ -188,16 +277,25 @@ void CDuofluxPump::stopMachineThread(bool waitForEnd)
             thread->wait(kDisconnectWait_ms);
         return;
     }
-    auto shutDown = [machine, thread] {
+    CMachineThreadHandOver* handOver = d->handOver;
+    // The machine's exits are processed before the loop ends: the quit is
+    // queued behind them.
+    auto shutDown = [machine, handOver, thread] {
         machine->shutDown();
-        QMetaObject::invokeMethod(machine, [thread] { thread->quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            handOver,
+            [handOver, thread] {
+                handOver->stopTicking();
+                thread->quit();
+            },
+            Qt::QueuedConnection);
     };
     if (QThread::currentThread() == thread) {
         shutDown();
         return;
     }
     machine->stopAcceptingEvents();
-    QMetaObject::invokeMethod(machine, shutDown, Qt::QueuedConnection);
+    handOver->post(shutDown);
     if (waitForEnd) {
         thread->wait();
     } else if (!thread->wait(kDisconnectWait_ms)) {

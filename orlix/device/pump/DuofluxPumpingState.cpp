@@ -348,15 +348,11 @@ void CDuofluxPumpingState::onDispensingLeft()
 {
     d->guarded("Dispensing", [this] {
         const double level = d->fillLevel();
-        double dispensed;
-        double dosed;
-        {
-            CDeviceAcessGuard guard(d->lock());
-            d->dispensing = false;
-            dispensed = d->fillLevelAtDispenseStart - level;
-            dosed = d->fillLevelAtDoseStart - level;
-        }
-        emit dispensingFinished(dispensed, dosed);
+        // One hold of the lock until the machine has added the stroke, so
+        // that no query sees it in neither place.
+        CDeviceAcessGuard guard(d->lock());
+        d->dispensing = false;
+        emit dispensingFinished(d->fillLevelAtDispenseStart - level, d->fillLevelAtDoseStart - level);
     });
 }
 

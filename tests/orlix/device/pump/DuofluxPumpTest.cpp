@@ -351,6 +351,21 @@ TEST_F(DuofluxPumpTest, PumpVolumeEndsInIdleWithTheVolumeDosed)
     ASSERT_TRUE(waitFor([this] { return !syringes[0]->isPumping() && !syringes[1]->isPumping(); }, 10s));
 }
 
+// More than one syringe holds: the first stroke runs as a continuous one,
+// the second doses the rest.
+TEST_F(DuofluxPumpTest, AVolumeLargerThanAStrokeIsDosedOverTwoStrokes)
+{
+    configure();
+    ASSERT_TRUE(initializeAndWait());
+    recordStrokes();
+    pump->pumpVolume(1.5, kFlow_ml_min);
+    ASSERT_TRUE(waitFor([this] { return pump->isPumping(); }, 10s));
+    ASSERT_TRUE(waitFor([this] { return !pump->isPumping(); }, 20s));
+    EXPECT_NEAR(pump->dosedVolume(), 1.5, 0.03);
+    EXPECT_EQ(strokes.finishedSlots(), std::vector<int>({1}));
+    EXPECT_TRUE(syringes[0]->syringeFillLevel() < 0.5);
+}
+
 TEST_F(DuofluxPumpTest, ParametersAreRefusedWhilePumping)
 {
     configure();
