@@ -9,6 +9,7 @@
 #include "orlix/device/io/ControllerChannel.h"
 #include "orlix/device/io/DigitalInChannel.h"
 #include "orlix/device/io/DigitalOutChannel.h"
+#include "orlix/device/pump/DuofluxPumpFactory.h"
 #include "orlix/device/pump/PeristalticPumpFactory.h"
 #include "orlix/device/pump/SyringePumpWithDriveFactory.h"
 #include "orlix/device/valve/DigitalIoValve.h"
@@ -34,6 +35,7 @@ void RegisterDeviceFactories::operator()() const
     devices.put(std::make_shared<CMotorizedValveFactory>());
     devices.put(std::make_shared<CPeristalticPumpFactory>());
     devices.put(std::make_shared<CSyringePumpWithDriveFactory>());
+    devices.put(std::make_shared<CDuofluxPumpFactory>());
     auto& channels = environment->getIoChannellFactoryRegistry();
     channels.put(std::make_shared<CControllerChannelFactory>());
     channels.put(std::make_shared<CAnalogInChannelFactory>());

@@ -42,7 +42,8 @@ TEST_F(RegisterDevicePluginTest, OneEmissionRegistersTheFactoriesInTableOrder)
     // Device factories, channel factories, then the syringe pump once more.
     const std::vector<std::string> deviceTypes = {
         "Orx::CValveWithVoltageDrop", "Orx::CDigitalIoValve", "BremaV::CRotationValve",
-        "Orx::CMotorizedValve",       "Orx::CPeristalticPump", "Orx::CSyringePump"};
+        "Orx::CMotorizedValve",       "Orx::CPeristalticPump", "Orx::CSyringePump",
+        "Orx::CDuofluxPump"};
     std::vector<std::string> expected = deviceTypes;
     expected.insert(expected.end(), std::begin(ChannelTypes), std::end(ChannelTypes));
     expected.push_back("Orx::CSyringePump");
@@ -53,6 +54,9 @@ TEST_F(RegisterDevicePluginTest, OneEmissionRegistersTheFactoriesInTableOrder)
         EXPECT_EQ(environment()->getIoChannellFactoryRegistry().get(type)->getTypeName(), type);
     for (const std::string& type : deviceTypes)
         EXPECT_EQ(environment()->getDeviceFactoryRegistry().get(type)->getTypeName(), type);
+    // The second syringe-pump factory found its name taken.
+    EXPECT_EQ(environment()->getDeviceFactoryRegistry().count(), 7);
+    EXPECT_EQ(environment()->getIoChannellFactoryRegistry().count(), 6);
 }
 
 TEST_F(RegisterDevicePluginTest, TwoConnectionsRegisterOnceAndLogTwice)
@@ -64,6 +68,9 @@ TEST_F(RegisterDevicePluginTest, TwoConnectionsRegisterOnceAndLogTwice)
     EXPECT_EQ(env.count("Registering Device plugin factories"), 2);
     EXPECT_EQ(env.count("Factory Orx::CAnalogInChannel registered in registry"), 2);
     EXPECT_NO_THROW(environment()->getIoChannellFactoryRegistry().get("Orx::CAnalogInChannel"));
+    EXPECT_EQ(env.count("Factory Orx::CSyringePump registered in registry"), 4);
+    EXPECT_EQ(environment()->getDeviceFactoryRegistry().count(), 7);
+    EXPECT_EQ(environment()->getIoChannellFactoryRegistry().count(), 6);
 }
 
 TEST_F(RegisterDevicePluginTest, ConfigurationWithOneChannelOfEachTypeOpens)

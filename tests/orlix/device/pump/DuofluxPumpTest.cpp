@@ -1,0 +1,638 @@
+// Tests of the continuous-flow pump with its control machine and pumping
+// states on their own thread: two syringe pumps of 1 ml on fake axes that
+// move along the clock, and recording fake valves. A stroke at the test
+// flow takes about two seconds; every wait is a condition wait.
+#include "orlix/device/pump/DuofluxPump.h"
+
+#include "orlix/common/Exceptions.h"
+#include "orlix/core/Environment.h"
+#include "orlix/device/pump/DuofluxControlQt.h"
+#include "orlix/device/pump/DuofluxParam.h"
+#include "orlix/device/pump/DuofluxPumpFactory.h"
+#include "orlix/device/pump/DuofluxPumpingState.h"
+#include "orlix/device/pump/DuofluxValve.h"
+#include "orlix/device/pump/Syringe.h"
+#include "orlix/device/pump/SyringePumpWithDrive.h"
+#include "tests/support/FakeAxis.h"
+#include "tests/support/FakeValve.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/WaitFor.h"
+
+#include <boost/property_tree/ptree.hpp>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Orx::CDuofluxParam;
+using Orx::CDuofluxPump;
+using Orx::stValveConfig;
+using Orx::SiUnits::CUnit;
+using Orx::SiUnits::CValueWithUnit;
+using OrxTest::CFakeAxis;
+using OrxTest::CFakeValve;
+using OrxTest::CLogCapture;
+using OrxTest::waitFor;
+
+constexpr int kCountsPerMm = 2048;
+constexpr double kMlPerMm = 0.1;
+const CUnit kMl(-3, 68, 1);
+// 0.4 ml/s, just below the pump's maximum of 1 ml / 2.4 s.
+constexpr double kFlow_ml_min = 24.0;
+
+// Records which pumping state finished a stroke, from the machine's thread.
+class CStrokeRecord
+{
+public:
+    void add(int slot, double dispensed)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_slots.push_back(slot);
+        m_volumes.push_back(dispensed);
+    }
+    std::vector<int> finishedSlots() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_slots;
+    }
+    std::vector<double> volumes() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_volumes;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<int> m_slots;
+    std::vector<double> m_volumes;
+};
+
+// Two 1 ml syringe pumps on clocked fake axes (10 mm at up to 100 mm/s), two
+// recording valves per syringe, and the continuous-flow pump "DuoPump" with
+// a refill flow of 5 ml/s and a cross flow of 0.2 s.
+class DuofluxPumpTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { Orx::CEnvironment::getInstance()->initialize(); }
+
+    DuofluxPumpTest()
+    {
+        for (int i = 0; i < 2; ++i) {
+            boost::property_tree::ptree entry;
+            entry.put("MaxPosition", 10 * kCountsPerMm);
+            entry.put("MinPosition", 0);
+            entry.put("MaxVelocity", 6000000);
+            axes[i] = std::make_unique<CFakeAxis>("DuoDrive" + std::to_string(i + 1));
+            axes[i]->setProperties(entry);
+            axes[i]->setMotion(CFakeAxis::CLOCKED);
+            syringes[i] = std::make_unique<Orx::CSyringePumpWithDrive>(axes[i].get(),
+                                                                       "DuoSyringe" + std::to_string(i + 1));
+            syringes[i]->setSyringe(Orx::CSyringe::fromMillilitersPerMillimeter(kMlPerMm, 10.0));
+            for (int v = 0; v < 2; ++v)
+                valves[i][v] = std::make_unique<CFakeValve>("DuoValve" + std::to_string(i + 1) +
+                                                            std::to_string(v + 1));
+        }
+        setLevels(0.3, 0.6);
+        pump = std::make_unique<CDuofluxPump>("DuoPump");
+    }
+
+    ~DuofluxPumpTest() override
+    {
+        pump.reset();
+        for (auto& syringe : syringes)
+            syringe->stopPumping();
+    }
+
+    CDuofluxParam parameters()
+    {
+        CDuofluxParam p;
+        for (int i = 0; i < 2; ++i) {
+            p.setPump(static_cast<unsigned char>(i), syringes[i].get());
+            stValveConfig inlet;
+            inlet.setValve(valves[i][0].get(), 0, 1, 0);
+            stValveConfig outlet;
+            outlet.setValve(valves[i][1].get(), 1, 0, 0);
+            p.setValveConfig(static_cast<unsigned char>(i), 0, inlet);
+            p.setValveConfig(static_cast<unsigned char>(i), 1, outlet);
+        }
+        p.setRefillFlow(CValueWithUnit(5.0, kMl));
+        p.setCrossFlowDuration_s(0.2);
+        return p;
+    }
+
+    void configure() { pump->setDuofluxParameters(parameters()); }
+
+    void setLevels(double level0, double level1)
+    {
+        axes[0]->setRawCounter(static_cast<int>((10.0 - level0 / kMlPerMm) * kCountsPerMm));
+        axes[1]->setRawCounter(static_cast<int>((10.0 - level1 / kMlPerMm) * kCountsPerMm));
+    }
+
+    bool initializeAndWait()
+    {
+        pump->initialize();
+        return waitFor([this] { return pump->isInitialized(); }, 10s);
+    }
+
+    Orx::CDuofluxPumpingState* pumpingState(int slot)
+    {
+        return pump->controlMachine()->findChild<Orx::CDuofluxPumpingState*>(
+            QStringLiteral("SyringePumpPumping") + QString::number(slot));
+    }
+
+    void recordStrokes()
+    {
+        for (int slot = 0; slot < 2; ++slot)
+            QObject::connect(
+                pumpingState(slot), &Orx::CDuofluxPumpingState::dispensingFinished, pumpingState(slot),
+                [this, slot](double dispensed, double) { strokes.add(slot, dispensed); },
+                Qt::DirectConnection);
+    }
+
+    std::unique_ptr<CFakeAxis> axes[2];
+    std::unique_ptr<Orx::CSyringePumpWithDrive> syringes[2];
+    std::unique_ptr<CFakeValve> valves[2][2];
+    std::unique_ptr<CDuofluxPump> pump;
+    CStrokeRecord strokes;
+};
+
+TEST_F(DuofluxPumpTest, PumpInterfaceBasics)
+{
+    configure();
+    EXPECT_EQ(CDuofluxPump::NameServer.lookup("DuoPump"), pump.get());
+    EXPECT_EQ(Orx::IPumpInterface::NameServer.lookup("DuoPump"), pump.get());
+    EXPECT_EQ(pump->device(), pump.get());
+    EXPECT_EQ(pump->container(), nullptr);
+    EXPECT_EQ(pump->getObjectDictionaryInterface(), nullptr);
+    EXPECT_EQ(pump->maximumVolume(), std::numeric_limits<double>::max());
+    EXPECT_NEAR(pump->maximumFlow(), 60.0 / 2.4, 1e-3);
+    EXPECT_EQ(pump->controlMachine()->objectName(), QStringLiteral("DuoPump_StateMachine"));
+    EXPECT_EQ(pump->syringePump(CDuofluxPump::SECOND_PUMP), syringes[1].get());
+    EXPECT_EQ(pump->syringePump(static_cast<CDuofluxPump::ePumpId>(5)), syringes[1].get());
+    EXPECT_EQ(Orx::IValve::NameServer.lookup("DuoPump_StateMachine_Valve1"),
+              pump->duofluxValve(CDuofluxPump::FIRST_PUMP));
+    EXPECT_EQ(Orx::IValve::NameServer.lookup("DuoPump_StateMachine_Valve2"),
+              pump->duofluxValve(CDuofluxPump::SECOND_PUMP));
+
+    CLogCapture log("ExceptionLogger");
+    try {
+        pump->setFlowProfile(1.0, 1.0);
+        FAIL() << "accepted";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Setting flow profile is not supported for continuous flow pump DuoPump");
+    }
+    try {
+        pump->generateFlow(-1.0);
+        FAIL() << "accepted";
+    } catch (const std::out_of_range& e) {
+        EXPECT_STREQ(e.what(), "Flow value -1 for syringe pump DuoPump out of range [0 - 25]");
+    }
+    // The flow is checked before the volume.
+    try {
+        pump->pumpVolume(-1.0, 30.0);
+        FAIL() << "accepted";
+    } catch (const std::out_of_range& e) {
+        EXPECT_STREQ(e.what(), "Flow value 30 for syringe pump DuoPump out of range [0 - 25]");
+    }
+    try {
+        pump->aspirate(0.5, 10.0);
+        FAIL() << "accepted";
+    } catch (const std::out_of_range& e) {
+        EXPECT_STREQ(e.what(), "Invalid volume value -0.5 for syringe pump DuoPump");
+    }
+    EXPECT_EQ(log.count("Exception std::out_of_range thrown: Invalid volume value -0.5 for syringe "
+                        "pump DuoPump"),
+              1);
+    EXPECT_EQ(pump->actualFlow(Orx::FLOW_TARGET), 0.0);
+    EXPECT_EQ(pump->accumulatedVolume(), 0.0);
+}
+
+TEST_F(DuofluxPumpTest, DevicePropertiesAndTheirErrors)
+{
+    configure();
+    // Without a configured cross flow the duration comes from the limits.
+    EXPECT_DOUBLE_EQ(pump->deviceProperty(0), 0.2);
+    pump->setDeviceProperty(0, 0.0);
+    EXPECT_GT(pump->deviceProperty(0), 0.0);
+    pump->setDeviceProperty(1, 0.5);
+    EXPECT_EQ(pump->deviceProperty(1), 0.5);
+    EXPECT_EQ(pump->deviceProperty(2), 0.0);
+    EXPECT_DOUBLE_EQ(pump->deviceProperty(3), 600.0);  // 10 ml/s in ml/min
+    EXPECT_DOUBLE_EQ(pump->deviceProperty(4), 300.0);
+    pump->setDeviceProperty(4, 120.0);
+    EXPECT_DOUBLE_EQ(pump->duofluxParameters().refillFlow().convertTo(kMl), 2.0);
+    pump->setDeviceProperty(5, 7.0);
+    EXPECT_EQ(pump->deviceProperty(5), 0.0);
+
+    struct CCase
+    {
+        int id;
+        bool write;
+        int code;
+        const char* text;
+    };
+    const CCase cases[] = {
+        {-1, true, 95, "Unknown property -1 of device DuoPump"},
+        {6, false, 95, "Unknown property 6 of device DuoPump"},
+        {2, true, 522, "Device property 2 is a read-only property of device DuoPump"},
+        {3, true, 522, "Device property 3 is a read-only property of device DuoPump"},
+    };
+    for (const CCase& c : cases) {
+        CLogCapture log("ExceptionLogger");
+        try {
+            if (c.write)
+                pump->setDeviceProperty(c.id, 1.0);
+            else
+                pump->deviceProperty(c.id);
+            ADD_FAILURE() << "id " << c.id << " accepted";
+        } catch (const Orx::CDeviceAccessException& e) {
+            EXPECT_EQ(e.getErrorCode(), c.code);
+            EXPECT_STREQ(e.what(), c.text);
+        }
+        EXPECT_EQ(log.count(std::string("Exception Orx::CDeviceAccessException thrown: ") + c.text), 1);
+    }
+}
+
+TEST_F(DuofluxPumpTest, InitializationFillsTheFullerSyringe)
+{
+    configure();
+    ASSERT_TRUE(initializeAndWait());
+    // Slot 1 held more: it is filled to the level of a first stroke through
+    // its aspirating valve positions; slot 0 is not touched.
+    EXPECT_GT(syringes[1]->syringeFillLevel(), 0.6 + 0.1);
+    EXPECT_NEAR(syringes[0]->syringeFillLevel(), 0.3, 1e-3);
+    EXPECT_EQ(valves[1][0]->switches(), std::vector<int>({0}));
+    EXPECT_EQ(valves[1][1]->switches(), std::vector<int>({1}));
+    EXPECT_TRUE(valves[0][0]->switches().empty());
+    EXPECT_FALSE(pump->isInitializing());
+    EXPECT_FALSE(pump->isPumping());
+}
+
+TEST_F(DuofluxPumpTest, EqualLevelsLetTheSecondSyringeDispenseFirst)
+{
+    configure();
+    setLevels(0.5, 0.5);
+    ASSERT_TRUE(initializeAndWait());
+    EXPECT_FALSE(axes[1]->commands().empty());
+    EXPECT_TRUE(axes[0]->commands().empty());
+}
+
+TEST_F(DuofluxPumpTest, InitializationEndsAtOnceWhenTheLevelSuffices)
+{
+    configure();
+    setLevels(0.2, 1.0);
+    ASSERT_TRUE(initializeAndWait());
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(axes[i]->commands().empty());
+        EXPECT_TRUE(valves[i][0]->switches().empty());
+    }
+    EXPECT_NEAR(syringes[1]->syringeFillLevel(), 1.0, 1e-3);
+}
+
+TEST_F(DuofluxPumpTest, GenerateFlowAlternatesStrokesAtTheSetFlow)
+{
+    configure();
+    ASSERT_TRUE(initializeAndWait());
+    recordStrokes();
+    pump->generateFlow(kFlow_ml_min);
+    ASSERT_TRUE(waitFor([this] { return pump->isPumping(); }, 10s));
+    EXPECT_DOUBLE_EQ(pump->actualFlow(Orx::FLOW_TARGET), kFlow_ml_min);
+    EXPECT_DOUBLE_EQ(pump->targetFlow(), kFlow_ml_min);
+
+    // The fake drives have no ramps: outside the instants of a switch one
+    // syringe runs at the set flow.
+    std::vector<double> samples;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            samples.push_back(pump->actualFlow(Orx::FLOW_MEASURED));
+            std::this_thread::sleep_for(20ms);
+            return strokes.finishedSlots().size() >= 2;
+        },
+        30s));
+    // The two syringes are read one after the other, so a sample taken
+    // across a switch may count both or neither: only the median is exact.
+    std::sort(samples.begin(), samples.end());
+    EXPECT_NEAR(samples[samples.size() / 2], kFlow_ml_min, 0.05);
+    EXPECT_GE(samples.front(), 0.0);
+
+    const std::vector<int> finished = strokes.finishedSlots();
+    EXPECT_EQ(finished[0], 1);
+    EXPECT_EQ(finished[1], 0);
+    for (double volume : strokes.volumes())
+        EXPECT_GT(volume, 0.5);
+    EXPECT_GT(pump->accumulatedVolume(), 1.0);
+
+    pump->generateFlow(0.0);
+    ASSERT_TRUE(waitFor([this] { return !pump->isPumping(); }, 10s));
+    ASSERT_TRUE(waitFor([this] { return !syringes[0]->isPumping() && !syringes[1]->isPumping(); }, 10s));
+    EXPECT_TRUE(pump->isInitialized());
+    EXPECT_EQ(pump->actualFlow(Orx::FLOW_TARGET), 0.0);
+    EXPECT_EQ(pump->actualFlow(Orx::FLOW_MEASURED), 0.0);
+}
+
+TEST_F(DuofluxPumpTest, PumpVolumeEndsInIdleWithTheVolumeDosed)
+{
+    configure();
+    ASSERT_TRUE(initializeAndWait());
+    const double before = syringes[1]->syringeFillLevel();
+    pump->pumpVolume(0.3, kFlow_ml_min);
+    ASSERT_TRUE(waitFor([this] { return pump->isPumping(); }, 10s));
+    ASSERT_TRUE(waitFor([this] { return !pump->isPumping(); }, 10s));
+    EXPECT_TRUE(pump->isInitialized());
+    EXPECT_NEAR(pump->dosedVolume(), 0.3, 0.02);
+    EXPECT_NEAR(before - syringes[1]->syringeFillLevel(), 0.3, 0.02);
+    ASSERT_TRUE(waitFor([this] { return !syringes[0]->isPumping() && !syringes[1]->isPumping(); }, 10s));
+}
+
+// More than one syringe holds: the first stroke runs as a continuous one,
+// the second doses the rest.
+TEST_F(DuofluxPumpTest, AVolumeLargerThanAStrokeIsDosedOverTwoStrokes)
+{
+    configure();
+    ASSERT_TRUE(initializeAndWait());
+    recordStrokes();
+    pump->pumpVolume(1.5, kFlow_ml_min);
+    ASSERT_TRUE(waitFor([this] { return pump->isPumping(); }, 10s));
+    ASSERT_TRUE(waitFor([this] { return !pump->isPumping(); }, 20s));
+    EXPECT_NEAR(pump->dosedVolume(), 1.5, 0.03);
+    EXPECT_EQ(strokes.finishedSlots(), std::vector<int>({1}));
+    EXPECT_TRUE(syringes[0]->syringeFillLevel() < 0.5);
+}
+
+TEST_F(DuofluxPumpTest, ParametersAreRefusedWhilePumping)
+{
+    configure();
+    ASSERT_TRUE(initializeAndWait());
+    pump->generateFlow(kFlow_ml_min);
+    ASSERT_TRUE(waitFor([this] { return pump->isPumping(); }, 10s));
+    CLogCapture log("ExceptionLogger");
+    const char* text = "Setting continuous flow parameters of device DuoPump_StateMachine is  not "
+                       "permitted if pumping is active. Stop pump before you set parameters.";
+    try {
+        pump->setDuofluxParameters(CDuofluxParam());
+        FAIL() << "accepted";
+    } catch (const Orx::CDeviceAccessException& e) {
+        EXPECT_EQ(e.getErrorCode(), 1);
+        EXPECT_STREQ(e.what(), text);
+    }
+    EXPECT_EQ(log.count(std::string("Exception CDeviceAccessException thrown: ") + text), 1);
+    EXPECT_THROW(pump->setDeviceProperty(5, 0.0), Orx::CDeviceAccessException);
+    EXPECT_EQ(pump->syringePump(CDuofluxPump::FIRST_PUMP), syringes[0].get());
+    pump->stopPumping();
+    ASSERT_TRUE(waitFor([this] { return !pump->isPumping(); }, 10s));
+    // Idle: accepted, and the pump must be initialised again.
+    pump->setDuofluxParameters(parameters());
+    EXPECT_TRUE(waitFor([this] { return !pump->isInitialized(); }, 10s));
+}
+
+TEST_F(DuofluxPumpTest, ARequestBeforeAnyInitializationFails)
+{
+    configure();
+    pump->connectToDevice();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            if (attempt == 0)
+                pump->generateFlow(kFlow_ml_min);
+            else
+                pump->pumpVolume(0.2, kFlow_ml_min);
+            ADD_FAILURE() << "accepted";
+        } catch (const Orx::CDeviceAccessException& e) {
+            EXPECT_EQ(e.getErrorCode(), 1);
+            EXPECT_STREQ(e.what(), "Continuous flow pump DuoPump is not initialized. Initialize it "
+                                   "before pumping.");
+        }
+    }
+    // Stopping is always allowed.
+    EXPECT_NO_THROW(pump->generateFlow(0.0));
+}
+
+// The scenario that starts the initialisation and doses without waiting: the
+// request is served once the initialisation ends.
+TEST_F(DuofluxPumpTest, ARequestDuringInitializationIsServedAfterIt)
+{
+    configure();
+    setLevels(0.1, 0.2);
+    pump->initialize();
+    pump->pumpVolume(0.2, kFlow_ml_min);
+    ASSERT_TRUE(waitFor([this] { return pump->isPumping(); }, 10s));
+    ASSERT_TRUE(waitFor([this] { return !pump->isPumping(); }, 10s));
+    EXPECT_NEAR(pump->dosedVolume(), 0.2, 0.02);
+}
+
+TEST_F(DuofluxPumpTest, ARequestTheMachineCannotServeIsLogged)
+{
+    configure();
+    axes[0]->setFault(true);
+    CLogCapture log("DuoPumpLogger");
+    pump->initialize();
+    pump->pumpVolume(0.2, kFlow_ml_min);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (const auto& record : log.records())
+                if (record.level == log4cplus::WARN_LOG_LEVEL &&
+                    record.message.find("pumping request dropped") != std::string::npos)
+                    return true;
+            return false;
+        },
+        10s));
+    EXPECT_FALSE(pump->isInitialized());
+    EXPECT_FALSE(pump->isPumping());
+}
+
+// A volume timer left running would stop the syringe that serves the next
+// request (the dispensing one, resumed): stopping leaves Pumping.
+TEST_F(DuofluxPumpTest, AVolumeTimerDoesNotOutliveItsRequest)
+{
+    configure();
+    ASSERT_TRUE(initializeAndWait());
+    CLogCapture log("DuoPumpLogger");
+    pump->pumpVolume(0.3, kFlow_ml_min);  // the timer would fire after 0.75 s
+    ASSERT_TRUE(waitFor([this] { return syringes[1]->isPumping(); }, 10s));
+    pump->stopPumping();
+    ASSERT_TRUE(waitFor([this] { return !pump->isPumping(); }, 10s));
+    pump->generateFlow(kFlow_ml_min);
+    ASSERT_TRUE(waitFor([this] { return pump->isPumping() && syringes[1]->isPumping(); }, 10s));
+    // Past the old timer's deadline, well before the end of the stroke.
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(syringes[1]->isPumping());
+    EXPECT_EQ(log.countContaining("Volume timer timed out"), 0);
+}
+
+TEST_F(DuofluxPumpTest, StateTextsReachADirectReceiver)
+{
+    configure();
+    std::mutex mutex;
+    std::vector<std::string> texts;
+    QObject::connect(
+        pump.get(), &CDuofluxPump::stateChangedInfo, pump.get(),
+        [&](const QString& text) {
+            std::lock_guard<std::mutex> lock(mutex);
+            texts.push_back(text.toStdString());
+        },
+        Qt::DirectConnection);
+    ASSERT_TRUE(initializeAndWait());
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return std::count(texts.begin(), texts.end(), "Idle") > 0;
+    }));
+    // The receiver and its record go with this test: end the pump first.
+    pump.reset();
+    EXPECT_EQ(texts.front(), "Not Initialized");
+    EXPECT_GT(std::count(texts.begin(), texts.end(), "Initializing"), 0);
+    EXPECT_GT(std::count(texts.begin(), texts.end(), "Initialized"), 0);
+}
+
+TEST_F(DuofluxPumpTest, RestartsAfterDisconnect)
+{
+    configure();
+    pump->connectToDevice();
+    pump->connectToDevice();
+    ASSERT_TRUE(initializeAndWait());
+    pump->disconnectFromDevice();
+    EXPECT_FALSE(pump->isInitialized());
+    EXPECT_FALSE(pump->controlMachine()->isRunning());
+    ASSERT_TRUE(initializeAndWait());
+    pump->pumpVolume(0.1, kFlow_ml_min);
+    ASSERT_TRUE(waitFor([this] { return pump->isPumping(); }, 10s));
+    ASSERT_TRUE(waitFor([this] { return !pump->isPumping(); }, 10s));
+    EXPECT_NEAR(pump->dosedVolume(), 0.1, 0.02);
+}
+
+TEST_F(DuofluxPumpTest, DestructionWhileRunningEndsTheThread)
+{
+    configure();
+    ASSERT_TRUE(initializeAndWait());
+    pump->generateFlow(kFlow_ml_min);
+    ASSERT_TRUE(waitFor([this] { return pump->isPumping(); }, 10s));
+    pump.reset();
+    EXPECT_THROW(Orx::IPumpInterface::NameServer.lookup("DuoPump"), Orx::CConfigurationException);
+    // The name can be taken again.
+    pump = std::make_unique<CDuofluxPump>("DuoPump");
+}
+
+// Exceptions of state actions stay in the machine's thread: logged and
+// routed to the error handling, the machine goes on.
+TEST_F(DuofluxPumpTest, ExceptionsOfStateActionsAreRoutedToTheMachine)
+{
+    struct CRefusingValve : CFakeValve
+    {
+        using CFakeValve::CFakeValve;
+        void switchToPosition(int) override { throw std::runtime_error("valve refused"); }
+    } refusing("DuoRefusingValve");
+    CDuofluxParam p = parameters();
+    stValveConfig config;
+    config.setValve(&refusing, 0, 1, 0);
+    p.setValveConfig(1, 0, config);
+    pump->setDuofluxParameters(p);
+    CLogCapture log("DuoPumpLogger");
+    pump->initialize();
+    ASSERT_TRUE(waitFor([&] { return log.countContaining("valve refused") > 0; }, 10s));
+    ASSERT_TRUE(waitFor([this] { return pump->isInitialized(); }, 10s));
+    pump.reset();
+}
+
+TEST_F(DuofluxPumpTest, AnEmptySlotFailsRequestsAndAnswersQueriesSafely)
+{
+    CDuofluxParam p;
+    p.setPump(0, syringes[0].get());
+    pump->setDuofluxParameters(p);
+    EXPECT_EQ(pump->maximumFlow(), 0.0);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        try {
+            if (attempt == 0)
+                pump->generateFlow(0.0 + 1e-9);
+            else if (attempt == 1)
+                pump->pumpVolume(0.1, 0.0);
+            else
+                pump->initialize();
+            ADD_FAILURE() << "accepted";
+        } catch (const std::out_of_range&) {
+            // The zero maximum refuses the flow first.
+            EXPECT_NE(attempt, 2);
+        } catch (const Orx::CDeviceAccessException& e) {
+            EXPECT_EQ(e.getErrorCode(), 1);
+            EXPECT_STREQ(e.what(), "Continuous flow pump DuoPump has no syringe pump 2.");
+        }
+    }
+    EXPECT_FALSE(pump->isEnabled());
+    EXPECT_FALSE(pump->isInFaultState());
+    EXPECT_EQ(pump->summedPumpsFlow(), 0.0);
+    EXPECT_EQ(pump->syringePump(CDuofluxPump::SECOND_PUMP), nullptr);
+    EXPECT_NE(pump->duofluxValve(static_cast<CDuofluxPump::ePumpId>(7)), nullptr);
+    pump->enable();
+    pump->clearFault();
+    EXPECT_EQ(pump->readLastDevErr(), 0u);
+
+    CDuofluxPump bare("DuoPumpBare");
+    EXPECT_EQ(bare.getBus(), nullptr);
+    EXPECT_EQ(bare.getDevErrMsg(3), "unknown error");
+    EXPECT_FALSE(bare.isEnabled());
+    EXPECT_EQ(bare.actualFlow(Orx::FLOW_MEASURED), 0.0);
+    EXPECT_THROW(bare.initialize(), Orx::CDeviceAccessException);
+}
+
+TEST_F(DuofluxPumpTest, SetPropertiesReadsThePumpsAndTheirValves)
+{
+    boost::property_tree::ptree entry;
+    entry.put("<xmlattr>.Name", "DuoPump");
+    entry.put("Pump1.<xmlattr>.Device", "DuoSyringe1");
+    entry.put("Pump1.Valve1.<xmlattr>.Device", "DuoValve11");
+    entry.put("Pump1.Valve1.<xmlattr>.DispensingPos", 1);
+    entry.put("Pump1.Valve1.<xmlattr>.ClosedPos", 0);
+    entry.put("Pump2.<xmlattr>.Device", "DuoSyringe2");
+    entry.put("Pump2.Valve2.<xmlattr>.Device", "DuoValve22");
+    entry.put("Pump2.Valve2.<xmlattr>.AspiratingPos", "x");
+    pump->setProperties(entry);
+    const CDuofluxParam p = pump->duofluxParameters();
+    EXPECT_EQ(p.pumpForIndex(0), syringes[0].get());
+    EXPECT_EQ(p.pumpForIndex(1), syringes[1].get());
+    const stValveConfig& first = p.pumpConfigForIndex(0).valveConfig[0];
+    EXPECT_EQ(first.valve, valves[0][0].get());
+    EXPECT_EQ(first.positionIndices[0], -1);
+    EXPECT_EQ(first.positionIndices[1], 1);
+    EXPECT_EQ(first.positionIndices[2], 0);
+    EXPECT_EQ(p.pumpConfigForIndex(0).valveConfig[1].valve, nullptr);
+    EXPECT_EQ(p.pumpConfigForIndex(1).valveConfig[1].valve, valves[1][1].get());
+    EXPECT_EQ(p.pumpConfigForIndex(1).valveConfig[1].positionIndices[0], -1);
+
+    // Errors leave the parameters as they were.
+    boost::property_tree::ptree missing = entry;
+    missing.erase("Pump2");
+    EXPECT_THROW(pump->setProperties(missing), boost::property_tree::ptree_bad_path);
+    boost::property_tree::ptree unknown = entry;
+    unknown.put("Pump2.<xmlattr>.Device", "NoSuchPump");
+    EXPECT_THROW(pump->setProperties(unknown), Orx::CConfigurationException);
+
+    CDuofluxPump other("DuoPumpOther");
+    boost::property_tree::ptree notSyringe = entry;
+    notSyringe.put("Pump2.<xmlattr>.Device", "DuoPump");
+    CLogCapture log("ExceptionLogger");
+    try {
+        other.setProperties(notSyringe);
+        FAIL() << "accepted";
+    } catch (const Orx::CConfigurationException& e) {
+        EXPECT_STREQ(e.what(), "DuoPumpOther caused exception: Pump DuoPump is not a syringe pump");
+    }
+    EXPECT_EQ(log.count("Exception CConfigurationException thrown: DuoPumpOther caused exception: "
+                        "Pump DuoPump is not a syringe pump"),
+              1);
+    EXPECT_EQ(other.duofluxParameters().pumpForIndex(0), nullptr);
+
+    Orx::CDuofluxPumpFactory factory;
+    EXPECT_EQ(factory.getTypeName(), "Orx::CDuofluxPump");
+    boost::property_tree::ptree named;
+    named.put("<xmlattr>.Name", "DuoPumpMade");
+    std::unique_ptr<Orx::IDeviceInterface> made(factory.createObject(named));
+    EXPECT_NE(dynamic_cast<CDuofluxPump*>(made.get()), nullptr);
+}
+
+} // namespace

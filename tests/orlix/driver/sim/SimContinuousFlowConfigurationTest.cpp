@@ -1,0 +1,85 @@
+// A configuration folder of a continuous-flow pump on two syringe pumps with
+// simulated axes and valves on simulated outputs, opened as a client would;
+// the pump then initialises and doses. The simulated axes move in whole
+// seconds, so the checks are coarse.
+#include "orlix/core/BremaEnvironmentConfigurator.h"
+#include "orlix/core/Environment.h"
+#include "orlix/device/RegisterDevicePlugin.h"
+#include "orlix/device/pump/DuofluxParam.h"
+#include "orlix/device/pump/DuofluxPump.h"
+#include "orlix/device/pump/SyringePumpWithDrive.h"
+#include "orlix/device/valve/IValve.h"
+#include "orlix/driver/sim/SimPlugin.h"
+#include "tests/orlix/driver/sim/SimFixture.h"
+#include "tests/support/WaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Orx::CEnvironment;
+using OrxTest::waitFor;
+
+class SimContinuousFlowConfiguration : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CEnvironment::getInstance()->shutdown();
+        CEnvironment::getInstance()->initialize();
+        Orx::registerDevicePlugin();
+        Orx::registerSimPlugin();
+        Orx::CBremaEnvironmentConfigurator().configureEnvironment(ORLIX_CONFIG_DIR
+                                                                  "/sim_continuous_flow");
+    }
+    void TearDown() override { CEnvironment::getInstance()->shutdown(); }
+
+    static Orx::CDuofluxPump* pump()
+    {
+        return dynamic_cast<Orx::CDuofluxPump*>(Orx::IPumpInterface::NameServer.lookup("ContinuousPump"));
+    }
+};
+
+TEST_F(SimContinuousFlowConfiguration, ThePumpIsBuiltOnItsSyringesAndValves)
+{
+    Orx::CDuofluxPump* duoflux = pump();
+    ASSERT_NE(nullptr, duoflux);
+    const Orx::CDuofluxParam parameters = duoflux->duofluxParameters();
+    EXPECT_EQ(Orx::IPumpInterface::NameServer.lookup("Syringe1"), parameters.pumpForIndex(0));
+    EXPECT_EQ(Orx::IPumpInterface::NameServer.lookup("Syringe2"), parameters.pumpForIndex(1));
+    const Orx::stValveConfig& valve = parameters.pumpConfigForIndex(1).valveConfig[0];
+    EXPECT_EQ(Orx::IValve::NameServer.lookup("SyringeValve2"), valve.valve);
+    EXPECT_EQ(0, valve.positionIndices[Orx::Duoflux::ASPIRATING_POSITION]);
+    EXPECT_EQ(1, valve.positionIndices[Orx::Duoflux::DISPENSING_POSITION]);
+    EXPECT_EQ(nullptr, parameters.pumpConfigForIndex(1).valveConfig[1].valve);
+}
+
+// Refill flow 60 ml/min and a cross flow of 1 s give a maximum of 15 ml/min
+// (1 ml in 4 s). 0.4 ml at 12 ml/min is two seconds of travel of the second
+// syringe, the one that dispenses first from two full syringes.
+TEST_F(SimContinuousFlowConfiguration, ThePumpInitialisesAndDoses)
+{
+    CEnvironment::getInstance()->connect();
+    Orx::CDuofluxPump* duoflux = pump();
+    ASSERT_NE(nullptr, duoflux);
+    duoflux->setDeviceProperty(4, 60.0);
+    duoflux->setDeviceProperty(0, 1.0);
+    EXPECT_NEAR(15.0, duoflux->maximumFlow(), 0.5);
+
+    duoflux->initialize();
+    ASSERT_TRUE(waitFor([duoflux] { return duoflux->isInitialized(); }, 20s));
+    duoflux->pumpVolume(0.4, 12.0);
+    ASSERT_TRUE(waitFor([duoflux] { return duoflux->isPumping(); }, 20s));
+    ASSERT_TRUE(waitFor([duoflux] { return !duoflux->isPumping(); }, 20s));
+    EXPECT_TRUE(duoflux->isInitialized());
+    EXPECT_NEAR(0.4, duoflux->dosedVolume(), 0.25);
+    auto* second = dynamic_cast<Orx::CSyringePumpWithDrive*>(duoflux->syringePump(Orx::CDuofluxPump::SECOND_PUMP));
+    ASSERT_NE(nullptr, second);
+    EXPECT_LT(second->syringeFillLevel(), 0.9);
+    EXPECT_EQ(1, Orx::IValve::NameServer.lookup("SyringeValve2")->actualValvePosition());
+}
+
+} // namespace
