@@ -192,7 +192,9 @@ TEST_F(LocalNodeTest, StartingTwiceRunsOneThread)
     EXPECT_TRUE(node.isProcessing());
     ASSERT_TRUE(OrxTest::waitFor([&] { return node.getNmtState() == 127; }));
     EXPECT_EQ(network.recorder().framesWithId(0x705).size(), 1u);
-    EXPECT_EQ(node.RxPDO(3), nullptr);
+    EXPECT_NE(node.RxPDO(3), nullptr);
+    EXPECT_EQ(node.RxPDO(4), nullptr);
+    EXPECT_NE(node.TxPDO(3), nullptr);
     EXPECT_EQ(node.TxPDO(4), nullptr);
 }
 
