@@ -107,6 +107,8 @@ int CSlavePDO::mapProcessData(CObjDicIndex key)
 int CSlavePDO::init()
 {
     CObjDicAccessGuard guard(dictionary());
+    // A restored parameter image wrote the COB-ID past setCOBID().
+    cobIdStored();
     const std::uint32_t abortCode = updateMapping(d->count);
     return abortCode != 0 ? -convAbortToErrCode(abortCode) : 0;
 }

@@ -143,3 +143,26 @@ TEST_F(LocalPDOEndToEndTest, EventTimerRepeatsTheFrame)
     for (const std::string& text : tpdoFrames())
         EXPECT_EQ(text, "185#04 03 02 01");
 }
+
+// SDO writes on the dispatch thread, the cycle on the device thread and the
+// application in the test's thread all touch the PDO configuration at once.
+TEST_F(LocalPDOEndToEndTest, ConfigurationChangesWhileTheCycleRuns)
+{
+    ASSERT_EQ(node.TxPDO(0)->mapProcessData(CObjDicIndex(0x6402, 1)), 0);
+    ASSERT_EQ(node.RxPDO(0)->mapProcessData(CObjDicIndex(0x6411, 1)), 0);
+    resetNode();
+    nmt(0x01, 5);
+    std::uint16_t inhibit = 0;
+    for (std::uint16_t i = 1; i <= 30; ++i) {
+        inhibit = static_cast<std::uint16_t>(i % 4 * 10);
+        ASSERT_EQ(download(0x1800, 3, inhibit, 2), "585#60 00 18 03 00 00 00 00");
+        ASSERT_EQ(download(0x1800, 5, i % 3 == 0 ? 5 : 0, 2), "585#60 00 18 05 00 00 00 00");
+        node.setValue(node.counterIn, std::uint32_t(i));
+        network.sendFromMaster(0x205, {static_cast<std::uint8_t>(i), 0});
+        node.TxPDO(0)->setRtrAllowed(i % 2 == 0);
+        node.RxPDO(0)->setRtrAllowed(i % 2 == 0);
+    }
+    EXPECT_EQ(node.TxPDO(0)->inhibitTime_100us(), inhibit);
+    EXPECT_TRUE(network.recorder().waitForFrame([](const CCANMsg& f) { return frameText(f) == "185#1E 00 00 00"; }));
+    EXPECT_TRUE(OrxTest::waitFor([&] { return node.value(node.analogOut) == 30; }));
+}

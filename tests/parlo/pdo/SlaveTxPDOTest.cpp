@@ -321,3 +321,13 @@ TEST_F(SlaveTxPDOTest, InitAnswersMappingErrorsAsSdkCodes)
         EXPECT_EQ(pdo->frame().getDataLen(), c.result == 0 ? 7 : 0);
     }
 }
+
+TEST_F(SlaveTxPDOTest, InitTakesARestoredCobIdIntoTheFrame)
+{
+    CLocalObjDictionary& dictionary = *node.objectDictionary();
+    const std::uint32_t restored = 0x3A5u;
+    dictionary.writeData(dictionary.findObjDicEntry(0x1800, 1), &restored, 4);
+    EXPECT_EQ(pdo->frame().getID(), 0x185u);
+    EXPECT_EQ(pdo->init(), 0);
+    EXPECT_EQ(pdo->frame().getID(), 0x3A5u);
+}
