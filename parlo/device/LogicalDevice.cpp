@@ -65,12 +65,19 @@ CLogicalDevice::CLogicalDevice(CRemoteDevice* device, unsigned char index)
     : d(new CLogicalDevicePrivate(device, index))
 {
     PARLO_CHECK(index <= maxLogicalDeviceIndex, "LogicalDeviceIndex <= maxLogicalDeviceIndex");
-    if (device != nullptr)
-        device->addLogicalDevice(this);
+    // A node that refuses the device (a ninth one) is not its node: it would
+    // not tell the device when it goes.
+    if (device != nullptr && device->addLogicalDevice(this) < 0)
+        d->device.store(nullptr);
 }
 
 CLogicalDevice::~CLogicalDevice()
 {
+    // Gone before its node: neither the node nor the bus may reach it later.
+    if (CRemoteDevice* device = CANopenNode()) {
+        removeListenersFromBus();
+        device->removeLogicalDevice(this);
+    }
     d.reset();
     emcyReceived.disconnectAll();
 }

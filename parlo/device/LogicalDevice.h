@@ -6,6 +6,7 @@
 #pragma once
 
 #include "parlo/common/CANopenData.h"
+#include "parlo/pdo/PdoHost.h"
 #include "parlo/sdo/SDOClient.h"
 #include "zub/Callback.h"
 #include "zub/HasFlags.h"
@@ -34,7 +35,7 @@ enum eTransferMode { TRANSFER_MODE_PROCESS_IMAGE = 0, TRANSFER_MODE_SDO = 1 };
 // 1: the changed RxPDOs leave right after the write; other: image only.
 enum eTimeOfTransmission { TRANSMIT_LATER = 0, TRANSMIT_IMMEDIATELY = 1 };
 
-class PARLO_EXPORT CLogicalDevice
+class PARLO_EXPORT CLogicalDevice : public IPdoHost
 {
 public:
     enum ePdoType { RX_PDO = 0, TX_PDO = 1 };
@@ -67,10 +68,10 @@ public:
     virtual ~CLogicalDevice();
     virtual int accessObjDicEntry(void* data, unsigned short size, unsigned short index, unsigned char subIndex,
                                   eEndianHandling endian, eDataAccessType access);
-    virtual int readObjDicEntry(void* data, unsigned short size, unsigned short index, unsigned char subIndex,
-                                eEndianHandling endian);
-    virtual int writeObjDicEntry(const void* data, unsigned short size, unsigned short index,
-                                 unsigned char subIndex, eEndianHandling endian);
+    int readObjDicEntry(void* data, unsigned short size, unsigned short index, unsigned char subIndex,
+                        eEndianHandling endian) override;
+    int writeObjDicEntry(const void* data, unsigned short size, unsigned short index, unsigned char subIndex,
+                         eEndianHandling endian) override;
     virtual int initCommParam();
     virtual const char* getEmcyErrMsg(int code) const;
     virtual std::string getEmcyErrMsgEx(const CEmcyMsg& msg) const;
@@ -82,7 +83,7 @@ public:
     // -1 when a remote device is set already, -22 for a null one.
     int setCANopenNode(CRemoteDevice* device);
     CRemoteDevice* CANopenNode() const;
-    unsigned char logicalDeviceIndex() const;
+    unsigned char logicalDeviceIndex() const override;
     CProcessDataImage* processDataImage() const;
     const CPdoList* pdoList(ePdoType type) const;
 
@@ -127,6 +128,14 @@ protected:
     // Called by the remote device for changed input values of this device.
     void processDataChanged(unsigned short index, unsigned char subIndex);
     CPdoList* pdoList(ePdoType type);
+
+    // What the PDOs use of their logical device.
+    CRemoteNode* pdoNode() const override;
+    IPdoProcessData* pdoProcessData(unsigned char size, unsigned short index, unsigned char subIndex,
+                                    bool output) override;
+    void beginPdoDataAccess() const override;
+    void endPdoDataAccess() const override;
+    void pdoDataChanged(unsigned short index, unsigned char subIndex) override;
 
 private:
     friend class CRemoteDevice;

@@ -6,6 +6,7 @@
 #include "parlo/common/StackDiag.h"
 #include "parlo/device/LogicalDevice_p.h"
 #include "parlo/device/RemoteDevice.h"
+#include "parlo/device/ProcessDataImage.h"
 #include "parlo/pdo/PdoList.h"
 #include "parlo/pdo/PdoTransmitList.h"
 #include "parlo/pdo/RemoteRxPDO.h"
@@ -16,7 +17,13 @@ namespace Zub {
 
 namespace {
 constexpr unsigned char COMM_PARAM_COBID = 1;
-constexpr unsigned char DEFAULT_RX_TRANSMISSION_TYPE = 254;
+
+// A TxPDO is filed only on an identifier of its own: a default that falls on
+// another service's identifier would take that service's frames.
+bool mayFile(const CRemoteTxPDO* pdo)
+{
+    return pdo != nullptr && pdo->hasUsableCobId() && !IPDO::isRestrictedCanId(pdo->getCanId());
+}
 } // namespace
 
 CLogicalDevicePrivate::CLogicalDevicePrivate(CRemoteDevice* remote, unsigned char deviceIndex)
@@ -36,7 +43,7 @@ CLogicalDevicePrivate::~CLogicalDevicePrivate()
 
 CRemoteRxPDO* CLogicalDevice::createRemoteRxPDO(unsigned char pdoNumber)
 {
-    auto* pdo = new CRemoteRxPDO(this, pdoNumber, ePDOTransmissionType(DEFAULT_RX_TRANSMISSION_TYPE));
+    auto* pdo = new CRemoteRxPDO(this, pdoNumber, PDO_TRANSMISSION_EVENT_MANUFACTURER);
     d->rxPdos->addItem(pdo);
     return pdo;
 }
@@ -45,7 +52,8 @@ CRemoteTxPDO* CLogicalDevice::createRemoteTxPDO(unsigned char pdoNumber)
 {
     auto* pdo = new CRemoteTxPDO(this, pdoNumber);
     d->txPdos->addItem(pdo);
-    registerListenerOnBus(pdo);
+    if (mayFile(pdo))
+        registerListenerOnBus(pdo);
     return pdo;
 }
 
@@ -60,7 +68,7 @@ int CLogicalDevice::readRxPdoCommParam(unsigned char pdoNumber)
                                                COMM_PARAM_COBID, true);
     if (result < 0)
         return result;
-    auto* pdo = new CRemoteRxPDO(this, pdoNumber, ePDOTransmissionType(DEFAULT_RX_TRANSMISSION_TYPE));
+    auto* pdo = new CRemoteRxPDO(this, pdoNumber, PDO_TRANSMISSION_EVENT_MANUFACTURER);
     pdo->setCOBID(CCobId(cobId));
     d->rxPdos->addItem(pdo);
     return result;
@@ -79,7 +87,8 @@ int CLogicalDevice::readTxPdoCommParam(unsigned char pdoNumber)
         return result;
     auto* pdo = new CRemoteTxPDO(this, pdoNumber, cobId);
     d->txPdos->addItem(pdo);
-    registerListenerOnBus(pdo);
+    if (mayFile(pdo))
+        registerListenerOnBus(pdo);
     return result;
 }
 
@@ -191,6 +200,39 @@ int CLogicalDevice::transmitPDOs()
     return list.transmit();
 }
 
+CRemoteNode* CLogicalDevice::pdoNode() const
+{
+    return CANopenNode();
+}
+
+IPdoProcessData* CLogicalDevice::pdoProcessData(unsigned char size, unsigned short index, unsigned char subIndex,
+                                                bool output)
+{
+    CProcessDataImage* image = processDataImage();
+    if (image == nullptr)
+        return nullptr;
+    return output ? image->addOutputProcessData(size, index, subIndex)
+                  : image->addInputProcessData(size, index, subIndex);
+}
+
+void CLogicalDevice::beginPdoDataAccess() const
+{
+    if (CProcessDataImage* image = processDataImage())
+        image->beginProcessDataAccess();
+}
+
+void CLogicalDevice::endPdoDataAccess() const
+{
+    if (CProcessDataImage* image = processDataImage())
+        image->endProcessDataAccess();
+}
+
+void CLogicalDevice::pdoDataChanged(unsigned short index, unsigned char subIndex)
+{
+    if (CRemoteDevice* device = CANopenNode())
+        device->handleProcDataChange(index, subIndex);
+}
+
 void CLogicalDevice::registerListenerOnBus(CCANListener* listener)
 {
     if (CRemoteDevice* device = CANopenNode())
@@ -201,7 +243,8 @@ void CLogicalDevice::registerListenersToBus()
 {
     for (unsigned short i = 0; i < d->txPdos->size(); ++i)
         if (auto* pdo = dynamic_cast<CRemoteTxPDO*>(d->txPdos->at(static_cast<unsigned char>(i))))
-            registerListenerOnBus(pdo);
+            if (mayFile(pdo))
+                registerListenerOnBus(pdo);
 }
 
 void CLogicalDevice::removeListenersFromBus()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "parlo/common/CANopenData.h"
+#include "parlo/pdo/PdoHost.h"
 #include "parlo/parlo_export.h"
 
 #include <atomic>
@@ -14,7 +15,7 @@ namespace Zub {
 class CRemoteDevice;
 class CRemoteObjDicEntry;
 
-class PARLO_EXPORT CProcessDataEntry
+class PARLO_EXPORT CProcessDataEntry : public IPdoProcessData
 {
 public:
     // Told of every value the master writes into an output entry; runs with
@@ -50,16 +51,16 @@ public:
 
     // Stores data-size bytes from a received frame; false when they are the
     // bytes held already. The changed flag belongs to the master's writes only.
-    bool writeReceivedProcessData(const void* src);
+    bool writeReceivedProcessData(const void* src) override;
     // The node's current value by SDO, straight into the data.
     int initFromDev(CRemoteDevice* device);
 
-    void setTransmitted() { m_changed.store(false, std::memory_order_relaxed); }
-    bool changed() const { return m_changed.load(std::memory_order_relaxed); }
-    const char* data() const { return m_data.get(); }
-    unsigned char getDataSize() const { return m_dataSize; }
-    unsigned short getObjDicIndex() const { return static_cast<unsigned short>(m_key >> 8); }
-    unsigned short getObjDicSub() const { return static_cast<unsigned short>(m_key & 0xFFu); }
+    void setTransmitted() override { m_changed.store(false, std::memory_order_relaxed); }
+    bool changed() const override { return m_changed.load(std::memory_order_relaxed); }
+    const char* data() const override { return m_data.get(); }
+    unsigned char getDataSize() const override { return m_dataSize; }
+    unsigned short getObjDicIndex() const override { return static_cast<unsigned short>(m_key >> 8); }
+    unsigned short getObjDicSub() const override { return static_cast<unsigned short>(m_key & 0xFFu); }
     unsigned int getObjDicKey() const { return m_key; }
     bool isOutputData() const { return (m_key & OUTPUT_DATA) != 0; }
     void setWriteListener(IWriteListener* listener) { m_writeListener = listener; }

@@ -5,6 +5,7 @@
 #include "parlo/common/StackDiag.h"
 #include "parlo/device/IdentityObject.h"
 #include "parlo/device/LogicalDevice.h"
+#include "parlo/device/LogicalDevice_p.h"
 #include "parlo/device/ProcessDataImage.h"
 #include "parlo/emcy/EmcyErrCode.h"
 #include "parlo/emcy/EmcyListener.h"
@@ -60,6 +61,9 @@ CRemoteDevice::~CRemoteDevice()
 {
     // "CAN Dispatch" must never hand a frame to a deleted listener.
     leaveBus(d->emcyListener->getBus(), *d->emcyListener);
+    // Logical devices may outlive their node; they must not reach back.
+    for (CLogicalDevice* device : d->logicalDevices)
+        device->d->device.store(nullptr);
     d->emcyListener.reset();
     d->image.reset();
     emcyReceived.disconnectAll();
@@ -75,6 +79,12 @@ int CRemoteDevice::addLogicalDevice(CLogicalDevice* device)
         return -ZUB_ERR_ENOSPC;
     d->logicalDevices.push_back(device);
     return 0;
+}
+
+void CRemoteDevice::removeLogicalDevice(CLogicalDevice* device)
+{
+    d->logicalDevices.erase(std::remove(d->logicalDevices.begin(), d->logicalDevices.end(), device),
+                            d->logicalDevices.end());
 }
 
 CLogicalDevice* CRemoteDevice::logicalDeviceAt(unsigned char index) const

@@ -95,6 +95,9 @@ protected:
 
 private:
     friend class CLogicalDevice;
+    // A logical device that goes before its node leaves the list.
+    void removeLogicalDevice(CLogicalDevice* device);
+
     std::unique_ptr<CRemoteDevicePrivate> d;
 };
 

@@ -211,10 +211,11 @@ TEST_F(LogicalDeviceTest, WritesBeforeOperationalAreConfirmedDownloads)
     device->processDataImage()->addOutputProcessData(2, 0x6840, 0);
     ParloTest::CDiagCapture diag;
     unsigned short control = 0x0F;
-    Zub::CRemoteObjDicEntry entry(&control, 2, 0x6040, 0);
-    for (Zub::eTimeOfTransmission time : {Zub::TRANSMIT_LATER, Zub::TRANSMIT_IMMEDIATELY})
+    for (Zub::eTimeOfTransmission time : {Zub::TRANSMIT_LATER, Zub::TRANSMIT_IMMEDIATELY}) {
+        Zub::CRemoteObjDicEntry entry(&control, 2, 0x6040, 0);
         EXPECT_EQ(0, second.writeProcData(entry, time, Zub::ENDIAN_CANOPEN));
-    EXPECT_EQ(0x6040, entry.index());
+        EXPECT_EQ(0x6040, entry.index());
+    }
     EXPECT_EQ(2, diag.count("Node 5 nodestate != OPERATIONAL"));
     EXPECT_EQ((std::vector<std::string>{"W6840/00=000F", "W6840/00=000F"}), accesses());
     EXPECT_TRUE(tx.pdoTexts().empty());
@@ -232,12 +233,16 @@ TEST_F(LogicalDeviceTest, CallersEntryKeepsItsIndexAfterFailures)
     peer().script({refuse});
     EXPECT_EQ(-1035, second.writeProcData(entry, Zub::TRANSMIT_LATER, Zub::ENDIAN_CANOPEN));
     EXPECT_EQ(0x6041, entry.index());
+    // The refused download stored the value all the same.
+    peer().removeObject(0x6841, 0);
     device->start(false);
     EXPECT_EQ(-1036, second.readOutputProcData(entry, Zub::ENDIAN_CANOPEN, Zub::TRANSFER_MODE_PROCESS_IMAGE));
     EXPECT_EQ(0x6041, entry.index());
+    // A download empties the entry it sends: the next write takes a new one.
+    Zub::CRemoteObjDicEntry next(&value, 2, 0x6041, 0);
     peer().script({refuse});
-    EXPECT_EQ(-1035, second.writeProcData(entry, Zub::TRANSMIT_IMMEDIATELY, Zub::ENDIAN_CANOPEN));
-    EXPECT_EQ(0x6041, entry.index());
+    EXPECT_EQ(-1035, second.writeProcData(next, Zub::TRANSMIT_IMMEDIATELY, Zub::ENDIAN_CANOPEN));
+    EXPECT_EQ(0x6041, next.index());
 }
 
 TEST_F(LogicalDeviceTest, LongAnswerIntoAShortBufferIsCutAndReported)
