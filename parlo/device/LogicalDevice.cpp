@@ -117,7 +117,7 @@ const CPdoList* CLogicalDevice::pdoList(ePdoType type) const
     return type == RX_PDO ? d->rxPdos.get() : d->txPdos.get();
 }
 
-CPdoList* CLogicalDevice::pdoList(ePdoType type)
+CPdoList* CLogicalDevice::ownPdoList(ePdoType type)
 {
     return type == RX_PDO ? d->rxPdos.get() : d->txPdos.get();
 }

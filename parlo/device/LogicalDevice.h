@@ -127,7 +127,8 @@ protected:
     int initRemoteTxPdoMappingFromDev();
     // Called by the remote device for changed input values of this device.
     void processDataChanged(unsigned short index, unsigned char subIndex);
-    CPdoList* pdoList(ePdoType type);
+    // The list itself, for profiles that build their PDOs.
+    CPdoList* ownPdoList(ePdoType type);
 
     // What the PDOs use of their logical device.
     CRemoteNode* pdoNode() const override;

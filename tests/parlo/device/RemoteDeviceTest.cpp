@@ -9,6 +9,7 @@
 #include "parlo/objdic/RemoteObjDicEntry.h"
 #include "tests/parlo/DiagCapture.h"
 #include "tests/parlo/device/DeviceNetwork.h"
+#include "tests/parlo/device/RecordingDevice.h"
 #include "tests/support/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -21,58 +22,12 @@
 
 namespace {
 
+using ParloTest::CJournal;
+using ParloTest::CRecordingDevice;
 using ParloTest::DeviceNetworkTest;
+using ParloTest::hexKey;
 using Zub::CLogicalDevice;
 using Zub::CRemoteDevice;
-
-// Records what a logical device is told, in order, across threads.
-class CJournal
-{
-public:
-    void add(const std::string& line)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_lines.push_back(line);
-    }
-    std::vector<std::string> lines() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_lines;
-    }
-    std::size_t size() const { return lines().size(); }
-
-private:
-    mutable std::mutex m_mutex;
-    std::vector<std::string> m_lines;
-};
-
-std::string hexKey(const char* who, unsigned short index, unsigned char sub)
-{
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%s %04X/%02X", who, index, sub);
-    return buf;
-}
-
-class CRecordingDevice : public CLogicalDevice
-{
-public:
-    CRecordingDevice(CRemoteDevice* node, unsigned char index, CJournal& journal, const char* name)
-        : CLogicalDevice(node, index)
-        , m_journal(journal)
-        , m_name(name)
-    {
-    }
-
-protected:
-    void handleProcDataChange(unsigned short index, unsigned char subIndex) override
-    {
-        m_journal.add(hexKey(m_name, index, subIndex));
-    }
-
-private:
-    CJournal& m_journal;
-    const char* m_name;
-};
 
 class CKeyRecorder
 {
