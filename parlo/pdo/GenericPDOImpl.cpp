@@ -3,6 +3,7 @@
 #include "parlo/common/StackDiag.h"
 #include "parlo/device/RemoteNode.h"
 #include "parlo/pdo/MappingEntry.h"
+#include "parlo/pdo/PdoDataAccess.h"
 #include "parlo/pdo/PdoHost.h"
 #include "zub/ErrorCodes.h"
 
@@ -24,6 +25,8 @@ CGenericPDOImpl::~CGenericPDOImpl()
 
 int CGenericPDOImpl::mapProcessData(unsigned char dataBytes, unsigned short index, unsigned char subIndex)
 {
+    // A filed TxPDO may take a frame on "CAN Event" meanwhile.
+    CPdoDataAccess access(m_host);
     // Nothing may land beyond the eight slots or the eight data bytes.
     if (!PARLO_CHECK(dataBytes <= MAX_DATA_BYTES && dataBytes > 0, "DataBytes <= 8 && DataBytes > 0"))
         return -ZUB_ERR_SDO_PDO_LENGTH;

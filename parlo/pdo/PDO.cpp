@@ -1,5 +1,6 @@
 #include "parlo/pdo/PDO.h"
 
+#include "parlo/common/CANMsg.h"
 #include "parlo/common/StackDiag.h"
 #include "parlo/device/RemoteNode.h"
 #include "parlo/objdic/RemoteObjDicEntry.h"
@@ -39,11 +40,9 @@ IPDO::IPDO(IPdoHost* host, ePdoType type, unsigned char transmissionType, unsign
 {
     PARLO_CHECK(host != nullptr, "pLogicalDevice");
     m_cobId = CCobId(defaultCOBID());
-    if (isRestrictedCanId(m_cobId.getValue())) {
-        // The node's own services live there: keep the PDO off them.
+    // The node's own services live there: keep the PDO off them.
+    if (!hasUsableCobId())
         m_cobId.setValid(false);
-        m_cobIdUsable = false;
-    }
 }
 
 IPDO::~IPDO() = default;
@@ -53,6 +52,13 @@ bool IPDO::isRestrictedCanId(unsigned int canId)
     return canId == 0 || (canId >= 0x001 && canId <= 0x07F) || (canId >= 0x101 && canId <= 0x180)
            || (canId >= 0x581 && canId <= 0x5FF) || (canId >= 0x601 && canId <= 0x67F)
            || (canId >= 0x6E0 && canId <= 0x6FF) || (canId >= 0x701 && canId <= 0x77F) || canId >= 0x780;
+}
+
+bool IPDO::hasUsableCobId() const
+{
+    // All identifier bits: an 11-bit COB-ID with bits above 7FFh set has no
+    // identifier of its own either.
+    return !isRestrictedCanId(m_cobId.getValue() & CCANMsg::ID_MASK);
 }
 
 unsigned short IPDO::defaultCOBID(unsigned char nodeId, ePdoType type, unsigned char pdoNumber,
@@ -199,7 +205,7 @@ int IPDO::writePdoValid(bool valid)
 {
     if (m_host == nullptr)
         return -ZUB_ERR_EINVAL;
-    if (valid && !m_cobIdUsable) {
+    if (valid && !hasUsableCobId()) {
         // Its default identifier belongs to another service of the node.
         PARLO_CHECK(false, "PDO has no COB-ID of its own");
         return PARLO_REPORT_ERROR("Return code ", -ZUB_ERR_EINVAL);

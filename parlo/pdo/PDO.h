@@ -50,9 +50,8 @@ public:
     static constexpr unsigned char MAX_MAPPED_OBJECTS = 8;
     static constexpr unsigned char MAX_DATA_BYTES = 8;
 
-    // COB-ID = the default for the host's node. A default that falls on a
-    // restricted CiA 301 identifier or beyond 7FFh makes the PDO not valid
-    // until it gets a COB-ID of its own (see hasUsableCobId).
+    // COB-ID = the default for the host's node; created not valid when that
+    // default may not be used (see hasUsableCobId).
     IPDO(IPdoHost* host, ePdoType type, unsigned char transmissionType, unsigned char pdoNumber);
     ~IPDO() override;
     IPDO(const IPDO&) = delete;
@@ -81,10 +80,11 @@ public:
     unsigned char mappedBytes() const { return m_mappingEntryStart; }
     IPdoHost* host() const { return m_host; }
 
-    // False while the PDO still has a default COB-ID that may not be used
-    // (a restricted identifier or one beyond 7FFh): such a PDO is not filed
-    // on the bus, not sent and not configured valid.
-    bool hasUsableCobId() const { return m_cobIdUsable; }
+    // False while the COB-ID's identifier belongs to another service of the
+    // node (a restricted identifier) or lies beyond 7FFh, as the defaults of
+    // higher PDO numbers do: such a PDO is not filed on the bus, not sent and
+    // not configured valid until it gets a COB-ID of its own.
+    bool hasUsableCobId() const;
     // CiA 301 identifiers reserved for other services (NMT, SYNC/EMCY,
     // TIME, SDO, heartbeat, LSS) and anything beyond 11 bits.
     static bool isRestrictedCanId(unsigned int canId);
@@ -118,8 +118,6 @@ protected:
     int writeNoOfMappingEntries(unsigned char count, ICfgWriter* writer, bool& changed);
     int writeMappingEntry(unsigned int mapping, unsigned char position, ICfgWriter* writer, bool& changed);
     int writePdoMappingDisabled(ICfgWriter* writer);
-    // The PDO got a COB-ID of its own.
-    void setCobIdUsable() { m_cobIdUsable = true; }
 
     IPdoHost* m_host;
     ePdoType m_type;
@@ -129,7 +127,6 @@ protected:
     unsigned char m_mappingEntryStart = 0;
     unsigned char m_mappedObjCnt = 0;
     CPdoConfigFlags m_configFlags;
-    bool m_cobIdUsable = true;
 };
 
 } // namespace Zub

@@ -30,7 +30,6 @@ void CRemoteRxPDO::takeIdentifierFromCobId()
 void CRemoteRxPDO::setCOBID(CCobId cobId)
 {
     m_cobId = cobId;
-    setCobIdUsable();
     takeIdentifierFromCobId();
 }
 

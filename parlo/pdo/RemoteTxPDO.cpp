@@ -40,7 +40,6 @@ CRemoteTxPDO::CRemoteTxPDO(IPdoHost* host, unsigned char pdoNumber, unsigned int
 {
     m_dataBuffer.qword = 0;
     m_cobId = CCobId(cobId);
-    setCobIdUsable();
     m_CanID = m_cobId.getCanId();
 }
 
@@ -49,7 +48,14 @@ CRemoteTxPDO::~CRemoteTxPDO() = default;
 void CRemoteTxPDO::setCOBID(CCobId cobId)
 {
     m_cobId = cobId;
-    setCobIdUsable();
+    if (!hasUsableCobId()) {
+        // Off the bus rather than onto another service's identifier.
+        CCANopenBus* bus = getBus();
+        if (bus != nullptr && isRegisteredOnBus())
+            bus->removeListener(*this);
+        m_CanID = m_cobId.getCanId();
+        return;
+    }
     setCanId(m_cobId.getCanId());
 }
 
@@ -75,15 +81,15 @@ void CRemoteTxPDO::processRxMsg(const CCANMsg& msg)
 void CRemoteTxPDO::handleAsyncEvent(const CStackEventData& event)
 {
     const CCANMsg& msg = event.Msg;
-    // A remote request or a frame shorter than the mapping carries no value
-    // for every mapped object: taking it would file stale bytes as changes.
-    if (msg.isRTR() || msg.getDataLen() < m_mappingEntryStart)
-        return;
-    PARLO_CHECK(m_mappedObjCnt <= 8, "m_MappedObjCnt <= 8");
-
     std::vector<std::pair<unsigned short, unsigned char>> changed;
     {
         CPdoDataAccess access(m_host);
+        // A remote request or a frame shorter than the mapping carries no
+        // value for every mapped object: taking it would file stale bytes as
+        // changes.
+        if (msg.isRTR() || msg.getDataLen() < m_mappingEntryStart)
+            return;
+        PARLO_CHECK(m_mappedObjCnt <= 8, "m_MappedObjCnt <= 8");
         for (unsigned char i = 0; i < m_mappedObjCnt; ++i) {
             CMappingEntry* entry = mappedEntry(i);
             if (entry != nullptr && entry->copyRxDataToProcessImage(msg.readData()))

@@ -1,6 +1,8 @@
 // A PDO a remote node sends: a listener on its identifier whose frames are
 // copied into the node's process data image on the bus's "CAN Event" thread,
-// telling the remote device which values changed.
+// telling the remote device which values changed. Its owner files it on the
+// bus only while hasUsableCobId() holds: otherwise its identifier belongs to
+// another service of the node (the SDO answers, say).
 #pragma once
 
 #include "parlo/bus/CANListener.h"
@@ -21,7 +23,8 @@ public:
     CRemoteTxPDO(IPdoHost* host, unsigned char pdoNumber, unsigned int cobId);
     ~CRemoteTxPDO() override;
 
-    // The COB-ID becomes exactly this value; the listener identifier follows.
+    // The COB-ID becomes exactly this value; the listener identifier follows
+    // (a filed PDO moves, or leaves the bus for an identifier it may not use).
     void setCOBID(CCobId cobId);
 
     // Stored and written with the configuration from now on.
