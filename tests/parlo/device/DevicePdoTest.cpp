@@ -177,11 +177,17 @@ TEST_F(DevicePdoTest, WrittenOutputsLeaveByRxPdo)
     EXPECT_EQ(3u, tx.pdoTexts().size());
 }
 
-// A profile that defines its PDOs itself instead of reading them.
+// A profile that defines its PDOs itself instead of reading them. Its
+// TxPDO 4 keeps its default identifier (585h, the SDO answers) unless the
+// profile gives it one of its own.
 class CHostPdoDevice : public Zub::CLogicalDevice
 {
 public:
-    using Zub::CLogicalDevice::CLogicalDevice;
+    CHostPdoDevice(Zub::CRemoteDevice* node, unsigned char index, unsigned int pdo4CobId = 0)
+        : Zub::CLogicalDevice(node, index)
+        , m_pdo4CobId(pdo4CobId)
+    {
+    }
 
 protected:
     int setupPDOs() override
@@ -190,63 +196,82 @@ protected:
         rx->mapProcessData(2, 0x6040, 0);
         Zub::CRemoteTxPDO* txPdo = createRemoteTxPDO(0);
         txPdo->mapProcessData(2, 0x6041, 0);
-        // Its default, 585h, is the SDO answer identifier.
-        createRemoteTxPDO(4)->mapProcessData(2, 0x6061, 0);
         // Lists may hold gaps; they are skipped.
         ownPdoList(RX_PDO)->addItem(nullptr);
         ownPdoList(TX_PDO)->addItem(nullptr);
+        Zub::CRemoteTxPDO* fifth = createRemoteTxPDO(4);
+        fifth->mapProcessData(2, 0x6061, 0);
+        if (m_pdo4CobId != 0)
+            fifth->setCOBID(Zub::CCobId(m_pdo4CobId));
         return CLogicalDevice::setupPDOs();
     }
+
+private:
+    unsigned int m_pdo4CobId;
 };
 
 class HostPdoTest : public DeviceNetworkTest
 {
 protected:
-    HostPdoTest() : logical(device.get(), 0) {}
-    CHostPdoDevice logical;
+    void SetUp() override
+    {
+        DeviceNetworkTest::SetUp();
+        for (unsigned short comm : {0x1400, 0x1800, 0x1804}) {
+            peer().setU32(comm, 1, 0x80000000u | (comm == 0x1400 ? 0x205 : comm == 0x1800 ? 0x185 : 0x385));
+            peer().setObject(comm, 2, {255});
+            peer().setObject(static_cast<unsigned short>(comm + 0x200), 0, {0});
+            peer().setU32(static_cast<unsigned short>(comm + 0x200), 1, 0);
+        }
+        for (unsigned short index : {0x6040, 0x6041, 0x6061})
+            peer().setU16(index, 0, 0);
+        device->setInitPdoMappingFromDev(false);
+    }
+
+    std::vector<std::string> writes()
+    {
+        std::vector<std::string> out;
+        for (const std::string& access : accesses())
+            if (access[0] == 'W')
+                out.push_back(access);
+        return out;
+    }
 };
 
-TEST_F(HostPdoTest, HostPdosAreWrittenAndNeverTakeAnotherServicesIdentifier)
+TEST_F(HostPdoTest, HostPdosAreWrittenAndSentByTheirOwnIdentifiers)
 {
-    peer().setU32(0x1400, 1, 0x80000205);
-    peer().setObject(0x1400, 2, {254});
-    peer().setObject(0x1600, 0, {0});
-    peer().setU32(0x1600, 1, 0);
-    peer().setU32(0x1800, 1, 0x80000185);
-    peer().setObject(0x1800, 2, {255});
-    peer().setObject(0x1A00, 0, {0});
-    peer().setU32(0x1A00, 1, 0);
-    peer().setU32(0x1804, 1, 0x80000585);
-    peer().setObject(0x1804, 2, {254});
-    peer().setObject(0x1A04, 0, {0});
-    peer().setU32(0x1A04, 1, 0);
-    peer().setU16(0x6040, 0, 0);
-    peer().setU16(0x6041, 0, 0);
-    peer().setU16(0x6061, 0, 0);
-    device->setInitPdoMappingFromDev(false);
-
-    ASSERT_EQ(0, device->initCommParam()) << ::testing::PrintToString(accesses());
-    std::vector<std::string> writes;
-    for (const std::string& access : accesses())
-        if (access[0] == 'W')
-            writes.push_back(access);
-    // The RxPDO's configuration comes first and ends valid.
-    ASSERT_GE(writes.size(), 3u);
-    EXPECT_EQ("W1400/01=C0000205", writes.front());
-    EXPECT_NE(writes.end(), std::find(writes.begin(), writes.end(), "W1600/01=60400010"));
-    EXPECT_NE(writes.end(), std::find(writes.begin(), writes.end(), "W1400/01=40000205"));
-    EXPECT_NE(writes.end(), std::find(writes.begin(), writes.end(), "W1A00/01=60410010"));
-    // Nothing switches TxPDO 4 on at its default identifier.
-    EXPECT_EQ(writes.end(), std::find(writes.begin(), writes.end(), "W1804/01=40000585"));
+    CHostPdoDevice logical(device.get(), 0, 0x40000385);
+    ASSERT_EQ(0, device->initCommParam());
+    EXPECT_EQ((std::vector<std::string>{"W1400/01=C0000205", "W1400/02=FE", "W1600/01=60400010", "W1600/00=01",
+                                        "W1400/01=40000205", "W1800/01=C0000185", "W1800/02=FE",
+                                        "W1A00/01=60410010", "W1A00/00=01", "W1800/01=40000185",
+                                        "W1804/01=C0000385", "W1804/02=FE", "W1A04/01=60610010", "W1A04/00=01",
+                                        "W1804/01=40000385"}),
+              writes());
 
     device->registerListenersToBus();
     EXPECT_EQ(device.get(), net.master().listener(0x585));
     EXPECT_NE(nullptr, net.master().listener(0x185));
+    EXPECT_NE(nullptr, net.master().listener(0x385));
     ASSERT_EQ(0, device->start(true));
     tx.clear();
     unsigned short control = 0x0F;
     EXPECT_EQ(0, logical.writeProcData(&control, 2, 0x6040, 0, Zub::TRANSMIT_IMMEDIATELY, Zub::ENDIAN_CANOPEN));
     EXPECT_EQ((std::vector<std::string>{"205#0F 00"}), tx.pdoTexts());
+    device->removeListenersFromBus();
+    EXPECT_EQ(nullptr, net.master().listener(0x385));
+}
+
+TEST_F(HostPdoTest, PdoOnAnotherServicesIdentifierIsNeitherConfiguredNorFiled)
+{
+    CHostPdoDevice logical(device.get(), 0);
+    ParloTest::CDiagCapture diag;
+    EXPECT_EQ(-22, device->initCommParam());
+    EXPECT_FALSE(device->isInitialized());
+    for (const std::string& write : writes())
+        EXPECT_EQ(std::string::npos, write.find("W1804/01")) << write;
+    device->registerListenersToBus();
+    EXPECT_EQ(device.get(), net.master().listener(0x585));
+    EXPECT_NE(nullptr, net.master().listener(0x185));
 }
 
 class PdoDiscoveryTest : public DeviceNetworkTest
