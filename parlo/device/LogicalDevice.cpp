@@ -74,10 +74,9 @@ CLogicalDevice::CLogicalDevice(CRemoteDevice* device, unsigned char index)
 CLogicalDevice::~CLogicalDevice()
 {
     // Gone before its node: neither the node nor the bus may reach it later.
-    if (CRemoteDevice* device = CANopenNode()) {
-        removeListenersFromBus();
+    removeListenersFromBus();
+    if (CRemoteDevice* device = CANopenNode())
         device->removeLogicalDevice(this);
-    }
     d.reset();
     emcyReceived.disconnectAll();
 }

@@ -249,13 +249,10 @@ void CLogicalDevice::registerListenersToBus()
 
 void CLogicalDevice::removeListenersFromBus()
 {
-    CRemoteDevice* device = CANopenNode();
-    CCANopenBus* bus = device != nullptr ? device->getBus() : nullptr;
-    if (bus == nullptr)
-        return;
     for (unsigned short i = 0; i < d->txPdos->size(); ++i) {
         auto* pdo = dynamic_cast<CRemoteTxPDO*>(d->txPdos->at(static_cast<unsigned char>(i)));
-        if (pdo != nullptr && bus->isListenerRegistered(pdo))
+        CCANopenBus* bus = pdo != nullptr ? pdo->getBus() : nullptr;
+        if (bus != nullptr && bus->isListenerRegistered(pdo))
             bus->removeListener(*pdo);
     }
 }

@@ -25,9 +25,10 @@ namespace Zub {
 namespace {
 constexpr unsigned short OBJ_DEVICE_TYPE = 0x1000;
 
-// Takes a listener off the bus when it is the one filed under its identifier.
-void leaveBus(CCANopenBus* bus, CCANListener& listener)
+// Takes a listener off the bus it is filed on, if any.
+void leaveBus(CCANListener& listener)
 {
+    CCANopenBus* bus = listener.getBus();
     if (bus != nullptr && bus->isListenerRegistered(&listener))
         bus->removeListener(listener);
 }
@@ -60,10 +61,13 @@ CRemoteDevice::CRemoteDevice(unsigned char nodeId)
 CRemoteDevice::~CRemoteDevice()
 {
     // "CAN Dispatch" must never hand a frame to a deleted listener.
-    leaveBus(d->emcyListener->getBus(), *d->emcyListener);
-    // Logical devices may outlive their node; they must not reach back.
-    for (CLogicalDevice* device : d->logicalDevices)
+    leaveBus(*d->emcyListener);
+    // Logical devices may outlive their node: their TxPDOs leave the bus with
+    // it, and they must not reach back.
+    for (CLogicalDevice* device : d->logicalDevices) {
+        device->removeListenersFromBus();
         device->d->device.store(nullptr);
+    }
     d->emcyListener.reset();
     d->image.reset();
     emcyReceived.disconnectAll();
@@ -264,9 +268,8 @@ void CRemoteDevice::registerListenersToBus()
 
 void CRemoteDevice::removeListenersFromBus()
 {
-    CCANopenBus* bus = getBus();
-    leaveBus(bus, *nodeStateListener());
-    leaveBus(bus, *d->emcyListener);
+    leaveBus(*nodeStateListener());
+    leaveBus(*d->emcyListener);
     for (CLogicalDevice* device : d->logicalDevices)
         device->removeListenersFromBus();
 }
