@@ -1,0 +1,34 @@
+// The common PDO implementation: up to eight mapping entries laid out without
+// gaps in the order they are mapped, and the mapping read from the node.
+#pragma once
+
+#include "parlo/pdo/PDO.h"
+
+namespace Zub {
+
+class CMappingEntry;
+
+class PARLO_EXPORT CGenericPDOImpl : public IPDO
+{
+public:
+    CGenericPDOImpl(IPdoHost* host, ePdoType type, unsigned char transmissionType, unsigned char pdoNumber);
+    ~CGenericPDOImpl() override;
+
+    // Takes the image entry of the object and appends a mapping entry for it.
+    // A size outside 1..8 or beyond the free bytes, or a ninth entry, is
+    // reported and refused with -1038; nothing is stored then.
+    int mapProcessData(unsigned char dataBytes, unsigned short index, unsigned char subIndex) override;
+    IMappingEntry* mappingEntry(unsigned char position) override;
+    CMappingEntry* mappedEntry(unsigned char position) const;
+
+protected:
+    // Reads the node's mapping; a node reporting more than eight entries, or
+    // entries that do not fit the eight bytes, gives -1038 and nothing beyond.
+    int readMappingFromDev() override;
+    int readMappingEntryFromDev(unsigned char position);
+    int writeMappingEntries(ICfgWriter* writer, bool& changed, unsigned char first, unsigned char count);
+
+    CMappingEntry* m_mappingEntries[MAX_MAPPED_OBJECTS] = {};
+};
+
+} // namespace Zub
