@@ -124,6 +124,8 @@ public:
     std::uint32_t plain = 0;
     char text[10] = {};
     std::atomic<int> sendResult{0};
+    // Source of the last write the hook of 6300h sub 1 saw: 0 SDO, 1 PDO.
+    std::atomic<int> lastHookSource{-1};
 
 private:
     void recordChange(Zub::CLocalObjDicEntry* entry, void* oldValue)
@@ -138,6 +140,7 @@ private:
     }
     bool refuseOneValue(Zub::CLocalObjDicEntry* entry, Zub::CObjDicWriteParam& param)
     {
+        lastHookSource = static_cast<int>(param.source);
         std::uint32_t value = 0;
         std::memcpy(&value, param.newData, 4);
         if (value == REFUSED_OUTPUT)
