@@ -69,6 +69,8 @@ protected:
                 n += f[0] == 0 ? 1 : 0;
             return n;
         };
+        // The boot-up of the start may still be on its way to the master.
+        ASSERT_TRUE(OrxTest::waitFor([&] { return bootups() >= 1; }));
         const std::size_t before = bootups();
         network.sendFromMaster(0x000, {0x81, NODE});
         ASSERT_TRUE(OrxTest::waitFor([&] { return bootups() > before && node.getNmtState() == 127; }));

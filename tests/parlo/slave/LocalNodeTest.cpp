@@ -191,6 +191,8 @@ TEST_F(LocalNodeTest, StartingTwiceRunsOneThread)
     network.start(node);
     EXPECT_TRUE(node.isProcessing());
     ASSERT_TRUE(OrxTest::waitFor([&] { return node.getNmtState() == 127; }));
+    // The boot-up frame reaches the master after the state is entered.
+    ASSERT_TRUE(OrxTest::waitFor([&] { return !network.recorder().framesWithId(0x705).empty(); }));
     EXPECT_EQ(network.recorder().framesWithId(0x705).size(), 1u);
     EXPECT_NE(node.RxPDO(3), nullptr);
     EXPECT_EQ(node.RxPDO(4), nullptr);
