@@ -7,6 +7,8 @@
 #include "parlo/pdo/PdoHost.h"
 #include "zub/ErrorCodes.h"
 
+#include <cstring>
+
 namespace Zub {
 
 CGenericPDOImpl::CGenericPDOImpl(IPdoHost* host, ePdoType type, unsigned char transmissionType,
@@ -99,6 +101,52 @@ int CGenericPDOImpl::writeMappingEntries(ICfgWriter* writer, bool& changed, unsi
             return PARLO_REPORT_ERROR("Return code ", result);
     }
     return 0;
+}
+
+int CGenericPDOImpl::writeCommParamExtras(ICfgWriter*, bool&)
+{
+    return 0;
+}
+
+int CGenericPDOImpl::writeConfiguration(ICfgWriter* writer, bool& changed)
+{
+    PARLO_CHECK(m_mappedObjCnt < 8, "m_MappedObjCnt < 8");
+    if (!hasUsableCobId())
+        // Its identifier belongs to another service of the node.
+        return PARLO_REPORT_ERROR("Return code ", -ZUB_ERR_EINVAL);
+    int result = writePdoValid(false);
+    if (result >= 0)
+        result = writeTransmissionType(writer, changed);
+    if (result >= 0)
+        result = writeCommParamExtras(writer, changed);
+    if (result >= 0)
+        result = writePdoMappingDisabled(writer);
+    if (result >= 0)
+        result = writeMappingEntries(writer, changed, 0, m_mappedObjCnt);
+    if (result >= 0)
+        result = writeNoOfMappingEntries(m_mappedObjCnt, writer, changed);
+    if (result >= 0)
+        result = writePdoValid(true);
+    if (result < 0)
+        return PARLO_REPORT_ERROR("Return code ", result);
+    return result;
+}
+
+void CGenericPDOImpl::copyFrameData(const uCANMsgData& data, void* buffer, unsigned char offset,
+                                    unsigned char length) const
+{
+    const bool offsetOk = PARLO_CHECK(offset <= 7, "Offset <= 7");
+    const bool bufferOk = PARLO_CHECK(buffer != nullptr, "pDataBuf");
+    PARLO_CHECK(8 - offset >= length, "(8 - Offset) >= DataLen");
+    if (!offsetOk || !bufferOk)
+        return;
+    const unsigned char count = length < 8 - offset ? length : static_cast<unsigned char>(8 - offset);
+    CRemoteNode* node = CANopenNode();
+    if (node != nullptr)
+        node->lockDataAccess();
+    std::memcpy(buffer, data.bytes + offset, count);
+    if (node != nullptr)
+        node->unlockDataAccess();
 }
 
 } // namespace Zub

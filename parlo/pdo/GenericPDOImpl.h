@@ -2,6 +2,7 @@
 // gaps in the order they are mapped, and the mapping read from the node.
 #pragma once
 
+#include "parlo/common/CANMsg.h"
 #include "parlo/pdo/PDO.h"
 
 namespace Zub {
@@ -27,6 +28,15 @@ protected:
     int readMappingFromDev() override;
     int readMappingEntryFromDev(unsigned char position);
     int writeMappingEntries(ICfgWriter* writer, bool& changed, unsigned char first, unsigned char count);
+    // The configuration both kinds of remote PDO write, each failing step
+    // reported and ending it: invalid, transmission type, the extras of the
+    // kind, mapping disabled, the entries, their count, valid. A PDO without
+    // a usable COB-ID writes nothing and gets -22.
+    int writeConfiguration(ICfgWriter* writer, bool& changed);
+    virtual int writeCommParamExtras(ICfgWriter* writer, bool& changed);
+    // Length bytes of a frame's data from the offset, only inside the eight,
+    // under the node's data-access lock.
+    void copyFrameData(const uCANMsgData& data, void* buffer, unsigned char offset, unsigned char length) const;
 
     CMappingEntry* m_mappingEntries[MAX_MAPPED_OBJECTS] = {};
 };

@@ -61,13 +61,17 @@ void CRemoteRxPDO::copyMappedProcessDataToPDO()
         node->unlockDataAccess();
 }
 
-void CRemoteRxPDO::setMappedDataTransmitted()
+void CRemoteRxPDO::setMappedDataTransmitted(const uCANMsgData& sent)
 {
     CPdoDataAccess access(m_host);
-    for (unsigned char i = 0; i < m_mappedObjCnt; ++i)
-        if (CMappingEntry* entry = mappedEntry(i))
-            if (entry->processDataEntry() != nullptr)
-                entry->processDataEntry()->setTransmitted();
+    for (unsigned char i = 0; i < m_mappedObjCnt; ++i) {
+        CMappingEntry* entry = mappedEntry(i);
+        IPdoProcessData* data = entry != nullptr ? entry->processDataEntry() : nullptr;
+        // A value written while the frame was on its way still has to go.
+        if (data != nullptr && entry->byteOffset() + data->getDataSize() <= 8
+            && std::memcmp(data->data(), sent.bytes + entry->byteOffset(), data->getDataSize()) == 0)
+            data->setTransmitted();
+    }
 }
 
 int CRemoteRxPDO::transmit()
@@ -86,7 +90,7 @@ int CRemoteRxPDO::transmit()
     const int result = bus->writeMsg(frame);
     if (result < 0)
         return PARLO_REPORT_ERROR("Return code ", result);
-    setMappedDataTransmitted();
+    setMappedDataTransmitted(frame.readData());
     return 0;
 }
 
@@ -118,45 +122,12 @@ void CRemoteRxPDO::updatePriority()
 
 void CRemoteRxPDO::getData(void* buffer, unsigned char offset, unsigned char length)
 {
-    const bool offsetOk = PARLO_CHECK(offset <= 7, "Offset <= 7");
-    const bool bufferOk = PARLO_CHECK(buffer != nullptr, "pDataBuf");
-    PARLO_CHECK(8 - offset >= length, "(8 - Offset) >= DataLen");
-    if (!offsetOk || !bufferOk)
-        return;
-    const unsigned char count = length < 8 - offset ? length : static_cast<unsigned char>(8 - offset);
-    CRemoteNode* node = CANopenNode();
-    if (node != nullptr)
-        node->lockDataAccess();
-    std::memcpy(buffer, readData().bytes + offset, count);
-    if (node != nullptr)
-        node->unlockDataAccess();
+    copyFrameData(readData(), buffer, offset, length);
 }
 
 int CRemoteRxPDO::writeCfgToDev(ICfgWriter* writer, bool& changed)
 {
-    PARLO_CHECK(m_mappedObjCnt < 8, "m_MappedObjCnt < 8");
-    if (!hasUsableCobId())
-        // Its default identifier belongs to another service of the node.
-        return PARLO_REPORT_ERROR("Return code ", -ZUB_ERR_EINVAL);
-    int result = writePdoValid(false);
-    if (result < 0)
-        return PARLO_REPORT_ERROR("Return code ", result);
-    result = writeTransmissionType(writer, changed);
-    if (result < 0)
-        return PARLO_REPORT_ERROR("Return code ", result);
-    result = writePdoMappingDisabled(writer);
-    if (result < 0)
-        return PARLO_REPORT_ERROR("Return code ", result);
-    result = writeMappingEntries(writer, changed, 0, m_mappedObjCnt);
-    if (result < 0)
-        return PARLO_REPORT_ERROR("Return code ", result);
-    result = writeNoOfMappingEntries(m_mappedObjCnt, writer, changed);
-    if (result < 0)
-        return PARLO_REPORT_ERROR("Return code ", result);
-    result = writePdoValid(true);
-    if (result < 0)
-        return PARLO_REPORT_ERROR("Return code ", result);
-    return result;
+    return writeConfiguration(writer, changed);
 }
 
 } // namespace Zub

@@ -43,7 +43,9 @@ public:
 
 protected:
     void copyMappedProcessDataToPDO();
-    void setMappedDataTransmitted();
+    // Clears the changed flag of every mapped entry that still holds the
+    // value sent.
+    void setMappedDataTransmitted(const uCANMsgData& sent);
 
 private:
     void takeIdentifierFromCobId();

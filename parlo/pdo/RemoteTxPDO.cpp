@@ -8,7 +8,6 @@
 #include "parlo/pdo/PdoDataAccess.h"
 #include "zub/ErrorCodes.h"
 
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -116,18 +115,7 @@ int CRemoteTxPDO::transmit()
 
 void CRemoteTxPDO::getData(void* buffer, unsigned char offset, unsigned char length)
 {
-    const bool offsetOk = PARLO_CHECK(offset <= 7, "Offset <= 7");
-    const bool bufferOk = PARLO_CHECK(buffer != nullptr, "pDataBuf");
-    PARLO_CHECK(8 - offset >= length, "(8 - Offset) >= DataLen");
-    if (!offsetOk || !bufferOk)
-        return;
-    const unsigned char count = length < 8 - offset ? length : static_cast<unsigned char>(8 - offset);
-    CRemoteNode* node = CANopenNode();
-    if (node != nullptr)
-        node->lockDataAccess();
-    std::memcpy(buffer, m_dataBuffer.bytes + offset, count);
-    if (node != nullptr)
-        node->unlockDataAccess();
+    copyFrameData(m_dataBuffer, buffer, offset, length);
 }
 
 int CRemoteTxPDO::writeInhibitTime(ICfgWriter* writer, bool& changed)
@@ -150,38 +138,16 @@ int CRemoteTxPDO::writeEventTimer(ICfgWriter* writer, bool& changed)
 
 int CRemoteTxPDO::writeCfgToDev(ICfgWriter* writer, bool& changed)
 {
-    PARLO_CHECK(m_mappedObjCnt < 8, "m_MappedObjCnt < 8");
-    if (!hasUsableCobId())
-        // Its default identifier belongs to another service of the node.
-        return PARLO_REPORT_ERROR("Return code ", -ZUB_ERR_EINVAL);
-    int result = writePdoValid(false);
-    if (result < 0)
-        return PARLO_REPORT_ERROR("Return code ", result);
-    result = writeTransmissionType(writer, changed);
-    if (result < 0)
-        return PARLO_REPORT_ERROR("Return code ", result);
-    if (m_configFlags.isSet(CPdoConfigFlags::INHIBIT_TIME)) {
+    return writeConfiguration(writer, changed);
+}
+
+int CRemoteTxPDO::writeCommParamExtras(ICfgWriter* writer, bool& changed)
+{
+    int result = 0;
+    if (m_configFlags.isSet(CPdoConfigFlags::INHIBIT_TIME))
         result = writeInhibitTime(writer, changed);
-        if (result < 0)
-            return PARLO_REPORT_ERROR("Return code ", result);
-    }
-    if (m_configFlags.isSet(CPdoConfigFlags::EVENT_TIMER)) {
+    if (result >= 0 && m_configFlags.isSet(CPdoConfigFlags::EVENT_TIMER))
         result = writeEventTimer(writer, changed);
-        if (result < 0)
-            return PARLO_REPORT_ERROR("Return code ", result);
-    }
-    result = writePdoMappingDisabled(writer);
-    if (result < 0)
-        return PARLO_REPORT_ERROR("Return code ", result);
-    result = writeMappingEntries(writer, changed, 0, m_mappedObjCnt);
-    if (result < 0)
-        return PARLO_REPORT_ERROR("Return code ", result);
-    result = writeNoOfMappingEntries(m_mappedObjCnt, writer, changed);
-    if (result < 0)
-        return PARLO_REPORT_ERROR("Return code ", result);
-    result = writePdoValid(true);
-    if (result < 0)
-        return PARLO_REPORT_ERROR("Return code ", result);
     return result;
 }
 

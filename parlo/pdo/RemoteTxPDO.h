@@ -49,6 +49,8 @@ public:
 protected:
     int writeInhibitTime(ICfgWriter* writer, bool& changed);
     int writeEventTimer(ICfgWriter* writer, bool& changed);
+    // Inhibit time and event timer, when set.
+    int writeCommParamExtras(ICfgWriter* writer, bool& changed) override;
 
 private:
     unsigned short m_inhibitTime;

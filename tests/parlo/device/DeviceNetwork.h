@@ -94,8 +94,9 @@ protected:
     }
     void TearDown() override
     {
-        device->removeListenersFromBus();
-        if (net.master().isListenerRegistered(device.get()))
+        if (device)
+            device->removeListenersFromBus();
+        if (device && net.master().isListenerRegistered(device.get()))
             net.master().removeListener(*device);
         net.master().setCANTxCallback(Zub::CCANopenBus::MsgCallback());
         // No event of the device may still be on its way when it goes.

@@ -7,6 +7,7 @@
 #include "parlo/device/ProcessDataImage.h"
 #include "parlo/emcy/EmcyMsg.h"
 #include "parlo/objdic/RemoteObjDicEntry.h"
+#include "parlo/pdo/RemoteTxPDO.h"
 #include "tests/parlo/DiagCapture.h"
 #include "tests/parlo/device/DeviceNetwork.h"
 #include "tests/parlo/device/RecordingDevice.h"
@@ -366,6 +367,33 @@ TEST_F(RemoteDeviceTest, ListenersAreFiledOnceAndRemoved)
     EXPECT_EQ(nullptr, net.master().listener(0x85));
     // The SDO client is the owner's to remove.
     EXPECT_EQ(device.get(), net.master().listener(0x585));
+}
+
+TEST(RemoteDeviceLifetimeTest, LogicalDeviceGoingFirstLeavesTheList)
+{
+    CRemoteDevice node(5);
+    CLogicalDevice kept(&node, 0);
+    std::unique_ptr<CLogicalDevice> gone(new CLogicalDevice(&node, 1));
+    gone.reset();
+    EXPECT_EQ(1, node.numberOfLogicalDevices());
+    // Routing no longer reaches the deleted device.
+    node.handleProcDataChange(0x6C00, 1);
+    node.handleEmcy(Zub::CEmcyMsg(0x1000, 1, 0));
+}
+
+TEST_F(RemoteDeviceTest, RemoteDeviceGoingFirstTakesTheTxPdosOffTheBus)
+{
+    CLogicalDevice logical(device.get(), 0);
+    device->registerListenersToBus();
+    Zub::CRemoteTxPDO* pdo = logical.createRemoteTxPDO(0);
+    EXPECT_EQ(pdo, net.master().listener(0x185));
+    net.master().removeListener(*device);
+    device.reset();
+    EXPECT_EQ(nullptr, net.master().listener(0x185));
+    EXPECT_EQ(nullptr, net.master().listener(0x85));
+    EXPECT_EQ(nullptr, logical.CANopenNode());
+    unsigned int value = 0;
+    EXPECT_EQ(-22, logical.readObjDicEntry(&value, 4, 0x1000, 0, Zub::ENDIAN_CANOPEN));
 }
 
 } // namespace

@@ -246,3 +246,25 @@ TEST_F(PdoModelTest, AnOwnCobIdMakesARestrictedPdoUsable)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PdoWithoutHostTest, NothingIsDereferenced)
+{
+    ParloTest::CDiagCapture log;
+    Zub::CRemoteTxPDO tx(nullptr, 0);
+    Zub::CRemoteRxPDO rx(nullptr, 1, Zub::PDO_TRANSMISSION_EVENT_MANUFACTURER);
+    EXPECT_EQ(2, log.count("Assertion failed: pLogicalDevice"));
+    EXPECT_EQ(0x40000300u, rx.COBID().getValue()); // node id 0
+    EXPECT_EQ(-ZUB_ERR_EINVAL, tx.mapProcessData(2, 0x6041, 0));
+    EXPECT_EQ(-ZUB_ERR_EINVAL, static_cast<Zub::IPDO&>(tx).readMappingFromDev());
+    EXPECT_EQ(-ZUB_ERR_EINVAL, rx.writePdoValid(false));
+    EXPECT_EQ(-ZUB_ERR_CAN_NOT_CONNECTED, rx.transmit());
+    bool changed = false;
+    EXPECT_EQ(-ZUB_ERR_EINVAL, rx.writeCfgToDev(nullptr, changed));
+    unsigned char buffer[2] = {0xAA, 0xAA};
+    tx.getData(buffer, 0, 2);
+    EXPECT_EQ(0, buffer[0]);
+}
+
+} // namespace

@@ -39,6 +39,41 @@ TEST_F(RemoteRxPDOTest, ChangedDataGivesPriorityAndIsSentOnce)
     EXPECT_FALSE(rx.needsTransmission());
 }
 
+// Writes a new value into the image while the frame is on its way.
+struct CWriteWhileSending
+{
+    ParloTest::CTestPdoHost* host;
+    bool done = false;
+    void onTx(const Zub::CCANMsg& msg)
+    {
+        if (msg.getID() != 0x205 || done)
+            return;
+        done = true;
+        host->writeOutput(0x6040, 0, {0x1F, 0x00});
+    }
+};
+
+TEST_F(RemoteRxPDOTest, AValueWrittenDuringTheSendStaysChanged)
+{
+    CRemoteRxPDO rx(&host, 0, EVENT);
+    ASSERT_EQ(0, rx.mapProcessData(2, 0x6040, 0));
+    ASSERT_EQ(0, rx.mapProcessData(2, 0x6060, 0));
+    host.writeOutput(0x6040, 0, {0x0F, 0x00});
+    host.writeOutput(0x6060, 0, {0x01, 0x00});
+    CWriteWhileSending writer{&host};
+    net.master().setCANTxCallback(Zub::CCANopenBus::MsgCallback(&writer, &CWriteWhileSending::onTx));
+
+    EXPECT_EQ(0, rx.transmit());
+    EXPECT_TRUE(host.entry(0x6040, 0, true)->changed());
+    EXPECT_FALSE(host.entry(0x6060, 0, true)->changed());
+    EXPECT_TRUE(rx.needsTransmission());
+    EXPECT_EQ(0, rx.transmit());
+    net.master().setCANTxCallback(Zub::CCANopenBus::MsgCallback());
+    EXPECT_FALSE(rx.needsTransmission());
+    ASSERT_TRUE(OrxTest::waitFor([&] { return framesOn(0x205).size() == 2; }));
+    EXPECT_EQ((std::vector<std::string>{"205#0F 00 01 00", "205#1F 00 01 00"}), framesOn(0x205));
+}
+
 TEST_F(RemoteRxPDOTest, TransmitListSendsHighestPriorityFirstAndEachEntryOnce)
 {
     Zub::CPdoList list;
