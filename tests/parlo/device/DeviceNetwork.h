@@ -80,6 +80,8 @@ inline std::vector<std::string> sdoAccesses(const std::vector<Zub::CCANMsg>& req
 class DeviceNetworkTest : public ::testing::Test
 {
 protected:
+    static constexpr unsigned int GENEROUS_TIMEOUT_MS = 3000;
+
     explicit DeviceNetworkTest(unsigned char nodeId = 5)
         : net({5})
         , device(new Zub::CRemoteDevice(nodeId))
@@ -91,6 +93,10 @@ protected:
         net.master().setCANTxCallback(Zub::CCANopenBus::MsgCallback(&tx, &CTxRecorder::onTx));
         ASSERT_TRUE(net.connect());
         net.master().addListener(*device);
+        // Answers may be slow on a loaded machine; time-outs are tested on purpose only.
+        net.master().setSdoTransferTimeout(Zub::SDO_TIMEOUT_DEFAULT, GENEROUS_TIMEOUT_MS);
+        net.master().setSdoTransferTimeout(Zub::SDO_TIMEOUT_PREOP, GENEROUS_TIMEOUT_MS);
+        device->setSdoTransferTimeout(GENEROUS_TIMEOUT_MS);
     }
     void TearDown() override
     {

@@ -126,6 +126,7 @@ TEST_F(ProcessDataImageFillTest, FillStopsAtTheFirstFailure)
     ParloTest::CSdoStep silent;
     silent.action = ParloTest::CSdoStep::SILENT;
     peer().script({silent});
+    device->setSdoTransferTimeout(200);
     ParloTest::CDiagCapture diag;
     EXPECT_EQ(-1027, image->initInputDataFromDev());
     EXPECT_EQ(1, diag.countContaining("Return code  -1027 0x0403"));
