@@ -7,6 +7,8 @@
 #include "parlo/bus/StackEventThread.h"
 #include "parlo/common/StackDiag.h"
 #include "parlo/controller/CANController.h"
+#include "parlo/device/RemoteDevice.h"
+#include "parlo/emcy/EmcyMsg.h"
 #include "zub/ErrorCodes.h"
 #include "zub/Guard.h"
 #include "zub/PollingTimer.h"
@@ -339,6 +341,18 @@ void CCANopenBus::notifyGuardEvent(unsigned char nodeId, eGuardEvent guardEvent)
     event.EventType = STACK_EVENT_GUARD;
     event.Data1 = nodeId;
     event.Data2 = static_cast<std::uint32_t>(guardEvent);
+    notifyStackEvent(event);
+}
+
+void CCANopenBus::notifyEmcyEvent(CRemoteDevice* device, const CEmcyMsg& msg)
+{
+    if (!PARLO_CHECK(device != nullptr, "pRemoteDevice"))
+        return;
+    CStackEventData event;
+    event.EventType = STACK_EVENT_EMCY;
+    event.Data1 = device->getNodeId();
+    event.Data2 = msg.emergencyErrorCode();
+    event.Msg = msg;
     notifyStackEvent(event);
 }
 

@@ -17,6 +17,7 @@
 namespace Zub {
 
 class CBootupListener;
+class CEmcyMsg;
 class CListenerArchive;
 class CMutex;
 class CNetworkScanList;
@@ -124,6 +125,8 @@ public:
     void setSdoTransferTimeout(eSdoTransferTimoutId id, unsigned int ms);
 
     void notifyGuardEvent(unsigned char nodeId, eGuardEvent event);
+    // An emergency message a remote device received.
+    void notifyEmcyEvent(CRemoteDevice* device, const CEmcyMsg& msg);
     // Has the frame handled by handler on "CAN Event".
     void processRxCANMsgAsynchronously(IAsyncEventHandler* handler, const CCANMsg& msg);
     // The oldest event of the application queue, without waiting.

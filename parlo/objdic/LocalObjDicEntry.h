@@ -106,6 +106,8 @@ protected:
     friend class CLocalObjDictionary;
     friend class IRemotelyAccessible;
     friend class CSDOServer;
+    // Receiving a PDO runs the write step and the notification of each entry.
+    friend class CSlaveRxPDO;
 
     // The value's address: the variable, or the entry's own place for a constant.
     void* readData();

@@ -17,6 +17,7 @@ namespace {
 // The CiA vendor id this build puts into 1018h sub 1.
 constexpr std::uint32_t ORLIX_CIA_VENDOR_ID = 0x00000319u;
 constexpr std::uint32_t DEVICE_PROFILE_301 = 0x012Du;
+constexpr unsigned char PDO_COUNT = 4;
 
 bool refuseNodeId(CLocalObjDicEntry* entry, CObjDicWriteParam& param)
 {
@@ -64,7 +65,8 @@ void CSlaveDevicePrivate::onNodeStateEntered(unsigned short state)
 {
     switch (state) {
     case CNmtSlave::OPERATIONAL:
-        // The local PDOs send once here when the node has them.
+        for (auto& pdo : txPdos)
+            pdo->sendEventDrivenPDO(CSlaveTxPDO::SEND_ALWAYS);
         break;
     case CNmtSlave::PRE_OPERATIONAL:
         q->startHeartbeat();
@@ -119,6 +121,14 @@ void CSlaveDevice::setUp()
     d->errorHandler = std::make_unique<CSlaveErrorHandler>(this);
     d->errorHandler->registerObjDicEntries(dictionary);
     d->led = std::make_unique<CLedIndicator>(this);
+    for (unsigned char number = 0; number < PDO_COUNT; ++number) {
+        d->rxPdos.push_back(std::make_unique<CSlaveRxPDO>(this, number));
+        d->rxPdos.back()->registerObjDicEntries(dictionary);
+    }
+    for (unsigned char number = 0; number < PDO_COUNT; ++number) {
+        d->txPdos.push_back(std::make_unique<CSlaveTxPDO>(this, number));
+        d->txPdos.back()->registerObjDicEntries(dictionary);
+    }
 
     addObjDicEntry(0x1000, 0, &d->deviceType, 4, CANOPEN_UNSIGNED32, ENDIAN_CANOPEN, OBJDIC_ACCESS_READ_ONLY,
                    OBJDIC_PDO_MAPPING_NONE);
@@ -152,6 +162,8 @@ CSlaveDevice::~CSlaveDevice()
     d->heartbeat.reset();
     d->disconnect_all();
     d->nmtSlave.reset();
+    d->rxPdos.clear();
+    d->txPdos.clear();
     d->errorHandler.reset();
     d->led.reset();
     d->privateBus.reset();
@@ -194,14 +206,14 @@ CHeartbeatProducer* CSlaveDevice::heartbeatProducer() const
     return d->heartbeat.get();
 }
 
-CSlaveRxPDO* CSlaveDevice::RxPDO(unsigned int) const
+CSlaveRxPDO* CSlaveDevice::RxPDO(unsigned int number) const
 {
-    return nullptr;
+    return number < d->rxPdos.size() ? d->rxPdos[number].get() : nullptr;
 }
 
-CSlaveTxPDO* CSlaveDevice::TxPDO(unsigned int) const
+CSlaveTxPDO* CSlaveDevice::TxPDO(unsigned int number) const
 {
-    return nullptr;
+    return number < d->txPdos.size() ? d->txPdos[number].get() : nullptr;
 }
 
 void CSlaveDevice::lockDataAccess() const
@@ -300,6 +312,8 @@ void CSlaveDevice::setBus(CCANopenBus* bus)
     if (bus == nullptr)
         return;
     bus->addListener(*d->nmtSlave);
+    for (auto& pdo : d->rxPdos)
+        bus->addListener(*pdo);
     if (d->followedBus != bus) {
         if (d->followedBus != nullptr)
             d->followedBus->aboutToClose.disconnect(d.get());
@@ -369,6 +383,8 @@ int CSlaveDevice::processApplication()
 
 int CSlaveDevice::processTPDOs()
 {
+    for (auto& pdo : d->txPdos)
+        pdo->process();
     return 0;
 }
 
@@ -392,6 +408,12 @@ int CSlaveDevice::resetApplication()
                       ErrorToString(result));
     }
     int failure = 0;
+    for (auto& pdo : d->rxPdos)
+        if (const int result = pdo->init(); result != 0)
+            failure = result;
+    for (auto& pdo : d->txPdos)
+        if (const int result = pdo->init(); result != 0)
+            failure = result;
     CCANopenBus* bus = getBus();
     ICANController* controller = bus != nullptr ? bus->CANController() : nullptr;
     if (controller != nullptr) {

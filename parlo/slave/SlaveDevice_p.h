@@ -4,6 +4,8 @@
 #include "parlo/bus/CANopenBus.h"
 #include "parlo/controller/CANController.h"
 #include "parlo/emcy/SlaveErrorHandler.h"
+#include "parlo/pdo/SlaveRxPDO.h"
+#include "parlo/pdo/SlaveTxPDO.h"
 #include "parlo/slave/HeartbeatProducer.h"
 #include "parlo/slave/LedIndicator.h"
 #include "parlo/slave/NmtSlave.h"
@@ -16,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Zub {
 
@@ -55,6 +58,8 @@ public:
     std::string softwareVersion;
     std::unique_ptr<CNmtSlave> nmtSlave;
     std::unique_ptr<CHeartbeatProducer> heartbeat;
+    std::vector<std::unique_ptr<CSlaveRxPDO>> rxPdos;
+    std::vector<std::unique_ptr<CSlaveTxPDO>> txPdos;
     std::unique_ptr<CSlaveErrorHandler> errorHandler;
     std::atomic<std::uint32_t> cycleTimeMs{100};
     std::unique_ptr<CLedIndicator> led;

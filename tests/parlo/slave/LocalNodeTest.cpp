@@ -194,7 +194,9 @@ TEST_F(LocalNodeTest, StartingTwiceRunsOneThread)
     // The boot-up frame reaches the recorder through the bus after the state.
     ASSERT_TRUE(OrxTest::waitFor([&] { return !network.recorder().framesWithId(0x705).empty(); }));
     EXPECT_EQ(network.recorder().framesWithId(0x705).size(), 1u);
-    EXPECT_EQ(node.RxPDO(3), nullptr);
+    EXPECT_NE(node.RxPDO(3), nullptr);
+    EXPECT_EQ(node.RxPDO(4), nullptr);
+    EXPECT_NE(node.TxPDO(3), nullptr);
     EXPECT_EQ(node.TxPDO(4), nullptr);
 }
 
