@@ -31,7 +31,7 @@ private:
     CSlaveDevicePrivate* m_d;
 };
 
-class CSlaveDevicePrivate : public sigslot::has_slots<>
+class PARLO_EXPORT CSlaveDevicePrivate : public sigslot::has_slots<>
 {
 public:
     explicit CSlaveDevicePrivate(std::uint32_t deviceTypeHigh = 0) : deviceType(deviceTypeHigh << 16) {}
