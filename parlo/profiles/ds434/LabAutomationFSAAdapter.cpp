@@ -264,8 +264,23 @@ void DirectExecution::commandIdle() { setState<Idle>(); }
 
 } // namespace FSA_V1
 
+namespace {
+
+// Calls the event on the machine's current state; the transitions it asks
+// for run when the event call ends, at the end of the expression.
+template <class T>
+void fire(Macho::Machine<T>& machine, void (T::*event)())
+{
+    (machine.operator->().operator->()->*event)();
+}
+
+} // namespace
+
 struct CLabAutomationFSAAdapter::CMachines
 {
+    using EventV0 = void (FSA_V0::LabAutomationFSA::*)();
+    using EventV1 = void (FSA_V1::LabAutomationFSA::*)();
+
     explicit CMachines(CLabAutomationSlavePrivate* context)
         : v0(std::make_unique<Macho::Machine<FSA_V0::LabAutomationFSA>>(CFSAContext{context}))
         , v1(std::make_unique<Macho::Machine<FSA_V1::LabAutomationFSA>>(CFSAContext{context}))
@@ -276,6 +291,17 @@ struct CLabAutomationFSAAdapter::CMachines
         // Shut down in the order they were started.
         v0.reset();
         v1.reset();
+    }
+
+    // An event that a machine lacks (null) changes nothing there.
+    void dispatch(eFSAVersion version, EventV0 onV0, EventV1 onV1)
+    {
+        if (version == FSA_VERSION_0) {
+            if (onV0 != nullptr)
+                fire(*v0, onV0);
+        } else if (onV1 != nullptr) {
+            fire(*v1, onV1);
+        }
     }
 
     std::unique_ptr<Macho::Machine<FSA_V0::LabAutomationFSA>> v0;
@@ -291,54 +317,40 @@ CLabAutomationFSAAdapter::~CLabAutomationFSAAdapter() = default;
 
 void CLabAutomationFSAAdapter::commandNonOperating()
 {
-    if (m_version == FSA_VERSION_0)
-        (*m_machines->v0)->commandNonOperating();
+    m_machines->dispatch(m_version, &FSA_V0::LabAutomationFSA::commandNonOperating, nullptr);
 }
 
 void CLabAutomationFSAAdapter::commandInterrupt()
 {
-    if (m_version == FSA_VERSION_0)
-        (*m_machines->v0)->commandInterrupt();
-    else
-        (*m_machines->v1)->commandInterrupt();
+    m_machines->dispatch(m_version, &FSA_V0::LabAutomationFSA::commandInterrupt,
+                         &FSA_V1::LabAutomationFSA::commandInterrupt);
 }
 
 void CLabAutomationFSAAdapter::commandConfiguration()
 {
-    if (m_version == FSA_VERSION_0)
-        (*m_machines->v0)->commandConfiguration();
+    m_machines->dispatch(m_version, &FSA_V0::LabAutomationFSA::commandConfiguration, nullptr);
 }
 
 void CLabAutomationFSAAdapter::commandIdle()
 {
-    if (m_version == FSA_VERSION_0)
-        (*m_machines->v0)->commandIdle();
-    else
-        (*m_machines->v1)->commandIdle();
+    m_machines->dispatch(m_version, &FSA_V0::LabAutomationFSA::commandIdle, &FSA_V1::LabAutomationFSA::commandIdle);
 }
 
 void CLabAutomationFSAAdapter::errorOccurred()
 {
-    if (m_version == FSA_VERSION_0)
-        (*m_machines->v0)->errorOccurred();
-    else
-        (*m_machines->v1)->errorOccurred();
+    m_machines->dispatch(m_version, &FSA_V0::LabAutomationFSA::errorOccurred,
+                         &FSA_V1::LabAutomationFSA::errorOccurred);
 }
 
 void CLabAutomationFSAAdapter::commandDirectExecution()
 {
-    if (m_version == FSA_VERSION_0)
-        (*m_machines->v0)->commandDirectExecution();
-    else
-        (*m_machines->v1)->commandDirectExecution();
+    m_machines->dispatch(m_version, &FSA_V0::LabAutomationFSA::commandDirectExecution,
+                         &FSA_V1::LabAutomationFSA::commandDirectExecution);
 }
 
 void CLabAutomationFSAAdapter::resetFSA()
 {
-    if (m_version == FSA_VERSION_0)
-        (*m_machines->v0)->resetFSA();
-    else
-        (*m_machines->v1)->resetFSA();
+    m_machines->dispatch(m_version, &FSA_V0::LabAutomationFSA::resetFSA, &FSA_V1::LabAutomationFSA::resetFSA);
 }
 
 std::string CLabAutomationFSAAdapter::currentStateName() const
