@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+
 using namespace Zub;
 using ParloTest::Transition;
 
@@ -43,6 +46,7 @@ using V = std::vector<Transition>;
 TEST_F(LabAutomationSlaveTest, ConstructionStartsBothMachinesInInitial)
 {
     EXPECT_EQ(slave.FSAStatus(), 15);
+    EXPECT_EQ(static_cast<unsigned char>(slave.statusWord()), 15);
     EXPECT_EQ(slave.stateName(), "Initial");
     EXPECT_EQ(slave.FSAVersion(), DS434::CLabAutomationFSAAdapter::FSA_VERSION_1);
     // FSA_V0 publishes 15 first, then FSA_V1 again.
@@ -142,6 +146,26 @@ TEST_F(LabAutomationSlaveTest, ResetClearsBothTogglesAndRestartsTheFSA)
     // The master's next command with toggle bit 1 is taken.
     ASSERT_EQ(slave.write(0x6001, 0, 0x81, 1), 0u);
     EXPECT_EQ(slave.FSAStatus(), 1);
+}
+
+TEST_F(LabAutomationSlaveTest, ResetsOnAnotherThreadNeverOverlapCommands)
+{
+    // Resets come from the process cycle, commands from the dispatch thread:
+    // the machine and the status word must agree whatever the interleaving.
+    std::thread resetter([&] {
+        for (int i = 0; i < 200; ++i)
+            slave.resetApplication();
+    });
+    for (int i = 0; i < 200; ++i) {
+        master.send(slave, 1);
+        master.send(slave, 6);
+    }
+    resetter.join();
+    const std::string state = slave.stateName();
+    const int expected = state == "Initial" ? 15 : state == "Idle" ? 1 : state == "DirectExecution" ? 8 : -1;
+    EXPECT_EQ(slave.FSAStatus(), expected) << state;
+    for (const Transition& t : slave.transitions())
+        EXPECT_TRUE(t.second == 1 || t.second == 8 || t.second == 15) << t.first << " -> " << t.second;
 }
 
 TEST_F(LabAutomationSlaveTest, DirectCommandsOnlyInDirectExecution)
