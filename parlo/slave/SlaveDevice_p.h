@@ -21,7 +21,7 @@ namespace Zub {
 
 class CSlaveDevicePrivate;
 
-class CSlaveDeviceThread : public CThread
+class PARLO_EXPORT CSlaveDeviceThread : public CThread
 {
 public:
     explicit CSlaveDeviceThread(CSlaveDevicePrivate* d) : CThread("Device Thread", 3), m_d(d) {}
