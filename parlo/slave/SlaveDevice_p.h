@@ -24,7 +24,7 @@ namespace Zub {
 
 class CSlaveDevicePrivate;
 
-class CSlaveDeviceThread : public CThread
+class PARLO_EXPORT CSlaveDeviceThread : public CThread
 {
 public:
     explicit CSlaveDeviceThread(CSlaveDevicePrivate* d) : CThread("Device Thread", 3), m_d(d) {}
@@ -34,7 +34,7 @@ private:
     CSlaveDevicePrivate* m_d;
 };
 
-class CSlaveDevicePrivate : public sigslot::has_slots<>
+class PARLO_EXPORT CSlaveDevicePrivate : public sigslot::has_slots<>
 {
 public:
     explicit CSlaveDevicePrivate(std::uint32_t deviceTypeHigh = 0) : deviceType(deviceTypeHigh << 16) {}
