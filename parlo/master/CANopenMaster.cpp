@@ -36,6 +36,7 @@ public:
     std::unique_ptr<CNetworkScanList> scanList;
     std::unique_ptr<CNodeIdListBitfield> registered;
     std::unique_ptr<CLSSMaster> lss;
+    bool shutDown = false;
 
     // Empties the slot and takes its device off the master's bus.
     void unregister(unsigned int slot)
@@ -67,9 +68,7 @@ CCANopenMaster::CCANopenMaster(CCANopenBus* bus, ICANController* controller)
 CCANopenMaster::~CCANopenMaster()
 {
     CCANopenMasterPrivate* m = masterData();
-    closeNetwork();
-    // Closing stopped the device thread only when the bus ran.
-    stopProcessing();
+    shutDownNetwork();
     // Devices may outlive the master; none may keep the bus that goes now,
     // nor may the node's own listeners.
     removeAllDevices();
@@ -82,6 +81,17 @@ CCANopenMaster::~CCANopenMaster()
     m->scanList.reset();
     m->registered.reset();
     m->lss.reset();
+}
+
+void CCANopenMaster::shutDownNetwork()
+{
+    CCANopenMasterPrivate* m = masterData();
+    if (m->shutDown)
+        return;
+    m->shutDown = true;
+    closeNetwork();
+    // Closing stopped the device thread only when the bus ran.
+    stopProcessing();
 }
 
 CCANopenMasterPrivate* CCANopenMaster::masterData() const

@@ -74,6 +74,12 @@ public:
     INodeIdList* registeredNodes() const;
     const CNetworkScanList* getRemoteDevList() const;
 
+protected:
+    // The first part of the destruction: SYNC, heartbeat, bus and device
+    // thread stopped. A subclass calls it first in its own destructor, as
+    // those threads call the node's virtual operations. Runs once.
+    void shutDownNetwork();
+
 private:
     CCANopenMasterPrivate* masterData() const;
     // SYNC and heartbeat stopped, the bus closed, the threads given time.

@@ -10,4 +10,9 @@ CSimCANopenMaster::CSimCANopenMaster(CSimCanBus* simBus)
 {
 }
 
+CSimCANopenMaster::~CSimCANopenMaster()
+{
+    shutDownNetwork();
+}
+
 } // namespace Zub

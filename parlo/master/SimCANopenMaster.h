@@ -13,6 +13,7 @@ class PARLO_EXPORT CSimCANopenMaster : public CCANopenMaster
 public:
     // The simulated bus must outlive the master.
     explicit CSimCANopenMaster(CSimCanBus* simBus);
+    ~CSimCANopenMaster() override;
 };
 
 } // namespace Zub

@@ -9,6 +9,11 @@ CWin32CANopenMaster::CWin32CANopenMaster(ICANController* controller)
 {
 }
 
+CWin32CANopenMaster::~CWin32CANopenMaster()
+{
+    shutDownNetwork();
+}
+
 int CWin32CANopenMaster::connect(eBaudRate rate, bool preOperational)
 {
     return CCANopenMaster::connect(rate, preOperational);

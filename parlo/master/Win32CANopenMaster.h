@@ -11,6 +11,7 @@ class PARLO_EXPORT CWin32CANopenMaster : public CCANopenMaster
 public:
     // The master takes the controller and deletes it with itself.
     explicit CWin32CANopenMaster(ICANController* controller = nullptr);
+    ~CWin32CANopenMaster() override;
 
     int connect(eBaudRate rate, bool preOperational) override;
 };

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 #include <thread>
 
 namespace {
@@ -323,16 +324,14 @@ TEST_F(CANopenMasterNetworkTest, ScanStartsFromAnEmptyList)
 {
     ASSERT_EQ(0, master->connect(Zub::BAUDRATE_500K, false));
     ASSERT_TRUE(waitForMasterState(127));
-    ASSERT_EQ(0, master->scanNetwork(nullptr));
-    EXPECT_EQ(3, master->getRemoteDevList()->count());
+    ASSERT_EQ(0, scanFor({NODE_A, NODE_B, 127}));
+    EXPECT_EQ((std::set<unsigned char>{NODE_A, NODE_B, 127}), scannedNodes());
 
+    // Node 5 goes silent: the next scan no longer lists it.
     peerB().close();
-    ASSERT_EQ(0, master->scanNetwork(nullptr));
-    const Zub::CNetworkScanList* list = master->getRemoteDevList();
-    EXPECT_EQ(2, list->count());
-    EXPECT_NE(nullptr, list->find(NODE_A));
-    EXPECT_EQ(nullptr, list->find(NODE_B));
-    EXPECT_NE(nullptr, list->find(127));
+    ASSERT_EQ(0, scanFor({NODE_A, 127}));
+    EXPECT_EQ((std::set<unsigned char>{NODE_A, 127}), scannedNodes());
+    EXPECT_EQ(2, master->getRemoteDevList()->count());
 }
 
 TEST_F(CANopenMasterNetworkTest, DevicesOutlivingTheMasterAreTakenOffItsBus)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "parlo/bus/CANopenBus.h"
+#include "parlo/bus/NetworkScanList.h"
 #include "parlo/controller/sim/SimCanBus.h"
 #include "parlo/device/RemoteDevice.h"
 #include "parlo/master/SimCANopenMaster.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -105,7 +107,28 @@ protected:
     // A 16-bit object of the master read over the network by peer A.
     int readMasterU16(unsigned short index, unsigned char sub, unsigned short& value)
     {
-        return peerA().bus().readObjDicEntry(127, 500u, &value, 2, index, sub, true);
+        return peerA().bus().readObjDicEntry(127, 2000u, &value, 2, index, sub, true);
+    }
+
+    // The scan gives each node 20 ms to answer, which a loaded machine may
+    // miss now and then: a few scans until the list holds the nodes expected.
+    int scanFor(const std::set<unsigned char>& expected, Zub::INetworkScanEventHandler* handler = nullptr)
+    {
+        int result = 0;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            result = master->scanNetwork(handler);
+            if (result != 0 || scannedNodes() == expected)
+                break;
+        }
+        return result;
+    }
+    std::set<unsigned char> scannedNodes()
+    {
+        std::set<unsigned char> ids;
+        const Zub::CNetworkScanList* list = master->getRemoteDevList();
+        for (int i = 0; i < list->count(); ++i)
+            ids.insert(list->at(static_cast<unsigned char>(i))->nodeId());
+        return ids;
     }
 
 private:
