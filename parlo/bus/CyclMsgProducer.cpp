@@ -15,6 +15,9 @@ class CCyclMsgProducer::CCycleTimer : public CAlarmTimer
 public:
     CCycleTimer(unsigned int intervalMs, IAlarmHandler* handler) : CAlarmTimer(intervalMs, 0, handler) {}
     ~CCycleTimer() override { stopAndWaitForAlarms(); }
+    // Ends the alarms for good while the producer still holds the timer: the
+    // alarm thread reads the producer's pointer to it.
+    void finish() { stopAndWaitForAlarms(); }
 };
 
 CCyclMsgProducer::CCyclMsgProducer(unsigned int intervalMs, CCANMsg* frame, CSlaveDevice* node)
@@ -28,7 +31,7 @@ CCyclMsgProducer::CCyclMsgProducer(unsigned int intervalMs, CCANMsg* frame, CSla
 
 CCyclMsgProducer::~CCyclMsgProducer()
 {
-    m_pCycleTimer.reset();
+    shutdownTimer();
 }
 
 void CCyclMsgProducer::start()
@@ -74,6 +77,8 @@ bool CCyclMsgProducer::processAlarm(CAlarmTimer* timer)
 void CCyclMsgProducer::shutdownTimer()
 {
     m_active = false;
+    if (m_pCycleTimer)
+        m_pCycleTimer->finish();
     m_pCycleTimer.reset();
 }
 
