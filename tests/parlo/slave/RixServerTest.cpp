@@ -279,6 +279,22 @@ TEST_F(RixServerTest, SegmentedWriteWithToggleCheck)
     EXPECT_EQ(0x08000000u, le32At(frame(0x15, {0x01, 'q'}), 1));
 }
 
+TEST_F(RixServerTest, SerialWriteIsReadBackOverCan)
+{
+    EXPECT_EQ("o\r", ask("w00200100:h12345678\r", 2));
+    // An expedited upload of 2001h:00 over CAN answers the value just written.
+    server.receive({0x40, 0x01, 0x20, 0x00, 0, 0, 0, 0});
+    const std::vector<Zub::CCANMsg> sent = server.takeSent();
+    ASSERT_EQ(1u, sent.size());
+    EXPECT_EQ(0x43, sent[0][0]);
+    EXPECT_EQ(0x01, sent[0][1]);
+    EXPECT_EQ(0x20, sent[0][2]);
+    EXPECT_EQ(0x78, sent[0][4]);
+    EXPECT_EQ(0x56, sent[0][5]);
+    EXPECT_EQ(0x34, sent[0][6]);
+    EXPECT_EQ(0x12, sent[0][7]);
+}
+
 TEST_F(RixServerTest, SerialReadLeavesCanSegmentedDownloadIntact)
 {
     // A segmented download of 6 bytes into 2003h over CAN, with serial

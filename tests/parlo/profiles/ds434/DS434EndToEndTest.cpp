@@ -3,12 +3,18 @@
 // with toggle bits, the state read back from 6002h, parameter and valve
 // writes refused as SDK codes, doses through 6010h, and the emergency of an
 // unknown command while the node is operational.
+#include "parlo/device/RemoteDevice.h"
 #include "parlo/device/RemoteNode.h"
+#include "parlo/emcy/EmcyListener.h"
+#include "parlo/emcy/EmcyMsg.h"
+#include "parlo/profiles/ds434/EmcyErrCode.h"
 #include "tests/parlo/profiles/ds434/TestLabSlaves.h"
 #include "tests/support/parlo/FrameText.h"
 #include "tests/support/parlo/LocalNodeNetwork.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using namespace Zub;
 
@@ -123,6 +129,37 @@ TEST_F(DS434EndToEndTest, UnknownCommandWhileOperationalSendsF011)
     ASSERT_TRUE(network.recorder().waitForFrame([](const CCANMsg& f) { return f.getID() == 0x80u + NODE; }, &emcy));
     EXPECT_EQ(ParloTest::frameText(emcy), "08C#11 F0 00 00 00 00 00 00");
     EXPECT_TRUE(pump.executed().empty());
+}
+
+// What the master's emergency consumer hands on, from "CAN Event".
+class CEmcyCountingDevice : public CRemoteDevice
+{
+public:
+    using CRemoteDevice::CRemoteDevice;
+    void handleEmcy(const CEmcyMsg& msg) override
+    {
+        lastCode = msg.emergencyErrorCode();
+        ++count;
+    }
+    std::atomic<int> count{0};
+    std::atomic<unsigned short> lastCode{0};
+};
+
+TEST_F(DS434EndToEndTest, EmcyConsumerGetsF011WhileOperational)
+{
+    CEmcyCountingDevice device(NODE);
+    CEmcyListener consumer(&device);
+    network.master().addListener(consumer);
+    ASSERT_EQ(remote.start(true), 0);
+    ASSERT_TRUE(OrxTest::waitFor([&] { return pump.getNmtState() == 5; }));
+    ASSERT_EQ(command(1), 1);
+    ASSERT_EQ(command(6), 8);
+    ASSERT_EQ(write<std::uint16_t>(0x6010, 0, 0x4041), 0);
+    EXPECT_TRUE(OrxTest::waitFor([&] { return device.count == 1; }));
+    EXPECT_EQ(device.lastCode, 0xF011);
+    EXPECT_EQ(consumer.getLastErrCode(), 0xF011);
+    EXPECT_STREQ(DS434Pump::EmcyErrCode::toString(device.lastCode), "Invalid operation command; command unknown");
+    network.master().removeListener(consumer);
 }
 
 TEST_F(DS434EndToEndTest, NmtResetRestartsTheFSA)
