@@ -2,7 +2,9 @@
 // a bare program that only creates a QCoreApplication. Each iteration starts
 // this program again as a child in one of the probe modes and waits for it:
 // from a tree in memory, or from a configuration folder as the bus C API
-// opens one.
+// opens one. On a loaded machine the times scatter; a probe run alone under
+// "valgrind --tool=callgrind" (arguments "--probe-qt", "--probe-environment"
+// or "--probe-folder <folder>") gives its instruction count instead.
 #include "orlix/core/BremaEnvironmentConfigurator.h"
 #include "orlix/core/Environment.h"
 
