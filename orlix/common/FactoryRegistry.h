@@ -30,8 +30,9 @@ public:
     {
         CNullPointerException::throwIfNull(factory.get(),
                                            "Registration of a null factory not possible");
+        RegistryDetail::logFactoryRegistered(factory->getTypeName());
         const std::string typeName = factory->getTypeName();
-        return put(typeName, std::move(factory));
+        return this->putVal(typeName, std::move(factory));
     }
 
     // The same under the given name instead of the factory's type name.
