@@ -56,7 +56,10 @@ TEST(PollingTimerTest, RestartGivesOneMorePeriod)
     const std::uint64_t after = CPollingTimer::getMilliSec();
     EXPECT_GE(timer.getExpirationTime(), before + 20);
     EXPECT_LE(timer.getExpirationTime(), after + 20);
-    EXPECT_LE(timer.elapsed(), CPollingTimer::getMilliSec() - before);
+    // Read first: the operands of one comparison may be evaluated in either
+    // order, and a millisecond may pass between them.
+    const std::uint64_t elapsed = timer.elapsed();
+    EXPECT_LE(elapsed, CPollingTimer::getMilliSec() - before);
     waitForExpiry(timer);
     EXPECT_TRUE(timer.isExpired());
     EXPECT_GE(CPollingTimer::getMilliSec(), before + 20);
