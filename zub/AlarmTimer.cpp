@@ -278,6 +278,8 @@ void CTimerWakeUp::sleepUntil(std::uint32_t ticket, Clock::time_point deadline)
 
 void CTimerWakeUp::wakeAll()
 {
+    if (m_sleepers == 0)
+        return;
     m_count.fetch_add(1, std::memory_order_release);
     syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&m_count), FUTEX_WAKE_PRIVATE, INT_MAX,
             nullptr, nullptr, 0);
@@ -315,6 +317,7 @@ void CAlarmTimerThread::run(std::shared_ptr<CAlarmTimerPrivate> timer, std::uint
             lock.unlock();
             p.wakeUp.sleepUntil(ticket, expiry);
             lock.lock();
+            p.wakeUp.doneSleeping();
             continue;
         }
         // Next alarm one interval after this one's due time: no drift, and

@@ -24,16 +24,28 @@ class IAlarmHandler;
 class CTimerWakeUp
 {
 public:
-    // Taken under the state lock before the lock is released for sleeping.
-    std::uint32_t ticket() const { return m_count.load(std::memory_order_acquire); }
+    // Taken under the state lock before the lock is released for sleeping;
+    // the thread counts as asleep until doneSleeping(). Counted, not
+    // flagged: an abandoned thread may still be waking while the timer's
+    // new thread sleeps.
+    std::uint32_t ticket()
+    {
+        ++m_sleepers;
+        return m_count.load(std::memory_order_acquire);
+    }
     // Returns at the deadline, when wakeAll() was called after the ticket
     // was taken, or spuriously; the caller tests its state again.
     void sleepUntil(std::uint32_t ticket, std::chrono::steady_clock::time_point deadline);
-    // Called under the state lock, after the state was changed.
+    // Under the state lock again.
+    void doneSleeping() { --m_sleepers; }
+    // Called under the state lock, after the state was changed. A thread
+    // that is not asleep tests the state anyway: no system call for it (a
+    // handler re-arming its own timer on every alarm).
     void wakeAll();
 
 private:
     std::atomic<std::uint32_t> m_count{0};
+    int m_sleepers = 0;   // under the state lock
 };
 
 // Lives as long as the timer or one of its threads, whichever is longer: a
