@@ -3,7 +3,10 @@
 // same grid in the same process at the same time; and 20 timers due together
 // with 200 us handlers against 20 plain threads that share one mutex.
 // Figures are counters in microseconds; "ratio_" counters divide a figure by
-// its baseline. Run under "chrt -f <prio>" to measure a real-time policy.
+// its baseline. The processor time each alarm costs its thread (wake-up,
+// locks, the call) is given beside the baseline thread's too: on a loaded
+// machine it is steadier than the lateness. Run under "chrt -f <prio>" to
+// measure a real-time policy.
 #include "zub/AlarmHandler.h"
 #include "zub/AlarmTimer.h"
 
@@ -13,6 +16,7 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -51,6 +55,14 @@ double drift(const std::vector<double>& lateness)
         last += lateness[lateness.size() - 1 - i];
     }
     return (last - first) / static_cast<double>(tenth);
+}
+
+// Processor time of the calling thread.
+double threadCpuMicros()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
 }
 
 void busyFor(std::chrono::microseconds work)
@@ -97,7 +109,10 @@ public:
         const auto due = m_start + m_period * static_cast<long>(m_lateness.size() + 1);
         m_lateness.push_back(micros(Clock::now() - due));
         busyFor(m_work);
+        if (m_lateness.size() == 1)
+            m_firstCpu = threadCpuMicros();
         if (m_lateness.size() == m_alarms) {
+            m_cpuPerAlarm = m_alarms > 1 ? (threadCpuMicros() - m_firstCpu) / (m_alarms - 1) : 0;
             m_done.set();
             return Zub::CAlarmTimer::STOP_TIMER;
         }
@@ -108,6 +123,8 @@ public:
     void setStart(Clock::time_point start) { m_start = start; }
     void waitDone() { m_done.wait(); }
     const std::vector<double>& lateness() const { return m_lateness; }
+    // Processor time of the timer thread from one alarm to the next.
+    double cpuPerAlarm() const { return m_cpuPerAlarm; }
 
 private:
     Clock::time_point m_start;
@@ -115,19 +132,26 @@ private:
     unsigned int m_alarms;
     std::chrono::microseconds m_work;
     std::vector<double> m_lateness;
+    double m_firstCpu = 0;
+    double m_cpuPerAlarm = 0;
     CDoneFlag m_done;
 };
 
 // Baseline: a thread that sleeps until each point of the grid.
-std::vector<double> sleepUntilLateness(Clock::time_point start, Clock::duration period, unsigned int alarms)
+std::vector<double> sleepUntilLateness(Clock::time_point start, Clock::duration period, unsigned int alarms,
+                                       double& cpuPerAlarm)
 {
     std::vector<double> lateness;
     lateness.reserve(alarms);
+    double firstCpu = 0;
     for (unsigned int k = 1; k <= alarms; ++k) {
         const auto due = start + period * static_cast<long>(k);
         std::this_thread::sleep_until(due);
         lateness.push_back(micros(Clock::now() - due));
+        if (k == 1)
+            firstCpu = threadCpuMicros();
     }
+    cpuPerAlarm = alarms > 1 ? (threadCpuMicros() - firstCpu) / (alarms - 1) : 0;
     return lateness;
 }
 
@@ -139,6 +163,8 @@ void BM_AlarmTimerLateness(benchmark::State& state)
     std::vector<double> timer;
     std::vector<double> baseline;
     double timerDrift = 0;
+    double timerCpu = 0;
+    double baselineCpu = 0;
     for (auto _ : state) {
         CLatenessRecorder recorder(Clock::now(), period, alarms);
         Zub::CAlarmTimer alarmTimer(periodMs, 0, &recorder);
@@ -146,7 +172,7 @@ void BM_AlarmTimerLateness(benchmark::State& state)
         // Each grid starts where its thread is asked to start: the baseline
         // thread's before it is created, the timer's at start().
         const auto start = Clock::now();
-        std::thread beside([&] { plain = sleepUntilLateness(start, period, alarms); });
+        std::thread beside([&] { plain = sleepUntilLateness(start, period, alarms, baselineCpu); });
         recorder.setStart(Clock::now());
         alarmTimer.start();
         recorder.waitDone();
@@ -154,6 +180,7 @@ void BM_AlarmTimerLateness(benchmark::State& state)
         timer.insert(timer.end(), recorder.lateness().begin(), recorder.lateness().end());
         baseline.insert(baseline.end(), plain.begin(), plain.end());
         timerDrift = drift(recorder.lateness());
+        timerCpu = recorder.cpuPerAlarm();
     }
     const double median = percentile(timer, 0.5);
     const double p99 = percentile(timer, 0.99);
@@ -166,6 +193,9 @@ void BM_AlarmTimerLateness(benchmark::State& state)
     state.counters["ratio_median"] = baseMedian > 0 ? median / baseMedian : 0;
     state.counters["ratio_p99"] = baseP99 > 0 ? p99 / baseP99 : 0;
     state.counters["drift_us"] = timerDrift;
+    state.counters["cpu_per_alarm_us"] = timerCpu;
+    state.counters["base_cpu_per_alarm_us"] = baselineCpu;
+    state.counters["ratio_cpu"] = baselineCpu > 0 ? timerCpu / baselineCpu : 0;
 }
 
 BENCHMARK(BM_AlarmTimerLateness)

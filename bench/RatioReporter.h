@@ -29,12 +29,17 @@ public:
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.error_occurred)
                 continue;
+            // A program that measures its work in child processes reports
+            // their processor time as a counter: that is the CPU figure then.
+            const auto child = run.counters.find("child_cpu_ms");
+            const double cpu = child != run.counters.end() ? child->second.value
+                                                           : run.GetAdjustedCPUTime();
             auto inserted = m_times.emplace(run.benchmark_name(),
-                                            Times{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()});
+                                            Times{run.GetAdjustedRealTime(), cpu});
             if (!inserted.second) {
                 Times& best = inserted.first->second;
                 best.real = std::min(best.real, run.GetAdjustedRealTime());
-                best.cpu = std::min(best.cpu, run.GetAdjustedCPUTime());
+                best.cpu = std::min(best.cpu, cpu);
             }
         }
         ConsoleReporter::ReportRuns(runs);

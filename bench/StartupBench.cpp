@@ -1,6 +1,11 @@
 // Process start to a configured environment (no plug-in), beside the start of
 // a bare program that only creates a QCoreApplication. Each iteration starts
-// this program again as a child in one of two probe modes and waits for it.
+// this program again as a child in one of the probe modes and waits for it:
+// from a tree in memory, or from a configuration folder as the bus C API
+// opens one. On a loaded machine the times scatter; a probe run alone under
+// "valgrind --tool=callgrind" (arguments "--probe-qt", "--probe-environment"
+// or "--probe-folder <folder>") gives its instruction count instead.
+#include "orlix/core/BremaEnvironmentConfigurator.h"
 #include "orlix/core/Environment.h"
 
 #include "bench/RatioReporter.h"
@@ -15,7 +20,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 extern char** environ;
@@ -23,6 +31,7 @@ extern char** environ;
 namespace {
 
 std::string g_self;
+std::string g_folder;
 
 int probeQtOnly(int argc, char** argv)
 {
@@ -40,11 +49,32 @@ int probeEnvironment()
     return 0;
 }
 
+int probeFolder(const char* folder)
+{
+    Orx::CBremaEnvironmentConfigurator().configureEnvironment(folder);
+    Orx::CEnvironment::getInstance()->shutdown();
+    return 0;
+}
+
+// A configuration folder without plug-ins, as small as the tree above.
+bool writeFolder()
+{
+    char pattern[] = "/tmp/orlix-startup-XXXXXX";
+    if (mkdtemp(pattern) == nullptr)
+        return false;
+    g_folder = pattern;
+    std::ofstream file(g_folder + "/device_properties.xml");
+    file << "<?xml version=\"1.0\"?>\n<Properties>\n  <Orlix>\n    <Environment/>\n  </Orlix>\n"
+            "  <Core><PluginList/></Core>\n</Properties>\n";
+    return static_cast<bool>(file);
+}
+
 // Returns the child's processor time (user and system) in milliseconds: on a
 // loaded machine a steadier figure than the wall time.
-double runChild(benchmark::State& state, const char* mode)
+double runChild(benchmark::State& state, const char* mode, const char* argument)
 {
-    char* args[] = {const_cast<char*>(g_self.c_str()), const_cast<char*>(mode), nullptr};
+    char* args[] = {const_cast<char*>(g_self.c_str()), const_cast<char*>(mode),
+                    const_cast<char*>(argument), nullptr};
     pid_t child = 0;
     if (posix_spawn(&child, g_self.c_str(), nullptr, nullptr, args, environ) != 0) {
         state.SkipWithError("could not start the probe");
@@ -59,11 +89,11 @@ double runChild(benchmark::State& state, const char* mode)
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
-void runProbe(benchmark::State& state, const char* mode)
+void runProbe(benchmark::State& state, const char* mode, const char* argument = nullptr)
 {
     double cpu = 0;
     for (auto _ : state)
-        cpu += runChild(state, mode);
+        cpu += runChild(state, mode, argument);
     state.counters["child_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
 
@@ -72,6 +102,12 @@ void BM_StartConfiguredEnvironment(benchmark::State& state)
     runProbe(state, "--probe-environment");
 }
 BENCHMARK(BM_StartConfiguredEnvironment)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_StartEnvironmentFromFolder(benchmark::State& state)
+{
+    runProbe(state, "--probe-folder", g_folder.c_str());
+}
+BENCHMARK(BM_StartEnvironmentFromFolder)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 void BM_BaselineStartQCoreApplication(benchmark::State& state)
 {
@@ -87,13 +123,22 @@ int main(int argc, char** argv)
         return probeQtOnly(argc, argv);
     if (argc == 2 && std::strcmp(argv[1], "--probe-environment") == 0)
         return probeEnvironment();
+    if (argc == 3 && std::strcmp(argv[1], "--probe-folder") == 0)
+        return probeFolder(argv[2]);
     char path[4096];
     const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
     if (length <= 0)
         return 1;
     g_self.assign(path, static_cast<std::size_t>(length));
-    return OrxBench::runWithRatios(
+    if (!writeFolder())
+        return 1;
+    const int result = OrxBench::runWithRatios(
         argc, argv,
         {{"BM_StartConfiguredEnvironment/min_time:2.000/real_time",
+          "BM_BaselineStartQCoreApplication/min_time:2.000/real_time"},
+         {"BM_StartEnvironmentFromFolder/min_time:2.000/real_time",
           "BM_BaselineStartQCoreApplication/min_time:2.000/real_time"}});
+    std::remove((g_folder + "/device_properties.xml").c_str());
+    rmdir(g_folder.c_str());
+    return result;
 }

@@ -15,11 +15,15 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
+#include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -172,7 +176,7 @@ bool stopTimerThread(CAlarmTimerPrivate& p)
     p.remainingCycles = 0;
     p.stopping = true;
     p.selfStopped = onOwnThread(p);
-    p.wakeUp.notify_all();
+    p.wakeUp.wakeAll();
     wakeAlarmLockWaiters();
     if (p.selfStopped)
         return false;
@@ -253,6 +257,34 @@ void nameThread(pthread_t thread, const std::string& name)
 
 } // namespace
 
+// --- waking a sleeping timer thread ---------------------------------------------
+
+static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
+                  std::atomic<std::uint32_t>::is_always_lock_free,
+              "the futex word is the atomic's own storage");
+
+// steady_clock counts CLOCK_MONOTONIC, the clock of an absolute futex wait.
+void CTimerWakeUp::sleepUntil(std::uint32_t ticket, Clock::time_point deadline)
+{
+    using namespace std::chrono;
+    const nanoseconds since = std::max(deadline.time_since_epoch(), Clock::duration::zero());
+    const seconds whole = duration_cast<seconds>(since);
+    timespec until{};
+    until.tv_sec = static_cast<time_t>(whole.count());
+    until.tv_nsec = static_cast<long>((since - whole).count());
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&m_count), FUTEX_WAIT_BITSET_PRIVATE, ticket,
+            &until, nullptr, FUTEX_BITSET_MATCH_ANY);
+}
+
+void CTimerWakeUp::wakeAll()
+{
+    if (m_sleepers == 0)
+        return;
+    m_count.fetch_add(1, std::memory_order_release);
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&m_count), FUTEX_WAKE_PRIVATE, INT_MAX,
+            nullptr, nullptr, 0);
+}
+
 // --- the thread ---------------------------------------------------------------
 
 void CAlarmTimerThread::run(std::shared_ptr<CAlarmTimerPrivate> timer, std::uint64_t generation,
@@ -280,7 +312,12 @@ void CAlarmTimerThread::run(std::shared_ptr<CAlarmTimerPrivate> timer, std::uint
             break;
         if (Clock::now() < p.nextExpiry) {
             // Woken early by start or stop: test again with the expiry in force.
-            p.wakeUp.wait_until(lock, p.nextExpiry);
+            const std::uint32_t ticket = p.wakeUp.ticket();
+            const Clock::time_point expiry = p.nextExpiry;
+            lock.unlock();
+            p.wakeUp.sleepUntil(ticket, expiry);
+            lock.lock();
+            p.wakeUp.doneSleeping();
             continue;
         }
         // Next alarm one interval after this one's due time: no drift, and
@@ -423,7 +460,7 @@ void CAlarmTimer::start()
             p.stopping = false;
             p.selfStopped = false;
         }
-        p.wakeUp.notify_all();   // the period restarts from now
+        p.wakeUp.wakeAll();   // the period restarts from now
         return;
     }
     p.remainingCycles = p.cycleCount == 0 ? 1 : p.cycleCount;

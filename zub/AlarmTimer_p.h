@@ -17,6 +17,37 @@ namespace Zub {
 
 class IAlarmHandler;
 
+// Where a timer thread sleeps until its next alarm, outside the state lock.
+// A condition variable would hand the state lock back marked contended, and
+// its first release after every alarm would then cost a system call before
+// the handler runs.
+class CTimerWakeUp
+{
+public:
+    // Taken under the state lock before the lock is released for sleeping;
+    // the thread counts as asleep until doneSleeping(). Counted, not
+    // flagged: an abandoned thread may still be waking while the timer's
+    // new thread sleeps.
+    std::uint32_t ticket()
+    {
+        ++m_sleepers;
+        return m_count.load(std::memory_order_acquire);
+    }
+    // Returns at the deadline, when wakeAll() was called after the ticket
+    // was taken, or spuriously; the caller tests its state again.
+    void sleepUntil(std::uint32_t ticket, std::chrono::steady_clock::time_point deadline);
+    // Under the state lock again.
+    void doneSleeping() { --m_sleepers; }
+    // Called under the state lock, after the state was changed. A thread
+    // that is not asleep tests the state anyway: no system call for it (a
+    // handler re-arming its own timer on every alarm).
+    void wakeAll();
+
+private:
+    std::atomic<std::uint32_t> m_count{0};
+    int m_sleepers = 0;   // under the state lock
+};
+
 // Lives as long as the timer or one of its threads, whichever is longer: a
 // thread that outlives its grace period after stop() still finds its state.
 class CAlarmTimerPrivate
@@ -32,7 +63,7 @@ public:
     cb::Callback0<bool> callback;
     std::atomic<bool> debug{false};
     std::thread thread;                         // the current generation's thread, until joined
-    std::condition_variable wakeUp;
+    CTimerWakeUp wakeUp;
     Clock::time_point nextExpiry;
     mutable std::mutex stateLock;               // guards everything here but the atomics
     std::string name;

@@ -6,6 +6,7 @@
 #include "orlix/common/Loggers.h"
 #include "orlix/common/PropertyTreeVariableSetter.h"
 #include "orlix/core/BusRegistry.h"
+#include "orlix/core/ConfigurationFile_p.h"
 #include "orlix/core/DeviceInterface.h"
 #include "orlix/core/DeviceRegistryBase.h"
 #include "orlix/core/Environment.h"
@@ -50,8 +51,8 @@ template <class T> void checkCreated(const T* object, const std::string& typeNam
 
 } // namespace
 
-CBoostPropertyConfigurator::CBoostPropertyConfigurator(const std::string& fileName,
-                                                       const std::string& rootPath)
+void readConfigurationFile(const std::string& fileName, const std::string& rootPath,
+                           pt::ptree& document, pt::ptree& subtree)
 {
     LOG4CPLUS_TRACE(log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("DiagLogger")),
                     "Filename: " << fileName << "  Root: " << rootPath);
@@ -61,10 +62,18 @@ CBoostPropertyConfigurator::CBoostPropertyConfigurator(const std::string& fileNa
     if (boost::filesystem::is_directory(fileName, error)) {
         throw pt::xml_parser_error("cannot open file", fileName, 0);
     }
-    pt::ptree document;
+    document.clear();
     pt::read_xml(fileName, document, XmlReadFlags, std::locale());
-    // Taken out of the document rather than copied: the document goes anyway.
-    m_parsedPropertyTree.swap(document.get_child(rootPath));
+    // Taken out of the document rather than copied.
+    subtree.clear();
+    subtree.swap(document.get_child(rootPath));
+}
+
+CBoostPropertyConfigurator::CBoostPropertyConfigurator(const std::string& fileName,
+                                                       const std::string& rootPath)
+{
+    pt::ptree document;
+    readConfigurationFile(fileName, rootPath, document, m_parsedPropertyTree);
 }
 
 CBoostPropertyConfigurator::CBoostPropertyConfigurator(pt::ptree& tree) : m_parsedPropertyTree(tree)

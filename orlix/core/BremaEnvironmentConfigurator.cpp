@@ -3,6 +3,7 @@
 #include "orlix/common/LoggedThrow.h"
 #include "orlix/common/Exceptions.h"
 #include "orlix/core/Environment.h"
+#include "orlix/core/Environment_p.h"
 #include "zub/EnvironmentVars.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -62,9 +63,10 @@ void BremaEnvironmentConfiguratorPrivate::parseDevicePropertyFile(const fs::path
                                                                   pt::ptree& tree)
 {
     Zub::Env::initEnvironmentVars();
-    CEnvironment::getInstance()->initializeFromFile(file.string(), EnvironmentRootPath);
+    // As initializeFromFile; the environment hands back the rest of the
+    // document, which holds the plug-in list, so the file is parsed once.
+    CEnvironment::getInstance()->d->initializeFromFile(file.string(), EnvironmentRootPath, tree);
     LOG4CPLUS_TRACE(cApiLogger(), "Reading device properties from " << file.string());
-    readXml(file, tree);
 }
 
 void BremaEnvironmentConfiguratorPrivate::parsePluginProperties(const fs::path& folder,

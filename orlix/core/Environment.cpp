@@ -6,6 +6,7 @@
 #include "orlix/common/Loggers.h"
 #include "orlix/core/BoostPropertyConfigurator.h"
 #include "orlix/core/CommunicationStateRequest.h"
+#include "orlix/core/ConfigurationFile_p.h"
 #include "orlix/core/Environment_p.h"
 #include "orlix/core/IBus.h"
 #include "orlix/core/IIoChannelInterface.h"
@@ -125,6 +126,19 @@ CEnvironmentPrivate::CEnvironmentPrivate(CEnvironment* owner)
 
 CEnvironmentPrivate::~CEnvironmentPrivate() = default;
 
+void CEnvironmentPrivate::initializeFromFile(const std::string& fileName,
+                                             const std::string& rootPath,
+                                             boost::property_tree::ptree& document)
+{
+    environment->initialize();
+    boost::property_tree::ptree empty;
+    CBoostPropertyConfigurator reader(empty);
+    readConfigurationFile(fileName, rootPath, document, reader.parsedPropertyTree());
+    propertiesParsed(fileName, reader.parsedPropertyTree());
+    LOG4CPLUS_TRACE(envLogger(), "Initializing from file: " << fileName << "  root: " << rootPath);
+    init(reader);
+}
+
 void CEnvironmentPrivate::init(CBoostPropertyConfigurator& reader)
 {
     environmentSettings.clear();
@@ -230,11 +244,8 @@ void CEnvironment::initLogging()
 
 void CEnvironment::initializeFromFile(const std::string& fileName, const std::string& rootPath)
 {
-    initialize();
-    CBoostPropertyConfigurator reader(fileName, rootPath);
-    d->propertiesParsed(fileName, reader.parsedPropertyTree());
-    LOG4CPLUS_TRACE(envLogger(), "Initializing from file: " << fileName << "  root: " << rootPath);
-    d->init(reader);
+    boost::property_tree::ptree document;
+    d->initializeFromFile(fileName, rootPath, document);
 }
 
 void CEnvironment::initializeFromTree(boost::property_tree::ptree& tree)

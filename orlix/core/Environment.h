@@ -30,6 +30,7 @@ class CIoChannelRegistry;
 class CNamedObjectRegistry;
 class CCommunicationStateRequest;
 class CEnvironmentPrivate;
+class BremaEnvironmentConfiguratorPrivate;
 template <class T> class CDeviceRegistryBase;
 template <class T> class CFactoryRegistry;
 
@@ -124,6 +125,8 @@ public:
 
 private:
     friend class CEnvironmentPrivate;
+    // Initialises from a configuration folder's file and reads that file once.
+    friend class BremaEnvironmentConfiguratorPrivate;
 
     CEnvironment();
     virtual ~CEnvironment();

@@ -33,6 +33,11 @@ public:
     explicit CEnvironmentPrivate(CEnvironment* environment);
     ~CEnvironmentPrivate();
 
+    // initializeFromFile, leaving the rest of the file's document in document
+    // for a caller that needs more of the file: the file is parsed once.
+    void initializeFromFile(const std::string& fileName, const std::string& rootPath,
+                            boost::property_tree::ptree& document);
+
     // The steps shared by initializeFromFile and initializeFromTree.
     void init(CBoostPropertyConfigurator& reader);
 

@@ -9,10 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -79,6 +82,23 @@ public:
         return result;
     }
 };
+
+// Whether a thread of this process carries the name (15 characters at most).
+bool threadNamed(const std::string& name)
+{
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr)
+        return false;
+    bool found = false;
+    while (const dirent* entry = readdir(tasks)) {
+        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+        std::string line;
+        if (std::getline(comm, line) && line == name)
+            found = true;
+    }
+    closedir(tasks);
+    return found;
+}
 
 unsigned int numberOf(const CAlarmTimer& timer)
 {
@@ -203,6 +223,20 @@ TEST(AlarmTimerTest, StopFromAnotherThreadEndsTheTimer)
 
     EXPECT_EQ(timer.stop(), 0u);   // idle: only logs
     EXPECT_EQ(log.count("Stopping Timer stopped"), 2);
+}
+
+TEST(AlarmTimerTest, StopWakesAThreadSleepingTowardsItsFirstAlarm)
+{
+    // An hour's interval: only the stop can end the sleep of the thread,
+    // whether stop() sees it end or gives up waiting for it.
+    CRecordingHandler handler;
+    CAlarmTimer timer(3600 * 1000, 0, &handler);
+    timer.setName("hour-sleeper");
+    timer.start();
+    ASSERT_TRUE(waitFor([] { return threadNamed("hour-sleeper"); }));
+    timer.stop();
+    EXPECT_TRUE(waitFor([] { return !threadNamed("hour-sleeper"); }));
+    EXPECT_EQ(handler.calls(), 0);
 }
 
 TEST(AlarmTimerTest, StopFromTheOwnHandlerEndsAfterThatHandler)

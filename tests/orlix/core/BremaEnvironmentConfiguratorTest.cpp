@@ -13,6 +13,12 @@
 #include <boost/property_tree/exceptions.hpp>
 #include <gmock/gmock.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 namespace pt = boost::property_tree;
 using namespace OrxTest;
 using ::testing::ElementsAre;
@@ -50,6 +56,45 @@ std::string deviceList(const std::string& name)
            "\"><Type>Test::CFakeDevice</Type></Device>"
            "</DeviceList>";
 }
+
+// Counts how often files are opened, as the kernel reports it.
+class COpenCounter
+{
+public:
+    COpenCounter() : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+    ~COpenCounter()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    COpenCounter(const COpenCounter&) = delete;
+    COpenCounter& operator=(const COpenCounter&) = delete;
+
+    bool watch(const std::string& file)
+    {
+        return m_fd >= 0 && inotify_add_watch(m_fd, file.c_str(), IN_OPEN) >= 0;
+    }
+
+    // Openings reported since the last call.
+    int take()
+    {
+        int opened = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t length = read(m_fd, buffer, sizeof buffer);
+            if (length <= 0)
+                return opened;
+            for (ssize_t offset = 0; offset < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+                opened += (event->mask & IN_OPEN) != 0 ? 1 : 0;
+                offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+private:
+    int m_fd;
+};
 
 } // namespace
 
@@ -98,6 +143,35 @@ TEST_F(ConfiguratorFolderTest, AddsPluginFilesInListOrderAfterTheDevicePropertie
                 ElementsAre("Reading device properties from " + m_dir.file("device_properties.xml"),
                             "Reading plugin properties from " + m_dir.file("a.xml"),
                             "Reading plugin properties from " + m_dir.file("b.xml")));
+}
+
+TEST_F(ConfiguratorFolderTest, ReadsEachFileOnceAndHandsTheEnvironmentItsSubtree)
+{
+    const std::string deviceFile = m_dir.write(
+        "device_properties.xml", devicePropertiesXml(deviceList("Z"), "<P>a</P>",
+                                                     "<Environment><DataPath>d</DataPath></Environment>"));
+    const std::string pluginFile = m_dir.write("a.xml", pluginXml(deviceList("Y")));
+    COpenCounter opened;
+    ASSERT_TRUE(opened.watch(deviceFile)) << std::strerror(errno);
+    ASSERT_TRUE(opened.watch(pluginFile)) << std::strerror(errno);
+    std::vector<std::string> parsed;
+    environment()->propertiesParsed().connect(
+        [&](const std::string& file, pt::ptree& tree) {
+            parsed.push_back(file + ": " + tree.get<std::string>("Environment.DataPath") + " " +
+                             tree.get<std::string>("DeviceList.Device.<xmlattr>.Name"));
+        });
+
+    EXPECT_EQ(failure<std::exception>(m_dir.path()), "");
+
+    EXPECT_EQ(opened.take(), 2);
+    EXPECT_THAT(parsed, ElementsAre(deviceFile + ": d Z"));
+    EXPECT_EQ(environment()->dataPath(), "d");
+    EXPECT_THAT(devices(), ElementsAre("Y", "Z"));
+
+    // Initialising from the file alone reads it once as well.
+    environment()->initializeFromFile(deviceFile, "Properties.Orlix");
+    EXPECT_EQ(opened.take(), 1);
+    EXPECT_THAT(devices(), ElementsAre("Z"));
 }
 
 TEST_F(ConfiguratorFolderTest, MissingPluginFileKeepsWhatWasAddedBefore)
