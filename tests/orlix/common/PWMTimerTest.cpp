@@ -202,13 +202,13 @@ TEST(PWMTimerTest, PulseTrainSwitchesAndStopsItself)
     for (size_t i = 0; i < s.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(s[i].on, i % 2 == 0);
-        if (i > 0) {
-            // Each phase is measured from the switch that began it.
-            const long gap = s[i].at_ms - s[i - 1].at_ms;
-            const long expected = expectedAt[i] - expectedAt[i - 1];
-            EXPECT_GE(gap, expected - kEarly);
-            EXPECT_LE(gap, expected + kLate);
-        }
+        // Each phase is measured from the switch that began it, so no switch
+        // comes before its place in the train. A switch stamped late by a
+        // delayed handler shortens the next gap as stamped, so the lower
+        // bound is checked on the time since the start, not on the gap.
+        EXPECT_GE(s[i].at_ms, expectedAt[i] - kEarly);
+        if (i > 0)
+            EXPECT_LE(s[i].at_ms - s[i - 1].at_ms, expectedAt[i] - expectedAt[i - 1] + kLate);
     }
     EXPECT_LE(s[0].at_ms, kLate);  // the first on phase begins at once
 }
