@@ -47,5 +47,13 @@ inline std::int32_t truncateToInt32(double value)
     return static_cast<std::int32_t>(value);
 }
 
+// The code an I/O object passes to its listener: the channel (sub-index - 1,
+// taken to 8 bits) in bits 8-15, the event id in bits 0-7.
+inline int ioEventCode(unsigned char subIndex, int eventId)
+{
+    const unsigned int channel = static_cast<unsigned char>(subIndex - 1);
+    return static_cast<int>(channel << 8 | (static_cast<unsigned int>(eventId) & 0xFFu));
+}
+
 } // namespace ProfileData
 } // namespace Zub

@@ -73,13 +73,22 @@ int CKsVarioCtrl::checkChannel(unsigned char channel, bool traced) const
     return channel >= d->channels ? -ZUB_ERR_PARAM_RANGE : 0;
 }
 
-int CKsVarioCtrl::readWord(unsigned short index, unsigned char subIndex, unsigned short& value)
+int CKsVarioCtrl::readChannelWord(unsigned char channel, bool traced, unsigned short index,
+                                  unsigned char subIndex, unsigned short& value)
 {
+    const int check = checkChannel(channel, traced);
+    if (check < 0)
+        return check;
+    CLogicalDeviceAccessGuard guard(this);
     return readProcData(&value, WORD_BYTES, index, subIndex, ENDIAN_CANOPEN, TRANSFER_MODE_PROCESS_IMAGE);
 }
 
-int CKsVarioCtrl::writeWord(unsigned short index, unsigned char channel, unsigned short value)
+int CKsVarioCtrl::writeChannelWord(unsigned char channel, unsigned short index, unsigned short value)
 {
+    const int check = checkChannel(channel, TRACED);
+    if (check < 0)
+        return check;
+    CLogicalDeviceAccessGuard guard(this);
     return writeProcData(&value, WORD_BYTES, index, toDevChannel(channel), TRANSMIT_IMMEDIATELY, ENDIAN_CANOPEN);
 }
 
@@ -94,109 +103,74 @@ int CKsVarioCtrl::readSetpoint(unsigned char channel, short& value)
 
 int CKsVarioCtrl::writeSetpoint(unsigned char channel, short value)
 {
-    const int check = checkChannel(channel, TRACED);
-    if (check < 0)
-        return check;
-    CLogicalDeviceAccessGuard guard(this);
-    return writeWord(OBJ_SETPOINT, channel, static_cast<unsigned short>(value));
+    return writeChannelWord(channel, OBJ_SETPOINT, static_cast<unsigned short>(value));
 }
 
 int CKsVarioCtrl::readProcessValue(unsigned char channel, short& value)
 {
-    const int check = checkChannel(channel, TRACED);
-    if (check < 0)
-        return check;
-    CLogicalDeviceAccessGuard guard(this);
-    unsigned short word = static_cast<unsigned short>(value);
-    const int result = readWord(OBJ_PROCESS_VALUE, toDevChannel(channel), word);
+    auto word = static_cast<unsigned short>(value);
+    const int result = readChannelWord(channel, TRACED, OBJ_PROCESS_VALUE, toDevChannel(channel), word);
     value = static_cast<short>(word);
     return result;
 }
 
 int CKsVarioCtrl::readPIDControlValue(unsigned char channel, short& value)
 {
-    const int check = checkChannel(channel, TRACED);
-    if (check < 0)
-        return check;
-    CLogicalDeviceAccessGuard guard(this);
-    unsigned short word = static_cast<unsigned short>(value);
-    const int result = readWord(OBJ_PID_CONTROL_VALUE, toDevChannel(channel), word);
+    auto word = static_cast<unsigned short>(value);
+    const int result = readChannelWord(channel, TRACED, OBJ_PID_CONTROL_VALUE, toDevChannel(channel), word);
     value = static_cast<short>(word);
     return result;
 }
 
 int CKsVarioCtrl::writeManualControlValue(unsigned char channel, short value)
 {
-    const int check = checkChannel(channel, TRACED);
-    if (check < 0)
-        return check;
-    CLogicalDeviceAccessGuard guard(this);
-    return writeWord(OBJ_MANUAL_CONTROL_VALUE, channel, static_cast<unsigned short>(value));
+    return writeChannelWord(channel, OBJ_MANUAL_CONTROL_VALUE, static_cast<unsigned short>(value));
 }
 
 int CKsVarioCtrl::readStatus(unsigned char channel, unsigned& status)
 {
-    const int check = checkChannel(channel, UNTRACED);
-    if (check < 0)
-        return check;
-    CLogicalDeviceAccessGuard guard(this);
     unsigned short word = 0;
-    const int result = readWord(OBJ_STATUS, toDevChannel(channel), word);
-    status = word;
+    const int result = readChannelWord(channel, UNTRACED, OBJ_STATUS, toDevChannel(channel), word);
+    if (result != -ZUB_ERR_PARAM_RANGE)
+        status = word;
     return result;
 }
 
 int CKsVarioCtrl::readCtrlword(unsigned char channel, unsigned short& value)
 {
-    const int check = checkChannel(channel, TRACED);
-    if (check < 0)
-        return check;
-    CLogicalDeviceAccessGuard guard(this);
-    return readWord(OBJ_CONTROL_WORD, toDevChannel(channel), value);
+    return readChannelWord(channel, TRACED, OBJ_CONTROL_WORD, toDevChannel(channel), value);
 }
 
 int CKsVarioCtrl::writeCtrlword(unsigned char channel, unsigned short value)
 {
-    const int check = checkChannel(channel, TRACED);
-    if (check < 0)
-        return check;
-    CLogicalDeviceAccessGuard guard(this);
-    return writeWord(OBJ_CONTROL_WORD, channel, value);
+    return writeChannelWord(channel, OBJ_CONTROL_WORD, value);
 }
 
 int CKsVarioCtrl::readAlarmStatus(unsigned char channel, unsigned char& status)
 {
-    const int check = checkChannel(channel, TRACED);
-    if (check < 0)
-        return check;
-    CLogicalDeviceAccessGuard guard(this);
     unsigned short word = 0;
-    const int result = readWord(static_cast<unsigned short>(OBJ_ALARM_STATUS + 2 * (channel / 2)), 0, word);
-    status = static_cast<unsigned char>(channel % 2 == 0 ? word : word >> 8);
+    const auto index = static_cast<unsigned short>(OBJ_ALARM_STATUS + 2 * (channel / 2));
+    const int result = readChannelWord(channel, TRACED, index, 0, word);
+    if (result != -ZUB_ERR_PARAM_RANGE)
+        status = static_cast<unsigned char>(channel % 2 == 0 ? word : word >> 8);
     return result;
 }
 
 int CKsVarioCtrl::readAnalogInFail(unsigned char channel, bool& failed)
 {
-    const int check = checkChannel(channel, TRACED);
-    if (check < 0)
-        return check;
-    CLogicalDeviceAccessGuard guard(this);
     unsigned short word = 0;
-    const int result = readWord(OBJ_ANALOG_IN_FAIL, 0, word);
-    failed = bitOf(word, channel);
+    const int result = readChannelWord(channel, TRACED, OBJ_ANALOG_IN_FAIL, 0, word);
+    if (result != -ZUB_ERR_PARAM_RANGE)
+        failed = bitOf(word, channel);
     return result;
 }
 
 int CKsVarioCtrl::readInputStatus(unsigned char channel, bool& set)
 {
-    const int check = checkChannel(channel, UNTRACED);
-    if (check < 0)
-        return check;
-    CLogicalDeviceAccessGuard guard(this);
     unsigned short word = 0;
-    const int result = readWord(OBJ_INPUT_STATUS, toDevChannel(channel), word);
-    set = bitOf(word, channel);
+    const int result = readChannelWord(channel, UNTRACED, OBJ_INPUT_STATUS, toDevChannel(channel), word);
+    if (result != -ZUB_ERR_PARAM_RANGE)
+        set = bitOf(word, channel);
     return result;
 }
 
@@ -206,7 +180,8 @@ int CKsVarioCtrl::readGroupAlarm(unsigned char group, unsigned short& alarms)
     if (!PARLO_CHECK(group <= ALARM_GROUP_MAX, "AlarmGroup <= 6"))
         return -ZUB_ERR_PARAM_RANGE;
     CLogicalDeviceAccessGuard guard(this);
-    return readWord(OBJ_GROUP_ALARM, static_cast<unsigned char>(group + 1), alarms);
+    return readProcData(&alarms, WORD_BYTES, OBJ_GROUP_ALARM, static_cast<unsigned char>(group + 1), ENDIAN_CANOPEN,
+                        TRANSFER_MODE_PROCESS_IMAGE);
 }
 
 int CKsVarioCtrl::readGroupAlarms(unsigned char& any)

@@ -83,8 +83,11 @@ protected:
 
 private:
     int checkChannel(unsigned char channel, bool traced) const;
-    int readWord(unsigned short index, unsigned char subIndex, unsigned short& value);
-    int writeWord(unsigned short index, unsigned char channel, unsigned short value);
+    // After the channel check, through the image under the device-access
+    // lock; the write is sent at once.
+    int readChannelWord(unsigned char channel, bool traced, unsigned short index, unsigned char subIndex,
+                        unsigned short& value);
+    int writeChannelWord(unsigned char channel, unsigned short index, unsigned short value);
     // The COB-ID, the mapping's entry count and, when it has entries, its
     // sub 1; a multiplexed PDO for 2FFEh there, else an ordinary one.
     int readPdoCommParam(ePdoType type, unsigned char pdoNumber);

@@ -95,6 +95,21 @@ int CDS401AnalogIOFunctionality::checkChannel(unsigned char channel, const char*
     return channel >= channels ? -ZUB_ERR_PARAM_RANGE : 0;
 }
 
+int CDS401AnalogIOFunctionality::prepareAccess(unsigned char channel, int otherTypeError, unsigned char& size) const
+{
+    const int check = checkChannel(channel, CHANNEL_ASSERTION);
+    if (check < 0)
+        return check;
+    if (accessType() == DS401_ANALOG_ACCESS_FLOAT) {
+        PARLO_CHECK(false, "0");
+        return -ZUB_ERR_DEVICE_NOT_SUPPORTED;
+    }
+    size = valueSize();
+    if (size == 0)
+        return otherTypeError;
+    return logicalDevice() != nullptr ? 0 : -ZUB_ERR_EINVAL;
+}
+
 unsigned char CDS401AnalogIOFunctionality::valueSize() const
 {
     switch (accessType()) {
@@ -132,16 +147,10 @@ int CDS401AnalogInFunctionality::readInput(unsigned char channel, double& value)
 {
     CLogicalDevice* device = logicalDevice();
     CLogicalDeviceAccessGuard guard(device);
-    const int check = checkChannel(channel, CHANNEL_ASSERTION);
-    if (check < 0)
-        return check;
-    if (accessType() == DS401_ANALOG_ACCESS_FLOAT)
-        PARLO_CHECK(false, "0");
-    const unsigned char size = valueSize();
-    if (size == 0)
-        return -ZUB_ERR_DEVICE_NOT_SUPPORTED;
-    if (device == nullptr)
-        return -ZUB_ERR_EINVAL;
+    unsigned char size = 0;
+    const int prepared = prepareAccess(channel, -ZUB_ERR_DEVICE_NOT_SUPPORTED, size);
+    if (prepared < 0)
+        return prepared;
     unsigned char raw[4] = {};
     const int result = device->readProcData(raw, size, static_cast<unsigned short>(ANALOG_INPUT_BASE + accessType()),
                                             static_cast<unsigned char>(channel + 1), ENDIAN_CANOPEN,
@@ -182,16 +191,10 @@ int CDS401AnalogOutFunctionality::writeOutput(unsigned char channel, double valu
 {
     CLogicalDevice* device = logicalDevice();
     CLogicalDeviceAccessGuard guard(device);
-    const int check = checkChannel(channel, CHANNEL_ASSERTION);
-    if (check < 0)
-        return check;
-    if (accessType() == DS401_ANALOG_ACCESS_FLOAT) {
-        PARLO_CHECK(false, "0");
-        return -ZUB_ERR_DEVICE_NOT_SUPPORTED;
-    }
-    const unsigned char size = valueSize();
-    if (size == 0 || device == nullptr)
-        return -ZUB_ERR_EINVAL;
+    unsigned char size = 0;
+    const int prepared = prepareAccess(channel, -ZUB_ERR_EINVAL, size);
+    if (prepared < 0)
+        return prepared;
     unsigned char raw[4];
     ProfileData::bytesFromValue(static_cast<std::uint32_t>(ProfileData::truncateToInt32(value)), raw, size);
     return device->writeProcData(raw, size, static_cast<unsigned short>(ANALOG_OUTPUT_BASE + accessType()),
@@ -202,15 +205,11 @@ int CDS401AnalogOutFunctionality::readOutput(unsigned char channel, double* valu
 {
     CLogicalDevice* device = logicalDevice();
     CLogicalDeviceAccessGuard guard(device);
-    const int check = checkChannel(channel, CHANNEL_ASSERTION);
-    if (check < 0)
-        return check;
-    if (accessType() == DS401_ANALOG_ACCESS_FLOAT) {
-        PARLO_CHECK(false, "0");
-        return -ZUB_ERR_DEVICE_NOT_SUPPORTED;
-    }
-    const unsigned char size = valueSize();
-    if (size == 0 || value == nullptr || device == nullptr)
+    unsigned char size = 0;
+    const int prepared = prepareAccess(channel, -ZUB_ERR_EINVAL, size);
+    if (prepared < 0)
+        return prepared;
+    if (value == nullptr)
         return -ZUB_ERR_EINVAL;
     unsigned char raw[4] = {};
     const int result = device->readObjDicEntry(raw, size, static_cast<unsigned short>(ANALOG_OUTPUT_BASE + accessType()),

@@ -36,6 +36,10 @@ protected:
     int checkChannel(unsigned char channel, const char* assertion) const;
     // 1, 2 or 4 for access types 0 to 2, else 0.
     unsigned char valueSize() const;
+    // The channel check, then the value size of the access type: -202 for
+    // access type 3 (logged), otherTypeError for other unknown types, -22
+    // without a logical device.
+    int prepareAccess(unsigned char channel, int otherTypeError, unsigned char& size) const;
 };
 
 class PARLO_EXPORT CDS401AnalogInFunctionality : public CDS401AnalogIOFunctionality

@@ -150,6 +150,21 @@ int CDS401DigIOFunctionality::checkChannel(unsigned char channel) const
     return channel >= channels ? -ZUB_ERR_PARAM_RANGE : 0;
 }
 
+int CDS401DigIOFunctionality::prepareAccess(unsigned char channel, bool logOneBit, unsigned char& size) const
+{
+    size = 0;
+    const int check = checkChannel(channel);
+    if (check < 0)
+        return check;
+    if (d_func()->granularity == DS401_DIG_GRANULARITY_1) {
+        if (logOneBit)
+            PARLO_CHECK(false, "m_AccessGranularity != DS401_DIG_GRANULARITY_1");
+        return -ZUB_ERR_DEVICE_NOT_SUPPORTED;
+    }
+    size = objectSize();
+    return size == 0 || logicalDevice() != nullptr ? 0 : -ZUB_ERR_EINVAL;
+}
+
 unsigned short CDS401DigIOFunctionality::objectIndex(unsigned short object8) const
 {
     return static_cast<unsigned short>((object8 & 0xFFu) | d_func()->baseIndex);
@@ -193,16 +208,10 @@ int CDS401DigInFunctionality::readDigInObjDicEntry(unsigned short object8, unsig
 {
     CLogicalDevice* device = logicalDevice();
     CLogicalDeviceAccessGuard guard(device);
-    const int check = checkChannel(channel);
-    if (check < 0)
-        return check;
-    if (d_func()->granularity == DS401_DIG_GRANULARITY_1)
-        return -ZUB_ERR_DEVICE_NOT_SUPPORTED;
-    const unsigned char size = objectSize();
-    if (size == 0)
-        return 0;
-    if (device == nullptr)
-        return -ZUB_ERR_EINVAL;
+    unsigned char size = 0;
+    const int prepared = prepareAccess(channel, false, size);
+    if (prepared < 0 || size == 0)
+        return prepared;
     unsigned char raw[4] = {};
     const int result = device->readProcData(raw, size, objectIndex(object8), static_cast<unsigned char>(channel + 1),
                                             ENDIAN_CANOPEN, TRANSFER_MODE_PROCESS_IMAGE);
@@ -250,18 +259,10 @@ int CDS401DigOutFunctionality::writeDigOutObjDicEntry(unsigned short object8, un
 {
     CLogicalDevice* device = logicalDevice();
     CLogicalDeviceAccessGuard guard(device);
-    const int check = checkChannel(channel);
-    if (check < 0)
-        return check;
-    if (d_func()->granularity == DS401_DIG_GRANULARITY_1) {
-        PARLO_CHECK(false, "m_AccessGranularity != DS401_DIG_GRANULARITY_1");
-        return -ZUB_ERR_DEVICE_NOT_SUPPORTED;
-    }
-    const unsigned char size = objectSize();
-    if (size == 0)
-        return 0;
-    if (device == nullptr)
-        return -ZUB_ERR_EINVAL;
+    unsigned char size = 0;
+    const int prepared = prepareAccess(channel, true, size);
+    if (prepared < 0 || size == 0)
+        return prepared;
     unsigned char raw[4];
     ProfileData::bytesFromValue(value, raw, size);
     return device->writeProcData(raw, size, objectIndex(object8), static_cast<unsigned char>(channel + 1),
@@ -277,18 +278,10 @@ int CDS401DigOutFunctionality::readOutput(unsigned char channel, unsigned int& v
 {
     CLogicalDevice* device = logicalDevice();
     CLogicalDeviceAccessGuard guard(device);
-    const int check = checkChannel(channel);
-    if (check < 0)
-        return check;
-    if (d_func()->granularity == DS401_DIG_GRANULARITY_1) {
-        PARLO_CHECK(false, "m_AccessGranularity != DS401_DIG_GRANULARITY_1");
-        return -ZUB_ERR_DEVICE_NOT_SUPPORTED;
-    }
-    const unsigned char size = objectSize();
-    if (size == 0)
-        return 0;
-    if (device == nullptr)
-        return -ZUB_ERR_EINVAL;
+    unsigned char size = 0;
+    const int prepared = prepareAccess(channel, true, size);
+    if (prepared < 0 || size == 0)
+        return prepared;
     unsigned char raw[4] = {};
     const int result = device->readProcData(raw, size, d_func()->baseIndex, static_cast<unsigned char>(channel + 1),
                                             ENDIAN_CANOPEN, TRANSFER_MODE_PROCESS_IMAGE);

@@ -47,6 +47,10 @@ protected:
     int applyGranularity(eDigIoGranularity granularity, const unsigned short (&bases)[3]);
     // Logs "Channel <= NoOfChannels" above the count; -513 at or above it.
     int checkChannel(unsigned char channel) const;
+    // The channel check, then the object size of the granularity: -202 for
+    // 1-bit access (logged when logOneBit), 0 with size 0 for a granularity
+    // without objects, -22 without a logical device.
+    int prepareAccess(unsigned char channel, bool logOneBit, unsigned char& size) const;
     unsigned short objectIndex(unsigned short object8) const;
     // 1, 2 or 4 for the granularities of 8, 16, 32 bits, else 0.
     unsigned char objectSize() const;

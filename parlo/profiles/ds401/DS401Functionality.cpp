@@ -1,5 +1,6 @@
 #include "parlo/profiles/ds401/DS401Functionality.h"
 
+#include "parlo/profiles/ProfileData.h"
 #include "parlo/profiles/ds401/DS401Functionality_p.h"
 #include "zub/EventListener.h"
 
@@ -37,8 +38,7 @@ void CDS401Functionality::emitEvent(unsigned char subIndex, int eventId)
     IEventListener* listener = d->listener.load();
     if (listener == nullptr)
         return;
-    const unsigned int channel = static_cast<unsigned char>(subIndex - 1);
-    listener->deviceEvent(static_cast<int>(channel << 8 | (static_cast<unsigned int>(eventId) & 0xFFu)));
+    listener->deviceEvent(ProfileData::ioEventCode(subIndex, eventId));
 }
 
 CLogicalDevice* CDS401Functionality::logicalDevice() const

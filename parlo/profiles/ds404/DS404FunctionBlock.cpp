@@ -53,8 +53,7 @@ void CDS404FunctionBlock::emitEvent(unsigned char subIndex, int eventId)
     IEventListener* listener = d->listener.load();
     if (listener == nullptr)
         return;
-    const unsigned int channel = static_cast<unsigned char>(subIndex - 1);
-    listener->deviceEvent(static_cast<int>(channel << 8 | (static_cast<unsigned int>(eventId) & 0xFFu)));
+    listener->deviceEvent(ProfileData::ioEventCode(subIndex, eventId));
 }
 
 void CDS404FunctionBlock::handleProcDataChange(unsigned short, unsigned char)
