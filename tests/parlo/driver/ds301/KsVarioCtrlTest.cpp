@@ -300,6 +300,12 @@ TEST_F(KsVarioTest, AMappingBeyondTheFrameStoresNothingBeyondIt)
     EXPECT_FALSE(device->processDataImage()->containsProcDataEntry(0x24C5, 1, CProcessDataImage::PROCDATA_INPUT));
     EXPECT_EQ(pdo->mapChannelProcessData(2, 0x24C5), -1038) << "no fifth entry";
 
+    ParloTest::serveMapping(peer(), 0x1A01, {0x2FFE0010, 0x24BF0110, 0x24C00110, 0x24D60110, 0x24C50110});
+    CKsVarioCmRemoteTxPDO* second = ctrl->createRemoteTxPDO(1, 0);
+    EXPECT_EQ(second->readMappingFromDev(), -1038);
+    EXPECT_EQ(second->mappedObjectCount(), 4);
+    EXPECT_EQ(second->channelMappingEntry(3)->objDicIndex(), 0x24D6);
+
     CKsVarioCmRemoteRxPDO* rx = rxPdo();
     ASSERT_NE(rx, nullptr);
     ASSERT_EQ(rx->mappedBytes(), 6);
