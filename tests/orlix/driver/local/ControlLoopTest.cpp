@@ -127,6 +127,11 @@ struct CStateCase
     bool nextCycleCalculates;
 };
 
+void PrintTo(const CStateCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class LoopStateTable : public ::testing::TestWithParam<CStateCase>
 {
 };

@@ -4,6 +4,7 @@
 #include "orlix/driver/local/controller/common/TimedLoopProcessor_p.h"
 
 #include <exception>
+#include <future>
 
 namespace Orx {
 
@@ -53,7 +54,16 @@ void CTimedLoopProcessor::runControlLoops()
         operation->execute();
     }
     d->eventLoop.restart();
-    d->worker = std::make_shared<boost::thread>([d] { runEventLoop(d->eventLoop); });
+    // The worker waits until its handle is stored: a cycle may read it (a
+    // stop from the worker itself fails on it rather than on a half-made
+    // handle).
+    std::promise<void> stored;
+    std::shared_future<void> handleStored = stored.get_future().share();
+    d->worker = std::make_shared<boost::thread>([d, handleStored] {
+        handleStored.wait();
+        runEventLoop(d->eventLoop);
+    });
+    stored.set_value();
 }
 
 void CTimedLoopProcessor::stopControlLoops()
