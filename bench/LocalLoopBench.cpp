@@ -6,15 +6,16 @@
 // same kind of grid in the same process at the same time. Figures (median,
 // p99, max, in microseconds) are manual times, so the ratio lines compare
 // them in their "real" column. Counters add the drift (mean lateness of the
-// last tenth minus the first), how often a cycle that ended past its
-// successor's grid point moved the grid (each such move stays in every later
-// lateness), and the wake-up delay against each cycle's own expiry.
+// last tenth minus the first), how often a cycle running past its
+// successor's point moved the grid, how many points a late wake-up skipped,
+// and the wake-up delay against each cycle's own expiry.
 //
 // Processor time: process() of each loop with test elements beside a bare
 // recursive-mutex lock around the same arithmetic; and the worker thread's
 // processor time per 1 ms cycle beside the sleep_until thread's per wake-up
 // (again in the "real" column).
 #include "bench/RatioReporter.h"
+#include "bench/TimingStats.h"
 
 #include "orlix/driver/local/controller/common/ILoopIn.h"
 #include "orlix/driver/local/controller/common/ILoopOut.h"
@@ -46,37 +47,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double micros(Clock::duration duration)
-{
-    return std::chrono::duration<double, std::micro>(duration).count();
-}
-
-double threadCpuMicros()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
-}
-
-double percentile(std::vector<double> values, double fraction)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1))];
-}
-
-double drift(const std::vector<double>& lateness)
-{
-    const std::size_t tenth = std::max<std::size_t>(1, lateness.size() / 10);
-    double first = 0;
-    double last = 0;
-    for (std::size_t i = 0; i < tenth; ++i) {
-        first += lateness[i];
-        last += lateness[lateness.size() - 1 - i];
-    }
-    return (last - first) / static_cast<double>(tenth);
-}
+using OrxBench::drift;
+using OrxBench::micros;
+using OrxBench::percentile;
+using OrxBench::threadCpuMicros;
 
 struct CSeries
 {
@@ -84,7 +58,10 @@ struct CSeries
     // Start against the cycle's own expiry: the wake-up delay alone.
     std::vector<double> wakeUp_us;
     double cpuPerCycle_us = 0;
+    // Cycles that ran past their successor's point and moved the grid.
     int regrids = 0;
+    // Grid points passed over after a late wake-up.
+    int skipped = 0;
 };
 
 // Input of the measured loop: notes when each cycle started (the loop reads
@@ -205,7 +182,7 @@ CScenario runScenario(std::shared_ptr<Orx::IControlLoop> loop, std::size_t cycle
     processor.d_func()->rearmObserver = [&](const Orx::CLoopRearm& rearm) {
         if (expiries.size() < cycles)
             expiries.push_back(rearm.cycleExpiry);
-        if (rearm.nextExpiry != rearm.cycleExpiry + period)
+        if ((rearm.nextExpiry - rearm.cycleExpiry) % period != Clock::duration::zero())
             ++regrids;
     };
     processor.addControlLoop(loop);
@@ -219,13 +196,19 @@ CScenario runScenario(std::shared_ptr<Orx::IControlLoop> loop, std::size_t cycle
     processor.stopControlLoops();
     beside.join();
 
+    // Each cycle against the point of the grid t0 + k x Ts its expiry falls
+    // on (or after, once a cycle has moved the grid). The last cycle may end
+    // after the stop and tell no expiry.
     const auto& starts = input->starts();
     const Clock::time_point t0 = expiries.front();
-    for (std::size_t k = 0; k < cycles; ++k)
-        result.loop.lateness_us.push_back(micros(starts[k] - (t0 + period * static_cast<long>(k))));
-    // The last cycle may end after the stop and tell no expiry.
-    for (std::size_t k = 0; k < std::min(cycles, expiries.size()); ++k)
-        result.loop.wakeUp_us.push_back(micros(starts[k] - expiries[k]));
+    long previousPoint = -1;
+    for (std::size_t i = 0; i < std::min(cycles, expiries.size()); ++i) {
+        const long point = static_cast<long>((expiries[i] - t0) / period);
+        result.loop.skipped += static_cast<int>(point - previousPoint - 1);
+        previousPoint = point;
+        result.loop.lateness_us.push_back(micros(starts[i] - (t0 + period * point)));
+        result.loop.wakeUp_us.push_back(micros(starts[i] - expiries[i]));
+    }
     result.loop.cpuPerCycle_us = input->cpuPerCycle();
     result.loop.regrids = regrids;
     return result;
@@ -267,6 +250,7 @@ void reportFigure(benchmark::State& state, const std::string& name, bool baselin
         state.counters["drift_us"] = drift(series.lateness_us);
         state.counters["regrids"] = series.regrids;
         if (!baseline) {
+            state.counters["skipped"] = series.skipped;
             state.counters["wake_median_us"] = percentile(series.wakeUp_us, 0.5);
             state.counters["wake_p99_us"] = percentile(series.wakeUp_us, 0.99);
         }

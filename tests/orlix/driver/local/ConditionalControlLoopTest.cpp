@@ -38,24 +38,12 @@ boost::property_tree::ptree configuration(const char* lower = "10", const char* 
     return tree;
 }
 
-struct CConditional
+struct CConditional : CConfiguredLoop<CConditionalControlLoop>
 {
     explicit CConditional(const boost::property_tree::ptree& tree = configuration())
-        : loop(std::make_shared<CConditionalControlLoop>(tree))
+        : CConfiguredLoop(tree)
     {
-        loop->setInput(input);
-        loop->setOutput(output);
-        loop->setEnabled(true);
     }
-    double cycle(double y)
-    {
-        input->setValue(y);
-        loop->process();
-        return loop->readControlValue();
-    }
-    std::shared_ptr<CScriptedInput> input = std::make_shared<CScriptedInput>(40.0);
-    std::shared_ptr<CRecordingOutput> output = std::make_shared<CRecordingOutput>();
-    std::shared_ptr<CConditionalControlLoop> loop;
 };
 
 } // namespace

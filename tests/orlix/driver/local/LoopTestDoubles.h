@@ -9,6 +9,8 @@
 #include "orlix/driver/local/controller/common/ILoopInOut.h"
 #include "orlix/driver/local/controller/common/ILoopOut.h"
 
+#include <boost/property_tree/ptree.hpp>
+
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -115,6 +117,30 @@ private:
     std::string m_failure;
     std::function<void()> m_onCycle;
     Orx::CControlParameters m_parameters;
+};
+
+// A loop built from its configuration element, wired to a scripted input
+// and a recording output, and enabled.
+template <class Loop>
+struct CConfiguredLoop
+{
+    explicit CConfiguredLoop(const boost::property_tree::ptree& tree)
+        : loop(std::make_shared<Loop>(tree))
+    {
+        loop->setInput(input);
+        loop->setOutput(output);
+        loop->setEnabled(true);
+    }
+    // One cycle at actual value y; the control value afterwards.
+    double cycle(double y)
+    {
+        input->setValue(y);
+        loop->process();
+        return loop->readControlValue();
+    }
+    std::shared_ptr<CScriptedInput> input = std::make_shared<CScriptedInput>(0.0);
+    std::shared_ptr<CRecordingOutput> output = std::make_shared<CRecordingOutput>();
+    std::shared_ptr<Loop> loop;
 };
 
 } // namespace OrxTest

@@ -218,10 +218,35 @@ TEST(TimedLoopProcessor, StoppingFromTheWorkerFailsWithTheSelfJoinText)
     EXPECT_FALSE(processor.processorActive());
 }
 
+enum class eRearm
+{
+    OnGrid,          // ended before its successor's point: that point
+    RanThrough,      // running when that point passed: a period after its end
+    WokenLate        // started after that point: the next point still ahead
+};
+
+// Which rule placed the next expiry; fails the test when none did.
+eRearm classify(const Orx::CLoopRearm& r, Clock::duration period)
+{
+    const Clock::time_point onGrid = r.cycleExpiry + period;
+    if (r.cycleEnded <= onGrid) {
+        EXPECT_EQ(onGrid, r.nextExpiry);
+        return eRearm::OnGrid;
+    }
+    if (r.cycleStarted <= onGrid) {
+        EXPECT_EQ(r.cycleEnded + period, r.nextExpiry);
+        return eRearm::RanThrough;
+    }
+    EXPECT_GT(r.nextExpiry, r.cycleEnded);
+    EXPECT_LE(r.nextExpiry - r.cycleEnded, period);
+    EXPECT_EQ(Clock::duration::zero(), (r.nextExpiry - r.cycleExpiry) % period);
+    return eRearm::WokenLate;
+}
+
 TEST(TimedLoopProcessor, CyclesStayOnTheGridOfSampleTimes)
 {
     // 10 ms period, 5 ms cycles: each expiry is the previous one + 10 ms
-    // unless a late wake-up made a cycle end past that point.
+    // unless the machine woke the worker late.
     CObservedProcessor processor;
     auto loop = std::make_shared<CTestLoop>(10, 5ms);
     processor.addControlLoop(loop);
@@ -232,21 +257,16 @@ TEST(TimedLoopProcessor, CyclesStayOnTheGridOfSampleTimes)
     ASSERT_GE(rearms.size(), 20u);
     int onGrid = 0;
     for (std::size_t i = 0; i < rearms.size(); ++i) {
-        const Orx::CLoopRearm& r = rearms[i];
         if (i > 0) {
-            ASSERT_EQ(rearms[i - 1].nextExpiry, r.cycleExpiry) << i;
+            ASSERT_EQ(rearms[i - 1].nextExpiry, rearms[i].cycleExpiry) << i;
         }
-        if (r.cycleEnded <= r.cycleExpiry + 10ms) {
-            EXPECT_EQ(r.cycleExpiry + 10ms, r.nextExpiry) << i;
+        if (classify(rearms[i], 10ms) == eRearm::OnGrid)
             ++onGrid;
-        } else {
-            EXPECT_EQ(r.cycleEnded + 10ms, r.nextExpiry) << i;
-        }
     }
     EXPECT_GT(onGrid, 0);
 }
 
-TEST(TimedLoopProcessor, AnOverrunningCycleIsFollowedAFullSampleTimeAfterItEnded)
+TEST(TimedLoopProcessor, ACycleRunningPastItsSuccessorsPointIsFollowedAFullSampleTimeAfterItEnded)
 {
     CObservedProcessor processor;
     auto loop = std::make_shared<CTestLoop>(10, 15ms);
@@ -256,10 +276,37 @@ TEST(TimedLoopProcessor, AnOverrunningCycleIsFollowedAFullSampleTimeAfterItEnded
     processor.stopControlLoops();
     const auto rearms = processor.rearms(loop.get());
     ASSERT_GE(rearms.size(), 5u);
+    int ranThrough = 0;
     for (const Orx::CLoopRearm& r : rearms) {
-        EXPECT_GT(r.cycleEnded, r.cycleExpiry + 10ms);
-        EXPECT_EQ(r.cycleEnded + 10ms, r.nextExpiry);
+        EXPECT_NE(eRearm::OnGrid, classify(r, 10ms));
+        if (classify(r, 10ms) == eRearm::RanThrough)
+            ++ranThrough;
     }
+    EXPECT_GT(ranThrough, 0);
+}
+
+TEST(TimedLoopProcessor, ALoopDelayedByAnotherKeepsItsGridAndCatchesNothingUp)
+{
+    // The 25 ms cycles of one loop make the other, 10 ms loop wake late.
+    CObservedProcessor processor;
+    auto slow = std::make_shared<CTestLoop>(30, 25ms);
+    auto delayed = std::make_shared<CTestLoop>(10);
+    processor.addControlLoop(slow);
+    processor.addControlLoop(delayed);
+    processor.runControlLoops();
+    ASSERT_TRUE(cycled(*slow, 4));
+    processor.stopControlLoops();
+    const auto rearms = processor.rearms(delayed.get());
+    ASSERT_GE(rearms.size(), 3u);
+    int wokenLate = 0;
+    for (const Orx::CLoopRearm& r : rearms) {
+        if (classify(r, 10ms) == eRearm::WokenLate)
+            ++wokenLate;
+    }
+    EXPECT_GT(wokenLate, 0);
+    // Never two cycles closer than a period: nothing was caught up.
+    for (std::size_t i = 1; i < rearms.size(); ++i)
+        EXPECT_GE(rearms[i].cycleExpiry - rearms[i - 1].cycleExpiry, 10ms);
 }
 
 TEST(TimedLoopProcessor, AThrowingCycleIsReportedSparinglyAndEverythingKeepsRunning)

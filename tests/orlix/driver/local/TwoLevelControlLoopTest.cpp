@@ -33,25 +33,12 @@ boost::property_tree::ptree configuration(double upper = 2.0, double lower = 3.0
     return tree;
 }
 
-struct CTwoLevel
+struct CTwoLevel : CConfiguredLoop<CTwoLevelControlLoop>
 {
     explicit CTwoLevel(const boost::property_tree::ptree& tree = configuration())
-        : loop(std::make_shared<CTwoLevelControlLoop>(tree))
+        : CConfiguredLoop(tree)
     {
-        loop->setInput(input);
-        loop->setOutput(output);
-        loop->setEnabled(true);
     }
-    // One cycle at actual value y; returns the level afterwards.
-    double cycle(double y)
-    {
-        input->setValue(y);
-        loop->process();
-        return loop->readControlValue();
-    }
-    std::shared_ptr<CScriptedInput> input = std::make_shared<CScriptedInput>(50.0);
-    std::shared_ptr<CRecordingOutput> output = std::make_shared<CRecordingOutput>();
-    std::shared_ptr<CTwoLevelControlLoop> loop;
 };
 
 } // namespace

@@ -43,41 +43,55 @@ ControlLoopOperationPrivate::ControlLoopOperationPrivate(std::shared_ptr<IContro
 
 ControlLoopOperationPrivate::~ControlLoopOperationPrivate() = default;
 
-void ControlLoopOperationPrivate::calculateControlLoop(const boost::system::error_code& error)
+bool ControlLoopOperationPrivate::cycleDue(const boost::system::error_code& error)
 {
     if (cancelled)
-        return;
+        return false;
     if (error) {
         // Nothing in the processor cancels a live wait; the loop stays
         // unarmed rather than spinning on a broken timer.
         logThrow("std::runtime_error", error.message());
-        return;
+        return false;
     }
+    return true;
+}
+
+void ControlLoopOperationPrivate::calculateControlLoop(const boost::system::error_code& error)
+{
+    if (!cycleDue(error))
+        return;
+    const Clock::time_point started = Clock::now();
     runCycle();
     if (cancelled)
         return;
     const Clock::time_point ended = Clock::now();
-    const Clock::duration period = samplePeriod();
-    // On the grid of sample times, so that cycle length and wake-up delay do
-    // not add up; a cycle that overran its successor's start point places
-    // the next one a full period after it ended, and nothing is caught up.
-    Clock::time_point next = expiry + period;
-    if (next < ended)
-        next = ended + period;
+    const Clock::time_point next = nextExpiry(started, ended, samplePeriod());
     if (rearmObserver)
-        rearmObserver(CLoopRearm{loop.get(), expiry, ended, next});
+        rearmObserver(CLoopRearm{loop.get(), expiry, started, ended, next});
     armAt(next);
+}
+
+ControlLoopOperationPrivate::Clock::time_point ControlLoopOperationPrivate::nextExpiry(
+    Clock::time_point started, Clock::time_point ended, Clock::duration period) const
+{
+    // On the grid of sample times, so that cycle length and wake-up delay
+    // do not add up to a drift, and nothing is ever queued or caught up.
+    const Clock::time_point onGrid = expiry + period;
+    if (ended <= onGrid)
+        return onGrid;
+    // A cycle that was running when its successor was due: the next one
+    // comes a full period after it ended.
+    if (started <= onGrid || period == Clock::duration::zero())
+        return ended + period;
+    // Woken after its successor was due: the points already passed are
+    // skipped and the grid is kept.
+    return expiry + period * ((ended - expiry) / period + 1);
 }
 
 void ControlLoopOperationPrivate::calculateControlLoopOnce(const boost::system::error_code& error)
 {
-    if (cancelled)
-        return;
-    if (error) {
-        logThrow("std::runtime_error", error.message());
-        return;
-    }
-    runCycle();
+    if (cycleDue(error))
+        runCycle();
 }
 
 void ControlLoopOperationPrivate::start()

@@ -27,7 +27,10 @@ public:
     CControlLoopOperation& operator=(const CControlLoopOperation&) = delete;
 
     // Arms the first cycle one sample time from now; each cycle arms the next
-    // on the grid of sample times. Only while the event loop does not run.
+    // on the grid of sample times: a cycle still running when its successor
+    // is due moves the grid (the next comes a sample time after it ended), a
+    // cycle woken late skips the points already passed. Only while the
+    // event loop does not run.
     void execute();
     // One cycle at the timer's current expiry (at once when that has passed).
     void executeOnce();

@@ -20,6 +20,7 @@ struct CLoopRearm
     using Clock = std::chrono::steady_clock;
     const IControlLoop* loop = nullptr;
     Clock::time_point cycleExpiry;   // the expiry that started the cycle
+    Clock::time_point cycleStarted;
     Clock::time_point cycleEnded;
     Clock::time_point nextExpiry;
 };
@@ -56,6 +57,11 @@ public:
     Clock::duration samplePeriod();
 
 private:
+    // Where the cycle that started and ended at these times puts the next.
+    Clock::time_point nextExpiry(Clock::time_point started, Clock::time_point ended,
+                                 Clock::duration period) const;
+    // Not cancelled and no error; a wait error is logged and ends the cycles.
+    bool cycleDue(const boost::system::error_code& error);
     // process() with everything it throws caught and reported.
     void runCycle();
     void reportCycleFailure(const std::string& className, const std::string& text);
