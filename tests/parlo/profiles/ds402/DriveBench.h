@@ -101,6 +101,19 @@ public:
     }
     bool ready() const { return started && mapResult == 0 && joinResult == 0; }
 
+    // The twin's journal of those indexes once it holds count accesses:
+    // control words sent by PDO arrive after the call that sent them.
+    std::vector<std::string> journal(const std::vector<unsigned short>& indexes, std::size_t count)
+    {
+        OrxTest::waitFor([&] { return twin().journal(indexes).size() >= count; });
+        return twin().journal(indexes);
+    }
+    std::vector<std::uint16_t> controlWords(std::size_t count)
+    {
+        OrxTest::waitFor([&] { return twin().controlWords().size() >= count; });
+        return twin().controlWords();
+    }
+
     Twin& twin() { return network.twin(); }
     Drive& drive() { return *m_drive; }
 
