@@ -12,12 +12,26 @@
 #include "tests/support/WaitFor.h"
 #include "tests/support/parlo/Ds402TestDrive.h"
 #include "tests/support/parlo/LocalNodeNetwork.h"
+#include "zub/PollingTimer.h"
 
 #include <memory>
 #include <utility>
 #include <vector>
 
 namespace ParloTest {
+
+// Frames the master sends, stamped with the process clock's milliseconds
+// when they left.
+class CSentFrames : public CFrameRecorder
+{
+public:
+    void stamp(const Zub::CCANMsg& frame)
+    {
+        Zub::CCANMsg stamped(frame);
+        stamped.setTimestamp(static_cast<unsigned int>(Zub::CPollingTimer::getMilliSec()));
+        record(stamped);
+    }
+};
 
 template <class Twin = CDs402TestDrive>
 class CDs402Network
@@ -28,7 +42,7 @@ public:
     explicit CDs402Network(unsigned char nodeId = 5)
         : m_twin(m_network.addNode<Twin>(TWIN_CYCLE_MS, nodeId))
     {
-        m_network.master().setCANTxCallback(Zub::CCANopenBus::MsgCallback(&m_sent, &CFrameRecorder::record));
+        m_network.master().setCANTxCallback(Zub::CCANopenBus::MsgCallback(&m_sent, &CSentFrames::stamp));
     }
 
     ~CDs402Network()
@@ -105,14 +119,14 @@ public:
     Twin& twin() { return m_twin; }
     Zub::CRemoteDevice& device() { return *m_device; }
     CLocalNodeNetwork& network() { return m_network; }
-    // Frames the master sent, and frames it received.
-    CFrameRecorder& sent() { return m_sent; }
+    // Frames the master sent (with the time they left), and frames it received.
+    CSentFrames& sent() { return m_sent; }
     CFrameRecorder& received() { return m_network.recorder(); }
 
 private:
     CLocalNodeNetwork m_network;
     Twin& m_twin;
-    CFrameRecorder m_sent;
+    CSentFrames m_sent;
     std::unique_ptr<Zub::CRemoteDevice> m_device;
     std::vector<std::unique_ptr<Zub::CLogicalDevice>> m_profiles;
 };

@@ -117,8 +117,9 @@ public:
     Twin& twin() { return network.twin(); }
     Drive& drive() { return *m_drive; }
 
-    CDs402Network<Twin> network;
+    // Outlives the network: events come until its bus is closed.
     CEventRecorder events;
+    CDs402Network<Twin> network;
     bool started = false;
     int mapResult = 0;
     int joinResult = -1;
