@@ -164,7 +164,8 @@ int CDriveDevice::writeFaultReset()
     if (!statusWord.isFault())
         return 0;
     for (int reset = 0; reset < MAX_FAULT_RESETS; ++reset) {
-        result = execDrvStateCmd(CControlWord::FAULT_RESET, statusWord, static_cast<unsigned short>(d->stateCommandDelayMs));
+        result = execDrvStateCmd(CControlWord::FAULT_RESET, statusWord,
+                                 static_cast<unsigned short>(d->stateCommandDelayMs));
         if (result < 0)
             return PARLO_REPORT_ERROR("Return code ", result);
         if (!isInFault(statusWord))
@@ -177,8 +178,8 @@ int CDriveDevice::clearDeviceFaultState()
 {
     CStatusWord statusWord;
     for (int reset = 0; reset < MAX_FAULT_RESETS; ++reset) {
-        const int result
-            = execDrvStateCmd(CControlWord::FAULT_RESET, statusWord, static_cast<unsigned short>(d->stateCommandDelayMs));
+        const int result = execDrvStateCmd(CControlWord::FAULT_RESET, statusWord,
+                                           static_cast<unsigned short>(d->stateCommandDelayMs));
         if (result < 0)
             return PARLO_REPORT_ERROR("Return code ", result);
         if (statusWord.isSwitchOnDisabled())

@@ -37,6 +37,8 @@ constexpr signed char MODE_PROFILE_POSITION = 1;
 constexpr signed char MODE_HOMING = 6;
 constexpr signed char HOMING_ON_CURRENT_POSITION = 35;
 
+using Indexes = std::initializer_list<unsigned short>;
+
 unsigned int keyOf(unsigned short index, unsigned char subIndex)
 {
     return (static_cast<unsigned int>(index) << 8) | subIndex;
@@ -92,11 +94,13 @@ void CDs402TestDrive::addDriveObjects()
     addPlainEntry(MODES_OF_OPERATION, 0, CANOPEN_INTEGER8);
     addPlainEntry(MODES_DISPLAY, 0, CANOPEN_INTEGER8);
     addPlainEntry(SUPPORTED_MODES, 0, CANOPEN_UNSIGNED32, MODES_PP | MODES_PV | MODES_HM);
-    for (unsigned short index : std::initializer_list<unsigned short>{POSITION_DEMAND, POSITION_ACTUAL, 0x606C, 0x60F4, TARGET_POSITION, HOME_OFFSET, 0x60FF})
+    const Indexes integers
+        = {POSITION_DEMAND, POSITION_ACTUAL, 0x606C, 0x60F4, TARGET_POSITION, HOME_OFFSET, 0x60FF};
+    for (unsigned short index : integers)
         addPlainEntry(index, 0, CANOPEN_INTEGER32);
-    for (unsigned short index : std::initializer_list<unsigned short>{0x6042, 0x6043, 0x6044, 0x6078, 0x6086})
+    for (unsigned short index : Indexes{0x6042, 0x6043, 0x6044, 0x6078, 0x6086})
         addPlainEntry(index, 0, CANOPEN_INTEGER16);
-    for (unsigned short index : std::initializer_list<unsigned short>{0x6081, 0x6083, 0x6084, 0x60FD})
+    for (unsigned short index : Indexes{0x6081, 0x6083, 0x6084, 0x60FD})
         addPlainEntry(index, 0, CANOPEN_UNSIGNED32);
     addPlainEntry(HOMING_METHOD, 0, CANOPEN_INTEGER8, 1);
     addConstObjDicEntry(0x607D, 0, 2, CANOPEN_UNSIGNED8, ENDIAN_CANOPEN, OBJDIC_ACCESS_CONST);
@@ -112,7 +116,7 @@ void CDs402TestDrive::addDriveObjects()
     addPlainEntry(0x60FE, 1, CANOPEN_UNSIGNED32);
     addPlainEntry(0x60FE, 2, CANOPEN_UNSIGNED32);
     // Elmo user arrays and EnDat resets.
-    for (unsigned short index : std::initializer_list<unsigned short>{0x2F00, 0x2F01}) {
+    for (unsigned short index : Indexes{0x2F00, 0x2F01}) {
         addConstObjDicEntry(index, 0, 24, CANOPEN_UNSIGNED8, ENDIAN_CANOPEN, OBJDIC_ACCESS_CONST);
         for (unsigned char sub = 1; sub <= 24; ++sub)
             addPlainEntry(index, sub, index == 0x2F00 ? CANOPEN_INTEGER32 : CANOPEN_REAL32);
@@ -127,13 +131,13 @@ void CDs402TestDrive::addLogicalDeviceObjects(unsigned char logicalDevice)
     const unsigned short shift = static_cast<unsigned short>(0x800 * logicalDevice);
     {
         CObjDicAccessGuard guard(objectDictionary());
-        for (unsigned short index : std::initializer_list<unsigned short>{CONTROL_WORD, STATUS_WORD})
+        for (unsigned short index : Indexes{CONTROL_WORD, STATUS_WORD})
             addPlainEntry(static_cast<unsigned short>(index + shift), 0, CANOPEN_UNSIGNED16,
                           index == STATUS_WORD ? SWITCH_ON_DISABLED : 0);
-        for (unsigned short index : std::initializer_list<unsigned short>{MODES_OF_OPERATION, MODES_DISPLAY})
+        for (unsigned short index : Indexes{MODES_OF_OPERATION, MODES_DISPLAY})
             addPlainEntry(static_cast<unsigned short>(index + shift), 0, CANOPEN_INTEGER8);
         addPlainEntry(static_cast<unsigned short>(HOMING_METHOD + shift), 0, CANOPEN_INTEGER8, 1);
-        for (unsigned short index : std::initializer_list<unsigned short>{TARGET_POSITION, POSITION_ACTUAL, HOME_OFFSET})
+        for (unsigned short index : Indexes{TARGET_POSITION, POSITION_ACTUAL, HOME_OFFSET})
             addPlainEntry(static_cast<unsigned short>(index + shift), 0, CANOPEN_INTEGER32);
         addPlainEntry(static_cast<unsigned short>(0x6081 + shift), 0, CANOPEN_UNSIGNED32);
         addPlainEntry(static_cast<unsigned short>(SUPPORTED_MODES + shift), 0, CANOPEN_UNSIGNED32,
@@ -151,7 +155,7 @@ void CDs402TestDrive::addLogicalDeviceObjects(unsigned char logicalDevice)
         addPlainEntry(static_cast<unsigned short>(0x1800 + offset), 2, CANOPEN_UNSIGNED8, 254);
         addPlainEntry(static_cast<unsigned short>(0x1800 + offset), 3, CANOPEN_UNSIGNED16);
         addPlainEntry(static_cast<unsigned short>(0x1800 + offset), 5, CANOPEN_UNSIGNED16);
-        for (unsigned short mapping : std::initializer_list<unsigned short>{0x1600, 0x1A00}) {
+        for (unsigned short mapping : Indexes{0x1600, 0x1A00}) {
             addPlainEntry(static_cast<unsigned short>(mapping + offset), 0, CANOPEN_UNSIGNED8);
             for (unsigned char sub = 1; sub <= 8; ++sub)
                 addPlainEntry(static_cast<unsigned short>(mapping + offset), sub, CANOPEN_UNSIGNED32);
