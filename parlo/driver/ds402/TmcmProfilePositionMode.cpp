@@ -65,27 +65,21 @@ int CTmcmProfilePositionMode::writeProfileVelocity(unsigned int velocity, eTimeO
 int CTmcmProfilePositionMode::moveToPos(int target, unsigned int velocity, bool relative, bool changeImmediately)
 {
     CLogicalDeviceAccessGuard guard(drive());
-    int result = writeActivateMode();
-    if (result < 0)
-        return PARLO_REPORT_ERROR("Return code ", result);
-    if (velocity == 0)
-        return haltMovement();
+    // Only the read's success matters of the status word.
     DS402::CStatusWord statusWord;
-    result = drive()->readStatusWord(statusWord, TRANSFER_MODE_PROCESS_IMAGE);
-    if (result < 0)
-        return PARLO_REPORT_ERROR("Return code ", result);
+    bool halted = false;
+    int result = beginMove(velocity, statusWord, halted);
+    if (result < 0 || halted)
+        return result;
     result = drive()->writeCtrlWord(DS402::CControlWord::ENABLE_OPERATION, TRANSMIT_IMMEDIATELY);
     if (result < 0)
         return PARLO_REPORT_ERROR("Return code ", result);
     result = waitForStatusWordBitsCleared(SETPOINT_ACKNOWLEDGE, DefaultTimeoutMsec);
     if (result < 0)
         return PARLO_REPORT_ERROR("Return code ", result);
-    result = writeTargetPosition(target, TRANSMIT_LATER);
+    result = writeSetPointValues(target, velocity);
     if (result < 0)
-        return PARLO_REPORT_ERROR("Return code ", result);
-    result = writeProfileVelocity(velocity, TRANSMIT_LATER);
-    if (result < 0)
-        return PARLO_REPORT_ERROR("Return code ", result);
+        return result;
     return sendSetPoint(relative, changeImmediately, false);
 }
 

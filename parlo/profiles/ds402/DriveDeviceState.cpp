@@ -25,6 +25,21 @@ bool isInFault(CStatusWord statusWord)
 {
     return statusWord.isFault() || statusWord.isFaultReaction();
 }
+
+// The status word before an enable: a drive in fault cannot be enabled.
+int readStatusForEnable(CDriveDevice& drive, eTransferMode mode, CStatusWord& statusWord)
+{
+    const int result = drive.readStatusWord(statusWord, mode);
+    if (result != 0) {
+        PARLO_TRACE_IF(TRACE_DRIVE, "Error reading status");
+        return result;
+    }
+    if (isInFault(statusWord)) {
+        PARLO_TRACE_IF(TRACE_DRIVE, "Drive is in fault state");
+        return -ZUB_ERR_DRIVE_FAULT_STATE;
+    }
+    return 0;
+}
 } // namespace
 
 int CDriveDevice::readEnabledState(bool& enabled)
@@ -56,15 +71,9 @@ int CDriveDevice::execDrvStateCmd(CControlWord controlWord, CStatusWord& statusW
 int CDriveDevice::writeEnableState()
 {
     CStatusWord statusWord;
-    int result = readStatusWord(statusWord, TRANSFER_MODE_PROCESS_IMAGE);
-    if (result != 0) {
-        PARLO_TRACE_IF(TRACE_DRIVE, "Error reading status");
+    int result = readStatusForEnable(*this, TRANSFER_MODE_PROCESS_IMAGE, statusWord);
+    if (result != 0)
         return result;
-    }
-    if (isInFault(statusWord)) {
-        PARLO_TRACE_IF(TRACE_DRIVE, "Drive is in fault state");
-        return -ZUB_ERR_DRIVE_FAULT_STATE;
-    }
     if (!statusWord.isOperationEnabled()) {
         for (int step = 0; step < MAX_ENABLE_STEPS && !statusWord.isOperationEnabled(); ++step) {
             result = writeEnableStep(statusWord, d->stateCommandDelayMs);
@@ -87,15 +96,9 @@ int CDriveDevice::writeEnableState()
 
 int CDriveDevice::writeEnableStep(CStatusWord& statusWord, unsigned int delayMs)
 {
-    const int result = readStatusWord(statusWord, TRANSFER_MODE_SDO);
-    if (result != 0) {
-        PARLO_TRACE_IF(TRACE_DRIVE, "Error reading status");
+    const int result = readStatusForEnable(*this, TRANSFER_MODE_SDO, statusWord);
+    if (result != 0)
         return result;
-    }
-    if (isInFault(statusWord)) {
-        PARLO_TRACE_IF(TRACE_DRIVE, "Drive is in fault state");
-        return -ZUB_ERR_DRIVE_FAULT_STATE;
-    }
     CControlWord command;
     if (statusWord.isQuickStop())
         command = CControlWord::ENABLE_OPERATION;

@@ -53,15 +53,11 @@ CControlWord CProfilePositionMode::setPointControlWord(bool relative, bool chang
 int CProfilePositionMode::moveToPos(int target, unsigned int velocity, bool relative, bool changeImmediately)
 {
     CLogicalDeviceAccessGuard guard(drive());
-    int result = writeActivateMode();
-    if (result < 0)
-        return PARLO_REPORT_ERROR("Return code ", result);
-    if (velocity == 0)
-        return haltMovement();
     CStatusWord statusWord;
-    result = drive()->readStatusWord(statusWord, TRANSFER_MODE_PROCESS_IMAGE);
-    if (result < 0)
-        return PARLO_REPORT_ERROR("Return code ", result);
+    bool halted = false;
+    int result = beginMove(velocity, statusWord, halted);
+    if (result < 0 || halted)
+        return result;
 
     // A set-point still acknowledged from an earlier move: bit 4 goes first,
     // and the drive must take its acknowledge back before the new one.
@@ -71,12 +67,9 @@ int CProfilePositionMode::moveToPos(int target, unsigned int velocity, bool rela
         if (result < 0)
             return PARLO_REPORT_ERROR("Return code ", result);
     }
-    result = writeTargetPosition(target, TRANSMIT_LATER);
+    result = writeSetPointValues(target, velocity);
     if (result < 0)
-        return PARLO_REPORT_ERROR("Return code ", result);
-    result = writeProfileVelocity(velocity, TRANSMIT_LATER);
-    if (result < 0)
-        return PARLO_REPORT_ERROR("Return code ", result);
+        return result;
     if (acknowledged) {
         result = waitForStatusWordBitsCleared(SETPOINT_ACKNOWLEDGE, DefaultTimeoutMsec);
         if (result < 0) {
@@ -106,6 +99,33 @@ int CProfilePositionMode::startMove(bool relative, bool changeImmediately)
             return PARLO_REPORT_ERROR("Return code ", result);
     }
     return sendSetPoint(relative, changeImmediately, false);
+}
+
+int CProfilePositionMode::beginMove(unsigned int velocity, CStatusWord& statusWord, bool& halted)
+{
+    halted = false;
+    int result = writeActivateMode();
+    if (result < 0)
+        return PARLO_REPORT_ERROR("Return code ", result);
+    if (velocity == 0) {
+        halted = true;
+        return haltMovement();
+    }
+    result = drive()->readStatusWord(statusWord, TRANSFER_MODE_PROCESS_IMAGE);
+    if (result < 0)
+        return PARLO_REPORT_ERROR("Return code ", result);
+    return 0;
+}
+
+int CProfilePositionMode::writeSetPointValues(int target, unsigned int velocity)
+{
+    int result = writeTargetPosition(target, TRANSMIT_LATER);
+    if (result < 0)
+        return PARLO_REPORT_ERROR("Return code ", result);
+    result = writeProfileVelocity(velocity, TRANSMIT_LATER);
+    if (result < 0)
+        return PARLO_REPORT_ERROR("Return code ", result);
+    return 0;
 }
 
 int CProfilePositionMode::sendSetPoint(bool relative, bool changeImmediately, bool warn)

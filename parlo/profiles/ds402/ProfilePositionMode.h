@@ -40,6 +40,12 @@ protected:
     // Enable operation with the new set-point bit, plus relative (bit 6) and
     // change immediately (bit 5).
     static CControlWord setPointControlWord(bool relative, bool changeImmediately);
+    // What every move starts with: the mode activated, then, unless the
+    // velocity is 0 and the move only halts (halted set, the halt's result
+    // returned), the status word read.
+    int beginMove(unsigned int velocity, CStatusWord& statusWord, bool& halted);
+    // Target and velocity into the image, to leave with the control word.
+    int writeSetPointValues(int target, unsigned int velocity);
     // Sends the set-point's control word, waits for the acknowledge and
     // takes bit 4 back, on failure as well; warn adds the warning log of a
     // missing acknowledge.
