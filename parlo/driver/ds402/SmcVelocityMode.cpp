@@ -41,13 +41,12 @@ int CSmcVelocityMode::readActualVelocity(int& velocity)
 int CSmcVelocityMode::moveWithVelocity(short velocity)
 {
     CLogicalDeviceAccessGuard guard(drive());
-    int result = readIsModeActive();
+    bool activated = false;
+    int result = activateUnlessActive(activated);
     if (result < 0)
-        return PARLO_REPORT_ERROR("Return code ", result);
-    if (result == 0) {
-        result = writeActivateMode();
-        if (result < 0)
-            return PARLO_REPORT_ERROR("Return code ", result);
+        return result;
+    // A new velocity in the active mode goes without halting first.
+    if (activated) {
         // A refused halt shows in the enable below.
         drive()->writeCtrlWord(DS402::CControlWord::ENABLE_OPERATION_HALT, TRANSMIT_IMMEDIATELY);
         CThread::sleep(HALT_PAUSE_MS);

@@ -76,6 +76,21 @@ int COperationMode::writeActivateMode()
     return waitForOperationModeActivated(DefaultTimeoutMsec);
 }
 
+int COperationMode::activateUnlessActive(bool& activated)
+{
+    activated = false;
+    int result = readIsModeActive();
+    if (result < 0)
+        return PARLO_REPORT_ERROR("Return code ", result);
+    if (result == 1)
+        return 0;
+    activated = true;
+    result = writeActivateMode();
+    if (result < 0)
+        return PARLO_REPORT_ERROR("Return code ", result);
+    return 0;
+}
+
 int COperationMode::waitForOperationModeActivated(unsigned int timeoutMs)
 {
     const CPollingTimer deadline(timeoutMs);

@@ -67,6 +67,9 @@ public:
 
 protected:
     explicit COperationMode(std::unique_ptr<COperationModePrivate> d);
+    // Activates the mode unless 6061h shows it already; activated tells
+    // which. 0 or the (reported) negative code.
+    int activateUnlessActive(bool& activated);
     COperationModePrivate* d_func() { return d.get(); }
     const COperationModePrivate* d_func() const { return d.get(); }
 

@@ -26,14 +26,10 @@ CProfileVelocityMode::~CProfileVelocityMode() = default;
 int CProfileVelocityMode::moveWithVelocity(int velocity)
 {
     CLogicalDeviceAccessGuard guard(drive());
-    int result = readIsModeActive();
+    bool activated = false;
+    int result = activateUnlessActive(activated);
     if (result < 0)
-        return PARLO_REPORT_ERROR("Return code ", result);
-    if (result == 0) {
-        result = writeActivateMode();
-        if (result < 0)
-            return PARLO_REPORT_ERROR("Return code ", result);
-    }
+        return result;
     result = drive()->writeProcData(&velocity, 4, OBJ_TARGET_VELOCITY, 0, TRANSMIT_IMMEDIATELY, ENDIAN_CANOPEN);
     if (result < 0)
         return PARLO_REPORT_ERROR("Return code ", result);
