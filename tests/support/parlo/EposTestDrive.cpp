@@ -27,6 +27,11 @@ constexpr std::uint16_t BIT_MODE_SPECIFIC = 0x1000;
 constexpr signed char MODE_HOMING = 6;
 constexpr unsigned int DEFAULT_VERSION = 2;
 
+unsigned int keyOf(unsigned short index, unsigned char subIndex)
+{
+    return (static_cast<unsigned int>(index) << 8) | subIndex;
+}
+
 std::uint32_t productCodeOf(unsigned int version)
 {
     return ((version & 0xFu) << 20) | 0x2001u;
@@ -112,16 +117,30 @@ bool CEposTestDrive::onSectorWrite(Zub::CLocalObjDicEntry* entry, Zub::CObjDicWr
 
 bool CEposTestDrive::notifyObjDicWrite(unsigned short index, unsigned char subIndex, std::uint32_t& abortCode)
 {
-    if (index == FIRMWARE_TARGET && subIndex == REFUSED_SECTOR_SUB && m_sectorRefused) {
+    bool refused = false;
+    {
+        CObjDicAccessGuard guard(objectDictionary());
+        refused = m_refusedWrites.count(keyOf(index, subIndex)) != 0;
+    }
+    if (refused) {
         abortCode = ABORT_NOT_STORED;
         return false;
     }
     return CDs402TestDrive::notifyObjDicWrite(index, subIndex, abortCode);
 }
 
+void CEposTestDrive::setWriteRefused(unsigned short index, unsigned char subIndex, bool refused)
+{
+    CObjDicAccessGuard guard(objectDictionary());
+    if (refused)
+        m_refusedWrites.insert(keyOf(index, subIndex));
+    else
+        m_refusedWrites.erase(keyOf(index, subIndex));
+}
+
 void CEposTestDrive::setFirmwareSectorRefused(bool refused)
 {
-    m_sectorRefused = refused;
+    setWriteRefused(FIRMWARE_TARGET, REFUSED_SECTOR_SUB, refused);
 }
 
 std::vector<CEposTestDrive::CFirmwareWrite> CEposTestDrive::firmwareWrites() const

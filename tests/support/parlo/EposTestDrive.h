@@ -12,8 +12,8 @@
 
 #include "tests/support/parlo/Ds402TestDrive.h"
 
-#include <atomic>
 #include <cstdint>
+#include <set>
 #include <vector>
 
 namespace ParloTest {
@@ -36,7 +36,9 @@ public:
     void setRevisionNumber(std::uint32_t revision);
 
     std::vector<CFirmwareWrite> firmwareWrites() const;
-    // True: the next downloads to 2FFFh sub 4 are refused at their start.
+    // True: SDO downloads to the entry are refused at their start.
+    void setWriteRefused(unsigned short index, unsigned char subIndex, bool refused);
+    // The same for the firmware sector 2 (2FFFh sub 4).
     void setFirmwareSectorRefused(bool refused);
 
 protected:
@@ -59,7 +61,7 @@ private:
     signed char m_homingMethod = 35;
     std::vector<std::vector<std::uint8_t>> m_sectors;
     std::vector<CFirmwareWrite> m_firmwareWrites;
-    std::atomic<bool> m_sectorRefused{false};
+    std::set<unsigned int> m_refusedWrites;
 };
 
 // A drive of version 1, whose encoder pulse number has 16 bits.
