@@ -8,6 +8,14 @@ namespace ParloTest {
 
 namespace {
 using namespace Zub;
+
+// "Data cannot be transferred or stored to the application".
+constexpr std::uint32_t ABORT_NOT_STORED = 0x08000020u;
+
+unsigned int keyOf(unsigned short index, unsigned char subIndex)
+{
+    return (static_cast<unsigned int>(index) << 8) | subIndex;
+}
 } // namespace
 
 bool CTestPumpPrivate::isOlderPump() const
@@ -119,6 +127,49 @@ std::uint32_t CPumpSlaveBase::digitalOutputs()
 {
     CObjDicAccessGuard guard(objectDictionary());
     return pump().digitalOutputs;
+}
+
+void CPumpSlaveBase::setRefused(std::set<unsigned int>& refusals, unsigned short index, unsigned char subIndex,
+                                bool refused)
+{
+    if (refused)
+        refusals.insert(keyOf(index, subIndex));
+    else
+        refusals.erase(keyOf(index, subIndex));
+}
+
+void CPumpSlaveBase::setReadRefused(unsigned short index, unsigned char subIndex, bool refused)
+{
+    CObjDicAccessGuard guard(objectDictionary());
+    setRefused(pump().refusedReads, index, subIndex, refused);
+}
+
+void CPumpSlaveBase::setWriteRefused(unsigned short index, unsigned char subIndex, bool refused)
+{
+    CObjDicAccessGuard guard(objectDictionary());
+    setRefused(pump().refusedWrites, index, subIndex, refused);
+}
+
+bool CPumpSlaveBase::isRefused(const std::set<unsigned int>& refusals, unsigned short index, unsigned char subIndex,
+                               std::uint32_t& abortCode)
+{
+    CObjDicAccessGuard guard(objectDictionary());
+    if (refusals.count(keyOf(index, subIndex)) == 0)
+        return false;
+    abortCode = ABORT_NOT_STORED;
+    return true;
+}
+
+bool CPumpSlaveBase::notifyObjDicRead(unsigned short index, unsigned char subIndex, std::uint32_t& abortCode)
+{
+    return !isRefused(pump().refusedReads, index, subIndex, abortCode)
+        && CSyringePumpSlave::notifyObjDicRead(index, subIndex, abortCode);
+}
+
+bool CPumpSlaveBase::notifyObjDicWrite(unsigned short index, unsigned char subIndex, std::uint32_t& abortCode)
+{
+    return !isRefused(pump().refusedWrites, index, subIndex, abortCode)
+        && CSyringePumpSlave::notifyObjDicWrite(index, subIndex, abortCode);
 }
 
 int CPumpSlaveBase::mapTxPdo(unsigned int number, const std::vector<Zub::CObjDicIndex>& entries)

@@ -18,6 +18,7 @@
 #include "tests/support/parlo/LabSlaveRecording.h"
 
 #include <cstdint>
+#include <set>
 #include <vector>
 
 namespace ParloTest {
@@ -40,6 +41,8 @@ public:
     std::uint32_t digitalOutputs = 0;    // 2045h
     std::int16_t analogInputs[2] = {};   // 2046h sub 1, 2
     bool neverDoses = false;
+    std::set<unsigned int> refusedReads;
+    std::set<unsigned int> refusedWrites;
 };
 
 // A pump application; the older FSA is selected in its constructor, as a
@@ -63,6 +66,12 @@ public:
     void setAnalogInput(unsigned int channel, std::int16_t value);
     void setAccumulatedVolume(std::int32_t volume);
     std::uint32_t digitalOutputs();
+    // True: SDO reads (writes) of the entry are refused (08000020h).
+    void setReadRefused(unsigned short index, unsigned char subIndex, bool refused);
+    void setWriteRefused(unsigned short index, unsigned char subIndex, bool refused);
+
+    bool notifyObjDicRead(unsigned short index, unsigned char subIndex, std::uint32_t& abortCode) override;
+    bool notifyObjDicWrite(unsigned short index, unsigned char subIndex, std::uint32_t& abortCode) override;
 
     // Maps entries into local PDO n (0 to 3), in order, and applies it.
     int mapTxPdo(unsigned int number, const std::vector<Zub::CObjDicIndex>& entries);
@@ -70,6 +79,10 @@ public:
 
 private:
     CTestPumpPrivate& pump();
+    static void setRefused(std::set<unsigned int>& refusals, unsigned short index, unsigned char subIndex,
+                           bool refused);
+    bool isRefused(const std::set<unsigned int>& refusals, unsigned short index, unsigned char subIndex,
+                   std::uint32_t& abortCode);
 };
 
 using CTestPumpSlave = CRecordingSlave<CPumpSlaveBase, CTestPumpPrivate>;
