@@ -1,11 +1,9 @@
 #include "parlo/driver/ds402/EposIo.h"
 
 #include "parlo/common/StackDiag.h"
+#include "parlo/device/InputEventListeners.h"
 #include "parlo/driver/ds402/EposDrive.h"
 #include "zub/ErrorCodes.h"
-#include "zub/EventListener.h"
-
-#include <atomic>
 
 namespace Zub {
 namespace Epos {
@@ -25,21 +23,13 @@ class CEposIoPrivate
 public:
     explicit CEposIoPrivate(CEposDrive* owner) : drive(owner) {}
 
-    void emit(const std::atomic<IEventListener*>& listener, int event)
-    {
-        if (IEventListener* target = listener.load())
-            target->deviceEvent(event);
-    }
-
     CEposDrive* const drive;
     // Both caches under the drive's device-access lock.
     unsigned short inputExecutionMask = 0xFFFF;
     bool inputExecutionMaskKnown = false;
     unsigned short outputWord = 0;
     bool outputWordKnown = false;
-    // Set by callers of any thread, used on "CAN Event".
-    std::atomic<IEventListener*> digitalInListener{nullptr};
-    std::atomic<IEventListener*> analogInListener{nullptr};
+    CInputEventListeners listeners;
 };
 
 CEposIo::CEposIo(CEposDrive* drive)
@@ -154,24 +144,23 @@ int CEposIo::readAnalogIn(unsigned char channel, short& value)
 
 void CEposIo::setDigitalInEventListener(IEventListener* listener)
 {
-    d->digitalInListener = listener;
+    d->listeners.setDigital(listener);
 }
 
 void CEposIo::setAnalogInEventListener(IEventListener* listener)
 {
-    d->analogInListener = listener;
+    d->listeners.setAnalog(listener);
 }
 
 void CEposIo::handleDigitalInputChange(unsigned short, unsigned char subIndex)
 {
     if (subIndex == SUB_INPUT_STATE)
-        d->emit(d->digitalInListener, EVENT_INPUT_CHANGED);
+        d->listeners.emitDigital(EVENT_INPUT_CHANGED);
 }
 
 void CEposIo::handleAnalogInputChange(unsigned short, unsigned char subIndex)
 {
-    // The channel (sub-index - 1) in the second byte.
-    d->emit(d->analogInListener, EVENT_INPUT_CHANGED + 256 * (subIndex - 1));
+    d->listeners.emitAnalog(CInputEventListeners::inputChangedEvent(subIndex - 1u));
 }
 
 } // namespace Epos

@@ -1,11 +1,9 @@
 #include "parlo/profiles/ds434/IoInterface.h"
 
 #include "parlo/common/StackDiag.h"
+#include "parlo/device/InputEventListeners.h"
 #include "parlo/profiles/ds434/SyringePumpDevice.h"
 #include "zub/ErrorCodes.h"
-#include "zub/EventListener.h"
-
-#include <atomic>
 
 namespace Zub {
 namespace DS434Pump {
@@ -26,17 +24,9 @@ public:
     {
     }
 
-    static void emit(const std::atomic<IEventListener*>& listener, int event)
-    {
-        if (IEventListener* target = listener.load())
-            target->deviceEvent(event);
-    }
-
     CIoInterface* const q;
     CLogicalDevice* const pump;
-    // Set by callers of any thread, used on "CAN Event".
-    std::atomic<IEventListener*> digitalInListener{nullptr};
-    std::atomic<IEventListener*> analogInListener{nullptr};
+    CInputEventListeners listeners;
     // Under the pump's device-access lock.
     unsigned int digitalOutputs = 0;
     bool outputsKnown = false;
@@ -91,23 +81,22 @@ int CIoInterface::readAnalogIn(unsigned char channel, short& value)
 
 void CIoInterface::setDigitalInEventListener(IEventListener* listener)
 {
-    d->digitalInListener = listener;
+    d->listeners.setDigital(listener);
 }
 
 void CIoInterface::setAnalogInEventListener(IEventListener* listener)
 {
-    d->analogInListener = listener;
+    d->listeners.setAnalog(listener);
 }
 
 void CIoInterface::handleDigitalInputChange(unsigned short, unsigned char)
 {
-    CIoInterfacePrivate::emit(d->digitalInListener, EVENT_INPUT_CHANGED);
+    d->listeners.emitDigital(EVENT_INPUT_CHANGED);
 }
 
 void CIoInterface::handleAnalogInputChange(unsigned short, unsigned char subIndex)
 {
-    // The channel (sub-index - 1) in the second byte.
-    CIoInterfacePrivate::emit(d->analogInListener, 256 * subIndex - 255);
+    d->listeners.emitAnalog(CInputEventListeners::inputChangedEvent(subIndex - 1u));
 }
 
 } // namespace DS434Pump
