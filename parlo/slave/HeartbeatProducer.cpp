@@ -76,6 +76,10 @@ int CHeartbeatProducer::sendMsg()
     // The send lock only guards the frame: writing (and reporting a failed
     // write to the dictionary) happens outside it, so it stays innermost.
     const unsigned char state = node()->getNmtState();
+    // A 00h frame is a boot-up to every consumer: while the node resets it
+    // sends its one boot-up itself and the heartbeat stays silent.
+    if (state == 0)
+        return 0;
     CCANMsg frame;
     {
         std::lock_guard<std::mutex> lock(m_sendMutex);
