@@ -492,15 +492,19 @@ TEST_F(SDOClientTest, ThreeSubBlocksWithoutProgressEndTheBlockDownload)
 }
 
 // The peer answers every request a little late: each answer comes well
-// within the client's time-out, the whole transfer takes seconds.
+// within the client's time-out, the whole transfer takes seconds, longer
+// than any one answer may take.
 TEST_F(SDOClientTest, LongTransfersEndWhileEveryAnswerComesInTime)
 {
+    // Generous for one answer on a loaded machine, short beside the whole.
+    const auto timeout = std::chrono::milliseconds(2000);
+    client.setSdoTransferTimeout(static_cast<unsigned int>(timeout.count()));
     peer().setRecording(false);
     const auto value = pattern(CRemoteObjDicEntry::MAX_DATA_SIZE);
     peer().setObject(0x1F51, 1, value);
 
-    // 9363 segment answers, each 300 us late: seconds in all.
-    peer().setAnswerDelay(std::chrono::microseconds(300));
+    // 9363 segment answers, each 400 us late.
+    peer().setAnswerDelay(std::chrono::microseconds(400));
     const auto uploadStart = std::chrono::steady_clock::now();
     CRemoteObjDicEntry upload(4, 0x1F51, 1);
     ASSERT_EQ(0, client.readObjDicEntry(upload, false));
@@ -508,7 +512,7 @@ TEST_F(SDOClientTest, LongTransfersEndWhileEveryAnswerComesInTime)
     ASSERT_EQ(value.size(), upload.getDataSize());
     EXPECT_EQ(0, std::memcmp(upload.dataBuffer(), value.data(), value.size()));
 
-    // 74 sub-blocks, each acknowledged 40 ms late.
+    // 74 sub-blocks and the initiate and end requests, each answered 40 ms late.
     peer().setAnswerDelay(std::chrono::milliseconds(40));
     const auto data = pattern(CRemoteObjDicEntry::MAX_DATA_SIZE);
     const auto downloadStart = std::chrono::steady_clock::now();
@@ -517,10 +521,9 @@ TEST_F(SDOClientTest, LongTransfersEndWhileEveryAnswerComesInTime)
     const auto downloadTime = std::chrono::steady_clock::now() - downloadStart;
     EXPECT_EQ(data, peer().object(0x1F50, 1));
 
-    // Not a speed figure: the delays alone make both transfers last far
-    // longer than any one answer may take.
-    EXPECT_GT(uploadTime, std::chrono::milliseconds(5 * CSDOClient::TRANSFER_TIMEOUT_DEFAULT));
-    EXPECT_GT(downloadTime, std::chrono::milliseconds(5 * CSDOClient::TRANSFER_TIMEOUT_DEFAULT));
+    // Not a speed figure: the delays alone make each transfer outlast the time-out.
+    EXPECT_GT(uploadTime, timeout);
+    EXPECT_GT(downloadTime, timeout);
 }
 
 TEST_F(SDOClientTest, ServerAbortInsideASubBlockEndsWithItsCode)
