@@ -51,7 +51,11 @@ std::vector<unsigned char> pattern(std::size_t n)
 class SDOClientTest : public ::testing::Test
 {
 protected:
-    SDOClientTest() : net({5}), client(5, CSDOClient::TRANSFER_TIMEOUT_DEFAULT) {}
+    // Generous for one answer on a loaded machine; tests of the time-out
+    // itself have the peer answer later than this.
+    static constexpr unsigned int ANSWER_TIMEOUT_MS = 1000;
+
+    SDOClientTest() : net({5}), client(5, ANSWER_TIMEOUT_MS) {}
 
     void SetUp() override
     {
@@ -194,13 +198,13 @@ TEST_F(SDOClientTest, ConvAbortToErrCodeTable)
     EXPECT_EQ(1279, Zub::convAbortToErrCode(0x05040006));
 }
 
-TEST_F(SDOClientTest, LastSegmentAnsweredAfter300MsSucceeds)
+TEST_F(SDOClientTest, LastSegmentAnsweredLaterThanTheTimeoutSucceeds)
 {
     const auto ten = pattern(10);
-    peer().script({CSdoStep{}, CSdoStep{}, CSdoStep{CSdoStep::LATE, 300}});
+    peer().script({CSdoStep{}, CSdoStep{}, CSdoStep{CSdoStep::LATE, 1500}});
     EXPECT_EQ(0, client.writeObjDicEntry(ten.data(), 10, 0x2001, 0, true));
     EXPECT_EQ(ten, peer().object(0x2001, 0));
-    EXPECT_EQ(200u, client.getSdoTransferTimeout());
+    EXPECT_EQ(ANSWER_TIMEOUT_MS, client.getSdoTransferTimeout());
 }
 
 class CAbortAfterFirst : public Zub::ISdoTransferStatusListener
@@ -276,13 +280,13 @@ TEST_F(SDOClientTest, LateReplyNeverBecomesTheNextRequestsValue)
 {
     peer().setU32(0x2000, 1, 0x1111);
     peer().setU32(0x2000, 2, 0x2222);
-    peer().script({CSdoStep{CSdoStep::LATE, 300}});
+    peer().script({CSdoStep{CSdoStep::LATE, 1300}});
     unsigned int first = 0;
     EXPECT_EQ(-1027, client.readObjDicEntry(&first, 4, 0x2000, 1, true));
     // The late answer arrives while the next request waits for its own.
     unsigned int second = 0;
     client.setSdoTransferTimeout(3000);
-    peer().script({CSdoStep{CSdoStep::LATE, 400}});
+    peer().script({CSdoStep{CSdoStep::LATE, 1500}});
     EXPECT_EQ(0, client.readObjDicEntry(&second, 4, 0x2000, 2, true));
     EXPECT_EQ(0x2222u, second);
     peer().script({CSdoStep{CSdoStep::STALE_FIRST}});
