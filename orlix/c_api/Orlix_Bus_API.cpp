@@ -290,16 +290,48 @@ long OXB_ReadEventEx(int32_t* eventId, dev_hdl* device, int32_t* data, int32_t* 
 
 // ---- Device access ----------------------------------------------------------
 
+namespace {
+
+// Runs body with the device of handle, inside the call frame; a handle that
+// gives no device is refused with -22 before anything else happens.
+template <class Body>
+long deviceCall(dev_hdl handle, const CSourceLocation& here, Body&& body,
+                unsigned clauses = Orx::CApi::FRAME_STANDARD)
+{
+    return callFrame(
+        here,
+        [&]() -> long {
+            Orx::IDeviceInterface* device = checkDeviceHandle(handle, here);
+            if (device == nullptr)
+                return INVALID_ARGUMENT;
+            return body(*device);
+        },
+        clauses);
+}
+
+// A read or write of an object-dictionary entry through transfer, after the
+// caller's buffer and the device's dictionary have been checked.
+template <class Transfer>
+long dictionaryTransfer(Orx::IDeviceInterface& device, const void* data, uint32_t size,
+                        Transfer&& transfer)
+{
+    if (const long refused = checkBuffer(data, size))
+        return refused;
+    Orx::IObjectDictionaryInterface* dictionary = device.getObjectDictionaryInterface();
+    if (dictionary == nullptr)
+        return noObjectDictionary(device);
+    transfer(*dictionary);
+    return 0;
+}
+
+} // namespace
+
 long OXB_GetDevName(dev_hdl handle, char* buffer, int32_t size) noexcept
 {
-    const CSourceLocation here = ORX_CAPI_HERE;
-    return callFrame(here, [&]() -> long {
-        Orx::IDeviceInterface* device = checkDeviceHandle(handle, here);
-        if (device == nullptr)
-            return INVALID_ARGUMENT;
+    return deviceCall(handle, ORX_CAPI_HERE, [&](Orx::IDeviceInterface& device) -> long {
         if (const long refused = checkBuffer(buffer, size))
             return refused;
-        const std::string name = device->getName();
+        const std::string name = device.getName();
         copyText(name, buffer, static_cast<std::size_t>(size));
         return 0;
     });
@@ -307,27 +339,19 @@ long OXB_GetDevName(dev_hdl handle, char* buffer, int32_t size) noexcept
 
 long OXB_IsSimulated(dev_hdl handle) noexcept
 {
-    const CSourceLocation here = ORX_CAPI_HERE;
-    return callFrame(here, [&]() -> long {
-        Orx::IDeviceInterface* device = checkDeviceHandle(handle, here);
-        if (device == nullptr)
-            return INVALID_ARGUMENT;
-        return device->isSimulated() ? 1 : 0;
+    return deviceCall(handle, ORX_CAPI_HERE, [](Orx::IDeviceInterface& device) -> long {
+        return device.isSimulated() ? 1 : 0;
     });
 }
 
 long OXB_GetDeviceProperty(dev_hdl handle, int32_t propertyId, double* value) noexcept
 {
-    const CSourceLocation here = ORX_CAPI_HERE;
-    return callFrame(
-        here,
-        [&]() -> long {
-            Orx::IDeviceInterface* device = checkDeviceHandle(handle, here);
-            if (device == nullptr)
-                return INVALID_ARGUMENT;
+    return deviceCall(
+        handle, ORX_CAPI_HERE,
+        [&](Orx::IDeviceInterface& device) -> long {
             if (const long refused = checkPointers({value}))
                 return refused;
-            *value = device->deviceProperty(propertyId);
+            *value = device.deviceProperty(propertyId);
             return 0;
         },
         Orx::CApi::FRAME_PROPERTY_NOT_SUPPORTED);
@@ -335,14 +359,10 @@ long OXB_GetDeviceProperty(dev_hdl handle, int32_t propertyId, double* value) no
 
 long OXB_SetDeviceProperty(dev_hdl handle, int32_t propertyId, double value) noexcept
 {
-    const CSourceLocation here = ORX_CAPI_HERE;
-    return callFrame(
-        here,
-        [&]() -> long {
-            Orx::IDeviceInterface* device = checkDeviceHandle(handle, here);
-            if (device == nullptr)
-                return INVALID_ARGUMENT;
-            device->setDeviceProperty(propertyId, value);
+    return deviceCall(
+        handle, ORX_CAPI_HERE,
+        [&](Orx::IDeviceInterface& device) -> long {
+            device.setDeviceProperty(propertyId, value);
             return 0;
         },
         Orx::CApi::FRAME_PROPERTY_NOT_SUPPORTED);
@@ -351,49 +371,29 @@ long OXB_SetDeviceProperty(dev_hdl handle, int32_t propertyId, double value) noe
 long OXB_ReadDevParam(dev_hdl handle, uint32_t objectId, void* data, uint32_t size,
                       uint8_t byteOrder) noexcept
 {
-    const CSourceLocation here = ORX_CAPI_HERE;
-    return callFrame(here, [&]() -> long {
-        Orx::IDeviceInterface* device = checkDeviceHandle(handle, here);
-        if (device == nullptr)
-            return INVALID_ARGUMENT;
-        if (const long refused = checkBuffer(data, size))
-            return refused;
-        Orx::IObjectDictionaryInterface* dictionary = device->getObjectDictionaryInterface();
-        if (dictionary == nullptr)
-            return noObjectDictionary(*device);
-        dictionary->readObjDicEntry(data, size, objectIndex(objectId), objectSubIndex(objectId),
-                                    byteOrder != 0);
-        return 0;
+    return deviceCall(handle, ORX_CAPI_HERE, [&](Orx::IDeviceInterface& device) -> long {
+        return dictionaryTransfer(device, data, size, [&](Orx::IObjectDictionaryInterface& od) {
+            od.readObjDicEntry(data, size, objectIndex(objectId), objectSubIndex(objectId),
+                               byteOrder != 0);
+        });
     });
 }
 
 long OXB_WriteDevParam(dev_hdl handle, uint32_t objectId, const void* data, uint32_t size,
                        uint8_t byteOrder) noexcept
 {
-    const CSourceLocation here = ORX_CAPI_HERE;
-    return callFrame(here, [&]() -> long {
-        Orx::IDeviceInterface* device = checkDeviceHandle(handle, here);
-        if (device == nullptr)
-            return INVALID_ARGUMENT;
-        if (const long refused = checkBuffer(data, size))
-            return refused;
-        Orx::IObjectDictionaryInterface* dictionary = device->getObjectDictionaryInterface();
-        if (dictionary == nullptr)
-            return noObjectDictionary(*device);
-        dictionary->writeObjDicEntry(data, size, objectIndex(objectId), objectSubIndex(objectId),
-                                     byteOrder != 0);
-        return 0;
+    return deviceCall(handle, ORX_CAPI_HERE, [&](Orx::IDeviceInterface& device) -> long {
+        return dictionaryTransfer(device, data, size, [&](Orx::IObjectDictionaryInterface& od) {
+            od.writeObjDicEntry(data, size, objectIndex(objectId), objectSubIndex(objectId),
+                                byteOrder != 0);
+        });
     });
 }
 
 long OXB_SetCommState(dev_hdl handle, uint8_t request) noexcept
 {
-    const CSourceLocation here = ORX_CAPI_HERE;
-    return callFrame(here, [&]() -> long {
-        Orx::IDeviceInterface* device = checkDeviceHandle(handle, here);
-        if (device == nullptr)
-            return INVALID_ARGUMENT;
-        Orx::IObjectDictionaryInterface* dictionary = device->getObjectDictionaryInterface();
+    return deviceCall(handle, ORX_CAPI_HERE, [&](Orx::IDeviceInterface& device) -> long {
+        Orx::IObjectDictionaryInterface* dictionary = device.getObjectDictionaryInterface();
         if (dictionary == nullptr)
             return NOT_SUPPORTED;
         dictionary->setCommState(Orx::CCommunicationStateRequest(
@@ -404,29 +404,21 @@ long OXB_SetCommState(dev_hdl handle, uint8_t request) noexcept
 
 long OXB_ReadLastDevErr(dev_hdl handle, uint32_t* errorCode) noexcept
 {
-    const CSourceLocation here = ORX_CAPI_HERE;
-    return callFrame(here, [&]() -> long {
-        Orx::IDeviceInterface* device = checkDeviceHandle(handle, here);
-        if (device == nullptr)
-            return INVALID_ARGUMENT;
+    return deviceCall(handle, ORX_CAPI_HERE, [&](Orx::IDeviceInterface& device) -> long {
         // Checked before the read: reading may reset the device's code.
         if (const long refused = checkPointers({errorCode}))
             return refused;
-        *errorCode = device->readLastDevErr();
+        *errorCode = device.readLastDevErr();
         return 0;
     });
 }
 
 long OXB_GetDevErrMsg(dev_hdl handle, uint32_t errorCode, char* buffer, int32_t size) noexcept
 {
-    const CSourceLocation here = ORX_CAPI_HERE;
-    return callFrame(here, [&]() -> long {
-        Orx::IDeviceInterface* device = checkDeviceHandle(handle, here);
-        if (device == nullptr)
-            return INVALID_ARGUMENT;
+    return deviceCall(handle, ORX_CAPI_HERE, [&](Orx::IDeviceInterface& device) -> long {
         if (const long refused = checkBuffer(buffer, size))
             return refused;
-        const std::string text = device->getDevErrMsg(errorCode);
+        const std::string text = device.getDevErrMsg(errorCode);
         copyText(text, buffer, static_cast<std::size_t>(size));
         return 0;
     });

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,12 @@ struct CBadInputCase
     std::optional<std::string> lastError;  // nullopt: the text stays as it was
     eRecord record;
 };
+
+// Named in test output by its row name.
+void PrintTo(const CBadInputCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 // A name buffer that must come back as it went in.
 long nameInto(dev_hdl handle)

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <stdexcept>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,6 +38,12 @@ struct CFrameCase
     std::string lastError;
     std::string record;
 };
+
+// Named in test output by its row name.
+void PrintTo(const CFrameCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 template <class E> std::string textOf(const E& exception)
 {
