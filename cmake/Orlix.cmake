@@ -130,7 +130,6 @@ function(orlix_add_library name)
   generate_export_header(${name}
     BASE_NAME ${upper}
     EXPORT_FILE_NAME "${export_header}")
-  set_target_properties(${name} PROPERTIES ORLIX_EXPORT_HEADER "${export_header}")
   if(ARG_LINKS)
     target_link_libraries(${name} PUBLIC ${ARG_LINKS})
   endif()
@@ -169,8 +168,7 @@ function(orlix_add_c_api name)
   target_link_options(${name} PRIVATE "LINKER:--version-script=${version_script}")
   set_target_properties(${name} PROPERTIES
     EXPORT_NAME ${ARG_EXPORT_NAME}
-    LINK_DEPENDS "${version_script}"
-    ORLIX_C_HEADERS "${ARG_HEADERS}")
+    LINK_DEPENDS "${version_script}")
   add_library(Orlix::${ARG_EXPORT_NAME} ALIAS ${name})
   install(TARGETS ${name} EXPORT OrlixTargets
     LIBRARY DESTINATION "${ORLIX_INSTALL_LIBRARY_DIR}")

@@ -1,6 +1,7 @@
 // The set of live name-served parts behind INameServedObject::isLive.
 #include "orlix/common/NameServer.h"
 
+#include <atomic>
 #include <mutex>
 #include <unordered_set>
 
@@ -12,6 +13,7 @@ struct CLiveParts
 {
     std::mutex mutex;
     std::unordered_set<const void*> addresses;
+    std::atomic<std::uint64_t> departures{0};
 };
 
 // Never destroyed: name-served objects with static storage may still leave
@@ -46,6 +48,7 @@ INameServedObject::~INameServedObject()
     CLiveParts& parts = liveParts();
     std::lock_guard<std::mutex> lock(parts.mutex);
     parts.addresses.erase(this);
+    parts.departures.fetch_add(1, std::memory_order_release);
 }
 
 bool INameServedObject::isLive(const void* address)
@@ -53,6 +56,11 @@ bool INameServedObject::isLive(const void* address)
     CLiveParts& parts = liveParts();
     std::lock_guard<std::mutex> lock(parts.mutex);
     return parts.addresses.count(address) != 0;
+}
+
+std::uint64_t INameServedObject::departures()
+{
+    return liveParts().departures.load(std::memory_order_acquire);
 }
 
 } // namespace Orx

@@ -121,6 +121,11 @@ public:
     // constructed and not yet destroyed. Takes a short process-wide lock.
     static bool isLive(const void* address);
 
+    // How many name-served parts have been destroyed so far. While it reads
+    // the same, every part found live before is live still, so a caller may
+    // keep what it found out about one.
+    static std::uint64_t departures();
+
 protected:
     INameServedObject();
     INameServedObject(const INameServedObject& other);

@@ -46,8 +46,27 @@ void reportInvalidDeviceHandle(const CSourceLocation& where) noexcept
 
 IDeviceInterface* deviceOfHandle(long long handle)
 {
-    if (IDeviceInterface* device = nameServedObject<IDeviceInterface>(handle))
+    // A client calls with the same handle again and again. The device found
+    // for a name-served part stays valid until some name-served part is
+    // destroyed (the device's own among them), so each thread keeps its last
+    // answer until then and skips the look-up and the cross-cast.
+    struct CLastAnswer
+    {
+        long long handle = 0;
+        IDeviceInterface* device = nullptr;
+        std::uint64_t departures = 0;
+    };
+    thread_local CLastAnswer last;
+    const std::uint64_t departures = INameServedObject::departures();
+    if (last.device != nullptr && last.handle == handle && last.departures == departures)
+        return last.device;
+
+    if (IDeviceInterface* device = nameServedObject<IDeviceInterface>(handle)) {
+        last = CLastAnswer{handle, device, departures};
         return device;
+    }
+    // Devices of the configuration may have no name-served part, so nothing
+    // would tell when they go: these answers are not kept.
     return deviceOfCurrentConfiguration(
         reinterpret_cast<const void*>(static_cast<std::uintptr_t>(handle)));
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace OrxTest {
@@ -113,6 +114,36 @@ TEST_F(SimulatedDeviceTest, DeviceErrorAndItsText)
     char text[32] = {};
     EXPECT_EQ(OXB_GetDevErrMsg(driveHandle(), 1, text, sizeof text - 1), 0);
     EXPECT_STREQ(text, "Simulated Drive Error");
+}
+
+TEST_F(SimulatedDeviceTest, DeviceFunctionsFromSeveralThreads)
+{
+    const dev_hdl drive = driveHandle();
+    const dev_hdl sensors = sensorsHandle();
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                char name[8] = {};
+                uint32_t value = static_cast<uint32_t>(t * 1000 + i);
+                const uint32_t objectId = 0x21000000u | static_cast<uint32_t>(t);
+                wrong[t] += OXB_IsSimulated(drive) != 1;
+                wrong[t] += OXB_GetDevName(sensors, name, sizeof name - 1) != 0;
+                wrong[t] += std::string(name) != "Sensors";
+                wrong[t] += OXB_WriteDevParam(sensors, objectId, &value, 4, 1) != 0;
+                uint32_t readBack = 0;
+                wrong[t] += OXB_ReadDevParam(sensors, objectId, &readBack, 4, 1) != 0;
+                wrong[t] += readBack != value;
+                wrong[t] += OXB_ReadDevParam(drive, objectId, &readBack, 4, 1) != -95;
+                wrong[t] += lastError()
+                            != "The device Drive does not support object dictionary access.";
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
 } // namespace

@@ -176,6 +176,7 @@ TEST_F(NameServerTest, InterfacePointerIsItsNameServedPart)
 TEST_F(NameServerTest, NameServedPartIsLiveFromConstructionToDestruction)
 {
     const void* address = nullptr;
+    const std::uint64_t departures = Orx::INameServedObject::departures();
     {
         CServed served("S");
         address = static_cast<const Orx::INameServedObject*>(&served);
@@ -190,8 +191,10 @@ TEST_F(NameServerTest, NameServedPartIsLiveFromConstructionToDestruction)
         // Leaving the server does not end the part's life.
         served.removeFromNameServer();
         EXPECT_TRUE(Orx::INameServedObject::isLive(address));
+        EXPECT_EQ(Orx::INameServedObject::departures(), departures + 1);
     }
     EXPECT_FALSE(Orx::INameServedObject::isLive(address));
+    EXPECT_EQ(Orx::INameServedObject::departures(), departures + 2);
     int notServed = 0;
     EXPECT_FALSE(Orx::INameServedObject::isLive(&notServed));
     EXPECT_FALSE(Orx::INameServedObject::isLive(nullptr));

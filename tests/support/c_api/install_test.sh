@@ -50,5 +50,7 @@ cmake -S "$project_dir" -B "$work/build" -G Ninja \
   "$@" > "$work/configure.log" || { cat "$work/configure.log" >&2; exit 1; }
 cmake --build "$work/build" --parallel 2 > "$work/build.log" 2>&1 \
   || { tail -n 60 "$work/build.log" >&2; exit 1; }
-cmake --build "$work/build" --target orlix_run_all
+# A home of its own, so that no logging configuration of the user's counts.
+mkdir -p "$work/home"
+HOME="$work/home" XDG_CONFIG_HOME= cmake --build "$work/build" --target orlix_run_all
 echo "installed SDK: find_package(Orlix) builds and runs the outside project"
