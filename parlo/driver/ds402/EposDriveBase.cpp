@@ -80,7 +80,8 @@ int CEposDriveBase::initCommParam()
 void CEposDriveBase::selectAveragedVelocityIfMapped(unsigned short index, unsigned char subIndex)
 {
     const CProcessDataImage* image = processDataImage();
-    if (image != nullptr && image->containsProcDataEntry(index, subIndex, CProcessDataImage::PROCDATA_INPUT))
+    if (image != nullptr
+        && image->containsProcDataEntry(logicalDeviceObjDictIdx(index), subIndex, CProcessDataImage::PROCDATA_INPUT))
         d_func()->actualVelocitySource = VELOCITY_SOURCE_AVERAGED;
 }
 
