@@ -46,6 +46,9 @@ constexpr int DEMAND_VELOCITY = 111;
 constexpr int ACTUAL_VELOCITY = 222;
 constexpr int EPOS_AVERAGED_VELOCITY = 333;
 constexpr int EPOS4_AVERAGED_VELOCITY = 444;
+// What the journal shows of them: the master's own reads after a status
+// change it sees (the mode display) may come at any time.
+const std::vector<unsigned short> VELOCITY_OBJECTS{0x606B, 0x606C, 0x2028, 0x30D3};
 
 // A drive in profile position mode, its node operational, whose TxPDO 1
 // carries the velocity objects given.
@@ -82,7 +85,7 @@ TEST(EposVelocitySource, TheAveragedObjectWinsOverTheDemandValue)
     int value = 0;
     EXPECT_EQ(velocity.drive->readActualVelocity(value), 0);
     EXPECT_EQ(value, EPOS_AVERAGED_VELOCITY);
-    EXPECT_TRUE(velocity.bench.twin().journal().empty()) << "from the image";
+    EXPECT_TRUE(velocity.bench.twin().journal(VELOCITY_OBJECTS).empty()) << "from the image";
 }
 
 TEST(EposVelocitySource, TheDemandValueWinsOverTheActualValue)
@@ -114,7 +117,7 @@ TEST(EposVelocitySource, WithoutMappedVelocityTheDemandValueIsReadBySdo)
     int value = 0;
     EXPECT_EQ(velocity.drive->readActualVelocity(value), 0);
     EXPECT_EQ(value, DEMAND_VELOCITY);
-    EXPECT_EQ(velocity.bench.twin().journal(), Journal{"R606B/00"});
+    EXPECT_EQ(velocity.bench.twin().journal(VELOCITY_OBJECTS), Journal{"R606B/00"});
 }
 
 TEST(EposVelocitySource, TheEpos4AveragesIn30D3)
@@ -275,7 +278,8 @@ TEST_F(EposDriveTest, StatusBit15AndVersionAreReadBySdo)
     EXPECT_EQ(drive->readIsPositionReferencedToHome(), 1);
     twin.setStatusBits(0x8000, false);
     EXPECT_EQ(drive->readIsPositionReferencedToHome(), 0);
-    EXPECT_EQ(twin.journal(), (Journal{"R6041/00", "R6041/00"})) << "by SDO although mapped";
+    // The master reads the mode display after each status change it sees.
+    EXPECT_EQ(twin.journal({0x6041}), (Journal{"R6041/00", "R6041/00"})) << "by SDO although mapped";
 
     twin.setEposVersion(3);
     EXPECT_EQ(drive->readEposVersion(), 3);
