@@ -389,6 +389,16 @@ void ILedArrayInterface::checkGroup(unsigned short group) const
     }
 }
 
+void ILedArrayInterface::checkGroupEntry(unsigned char entry) const
+{
+    if (entry >= MaxGroupEntryCount) {
+        LedArray::throwLogged("std::out_of_range",
+                              std::out_of_range("Group entry index " + std::to_string(unsigned(entry)) +
+                                                " out of range - max. group entry index is " +
+                                                std::to_string(unsigned(MaxGroupEntryCount) - 1)));
+    }
+}
+
 int ILedArrayInterface::readGroupEntryCount(unsigned short group)
 {
     checkGroup(group);
@@ -415,12 +425,7 @@ void ILedArrayInterface::writeGroupEntryCount(unsigned short group, unsigned cha
 unsigned short ILedArrayInterface::readGroupEntry(unsigned short group, unsigned char entry)
 {
     checkGroup(group);
-    if (entry >= MaxGroupEntryCount) {
-        LedArray::throwLogged("std::out_of_range",
-                              std::out_of_range("Group entry index " + std::to_string(unsigned(entry)) +
-                                                " out of range - max. group entry index is " +
-                                                std::to_string(unsigned(MaxGroupEntryCount) - 1)));
-    }
+    checkGroupEntry(entry);
     std::uint32_t value = 0;
     objectDictionary()->readObjDicEntry(&value, 4, static_cast<unsigned short>(GroupTableBase + group),
                                         static_cast<unsigned char>(entry + FirstGroupEntrySub), true);
@@ -430,12 +435,7 @@ unsigned short ILedArrayInterface::readGroupEntry(unsigned short group, unsigned
 void ILedArrayInterface::writeGroupEntry(unsigned short group, unsigned char entry, unsigned short channel)
 {
     checkGroup(group);
-    if (entry >= MaxGroupEntryCount) {
-        LedArray::throwLogged("std::out_of_range",
-                              std::out_of_range("Group entry index " + std::to_string(unsigned(entry)) +
-                                                " out of range - max. group entry index is " +
-                                                std::to_string(unsigned(MaxGroupEntryCount) - 1)));
-    }
+    checkGroupEntry(entry);
     if (channel >= unsigned(singleChannelCount()) + bankCount()) {
         LedArray::throwLogged("std::out_of_range",
                               std::out_of_range("Channel index " + std::to_string(channel) +

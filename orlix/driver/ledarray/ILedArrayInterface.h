@@ -132,6 +132,7 @@ public:
 
 private:
     void checkGroup(unsigned short group) const;
+    void checkGroupEntry(unsigned char entry) const;
     void refreshCaches(unsigned first, unsigned last, unsigned int value);
 
     std::unique_ptr<ILedArrayInterfacePrivate> d;

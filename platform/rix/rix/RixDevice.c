@@ -142,6 +142,15 @@ static void putAddress(uint8_t* request, const RixDev* dev, uint16_t index, uint
     request[3] = dev->nodeId;
 }
 
+/* One exchange whose reply leads with an abort code: that code, negated,
+ * or 0 with at least minimum reply bytes in reply. */
+static int transact(RixDev* dev, uint8_t opcode, const uint8_t* data, unsigned int bytes, unsigned int minimum,
+                    uint8_t* reply, unsigned int* replyBytes)
+{
+    int rc = exchange(dev, opcode, data, bytes, reply, replyBytes);
+    return rc == 0 ? replyCode(reply, *replyBytes, minimum) : rc;
+}
+
 int RixDevReadObject(RixDev* dev, uint16_t index, uint8_t subIndex, uint32_t* value)
 {
     if (dev == NULL || value == NULL)
@@ -150,9 +159,7 @@ int RixDevReadObject(RixDev* dev, uint16_t index, uint8_t subIndex, uint32_t* va
     putAddress(request, dev, index, subIndex);
     uint8_t reply[MAX_REPLY_BYTES];
     unsigned int bytes = 0;
-    int rc = exchange(dev, OP_READ, request, sizeof request, reply, &bytes);
-    if (rc == 0)
-        rc = replyCode(reply, bytes, 8);
+    const int rc = transact(dev, OP_READ, request, sizeof request, 8, reply, &bytes);
     if (rc == 0)
         *value = le32(reply + 4);
     return rc;
@@ -168,8 +175,7 @@ int RixDevWriteObject(RixDev* dev, uint16_t index, uint8_t subIndex, uint32_t va
     putLe32(request + 4, value);
     uint8_t reply[MAX_REPLY_BYTES];
     unsigned int bytes = 0;
-    int rc = exchange(dev, OP_WRITE, request, sizeof request, reply, &bytes);
-    return rc == 0 ? replyCode(reply, bytes, 4) : rc;
+    return transact(dev, OP_WRITE, request, sizeof request, 4, reply, &bytes);
 }
 
 int RixDevReadLargeObject(RixDev* dev, uint16_t index, uint8_t subIndex, void* buffer, uint16_t size)
@@ -180,9 +186,7 @@ int RixDevReadLargeObject(RixDev* dev, uint16_t index, uint8_t subIndex, void* b
     putAddress(request, dev, index, subIndex);
     uint8_t reply[MAX_REPLY_BYTES];
     unsigned int bytes = 0;
-    int rc = exchange(dev, OP_SEGMENTED_READ_INIT, request, sizeof request, reply, &bytes);
-    if (rc == 0)
-        rc = replyCode(reply, bytes, 4);
+    int rc = transact(dev, OP_SEGMENTED_READ_INIT, request, sizeof request, 4, reply, &bytes);
     if (rc != 0)
         return rc;
 
@@ -193,9 +197,7 @@ int RixDevReadLargeObject(RixDev* dev, uint16_t index, uint8_t subIndex, void* b
      * next initiate starts the device's transfer afresh. */
     while (stored < size) {
         const uint8_t unused[2] = {0, 0};
-        rc = exchange(dev, OP_SEGMENT_READ, unused, sizeof unused, reply, &bytes);
-        if (rc == 0)
-            rc = replyCode(reply, bytes, 6);
+        rc = transact(dev, OP_SEGMENT_READ, unused, sizeof unused, 6, reply, &bytes);
         if (rc != 0)
             return rc;
         const uint8_t control = reply[4];

@@ -49,7 +49,7 @@ TEST(LedArrayAddressFault, ChannelBeyond253WithoutAWholeChannelPerBankIsRefused)
 {
     OrxTest::CLogCapture exceptions("ExceptionLogger");
     for (unsigned short banks : {0, 400}) {
-        const std::string text = OrxTest::textOf<Orx::CDeviceAccessException>(
+        const std::string text = OrxTest::simMessageOf<Orx::CDeviceAccessException>(
             [&] { Orx::ledArrayObjectAddress(260, 300, banks, 0, "LA"); });
         EXPECT_EQ("No object address for LED array channel 260 of device LA: 300 channels in " +
                       std::to_string(banks) + " banks",

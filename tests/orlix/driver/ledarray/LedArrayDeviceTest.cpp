@@ -21,7 +21,7 @@ using Orx::CAnalogOutChannel;
 using Orx::CLedArrayAnalogOutDevice;
 using OrxTest::CLedArrayTwin;
 using OrxTest::CScriptedRixResponder;
-using OrxTest::textOf;
+using OrxTest::simMessageOf;
 using OrxTest::tree;
 using Step = CScriptedRixResponder::eStep;
 
@@ -63,13 +63,13 @@ TEST_F(LedArrayDevice, Version1KeepsTheDefaultLayoutAndPercent)
 
     OrxTest::CLogCapture exceptions("ExceptionLogger");
     EXPECT_EQ("LED array brightness out of range. Value 100.5 - range [0...100]",
-              textOf<Orx::COutOfRangeException>([&] { array->writeOutput(0, 100.5); }));
+              simMessageOf<Orx::COutOfRangeException>([&] { array->writeOutput(0, 100.5); }));
     EXPECT_EQ(1, exceptions.count("Exception COutOfRangeExceptionthrown - value 100.5 out of range [0 - 100] - "
                                   "LED array brightness out of range."));
     EXPECT_EQ("LED array channel out of range. Value 12 - range [0...12]",
-              textOf<Orx::COutOfRangeException>([&] { array->writeOutput(12, 1.0); }));
+              simMessageOf<Orx::COutOfRangeException>([&] { array->writeOutput(12, 1.0); }));
     EXPECT_EQ("LED array channel out of range. Value 12 - range [0...12]",
-              textOf<Orx::COutOfRangeException>([&] { array->readOutput(12); }));
+              simMessageOf<Orx::COutOfRangeException>([&] { array->readOutput(12); }));
     EXPECT_EQ(100u, twin.value(0x6411, 1));
 }
 
@@ -152,7 +152,7 @@ TEST_F(LedArrayDevice, BufferSizes)
 
     const int readsBefore = twin.readCount(0x2007, 0);
     EXPECT_EQ("Wrong size 3of LED array RIX read buffer",
-              textOf<std::invalid_argument>([&] { array->readObjDicEntry(buffer, 3, 0x2007, 0, true); }));
+              simMessageOf<std::invalid_argument>([&] { array->readObjDicEntry(buffer, 3, 0x2007, 0, true); }));
     EXPECT_EQ(readsBefore + 1, twin.readCount(0x2007, 0));
     EXPECT_EQ(1, exceptions.count("Exception std::invalid_argument thrown: Wrong size 3of LED array RIX read buffer"));
 
@@ -165,11 +165,11 @@ TEST_F(LedArrayDevice, BufferSizes)
 
     const std::size_t writesBefore = twin.writes().size();
     EXPECT_EQ("Wrong size of write buffer provided.Given size is 8 but supported size is <=4",
-              textOf<std::invalid_argument>([&] { array->writeObjDicEntry(buffer, 8, 0x2007, 0, true); }));
+              simMessageOf<std::invalid_argument>([&] { array->writeObjDicEntry(buffer, 8, 0x2007, 0, true); }));
     EXPECT_EQ("Wrong size 0of LED array RIX write buffer",
-              textOf<std::invalid_argument>([&] { array->writeObjDicEntry(buffer, 0, 0x2007, 0, true); }));
+              simMessageOf<std::invalid_argument>([&] { array->writeObjDicEntry(buffer, 0, 0x2007, 0, true); }));
     EXPECT_EQ("Wrong size 3of LED array RIX write buffer",
-              textOf<std::invalid_argument>([&] { array->writeObjDicEntry(buffer, 3, 0x2007, 0, true); }));
+              simMessageOf<std::invalid_argument>([&] { array->writeObjDicEntry(buffer, 3, 0x2007, 0, true); }));
     EXPECT_EQ(writesBefore, twin.writes().size());
     const std::uint16_t value = 0xBEEF;
     EXPECT_EQ(4u, array->writeObjDicEntry(&value, 2, 0x2007, 0, true));
@@ -190,7 +190,7 @@ protected:
         bus = addBus(port, 500);
         CLedArrayAnalogOutDevice* array = addDevice(*bus, 2, false);
         bus->connect();
-        return textOf<Orx::CDeviceAccessException>([&] { array->connectToDevice(); });
+        return simMessageOf<Orx::CDeviceAccessException>([&] { array->connectToDevice(); });
     }
 };
 
@@ -241,7 +241,7 @@ TEST_F(LedArrayConnect, BadBusesAndEntries)
     EXPECT_EQ("Orx::CLedArrayAnalogOutDevice", factory.getTypeName());
     OrxTest::CLogCapture exceptions("ExceptionLogger");
     EXPECT_EQ("Could not cast IBus SimulatedBus to CRixBus object.",
-              textOf<std::bad_cast>([&] { factory.createObject(tree({{"<xmlattr>.Name", "LA"}, {"Bus", "SimulatedBus"}})); }));
+              simMessageOf<std::bad_cast>([&] { factory.createObject(tree({{"<xmlattr>.Name", "LA"}, {"Bus", "SimulatedBus"}})); }));
     EXPECT_EQ(1, exceptions.count("Exception CBadCastException thrown: Could not cast IBus SimulatedBus to CRixBus object."));
     EXPECT_FALSE(Orx::IAnalogOutInterface::NameServer.isRegistered("LA"));
     EXPECT_THROW(factory.createObject(tree({{"<xmlattr>.Name", "LA"}})), boost::property_tree::ptree_bad_path);
@@ -249,9 +249,9 @@ TEST_F(LedArrayConnect, BadBusesAndEntries)
 
     CLedArrayAnalogOutDevice array("LB");
     EXPECT_EQ("Could not cast IBus SimulatedBus to CRixBus object.",
-              textOf<std::bad_cast>([&] { array.setBus(environment()->busRegistry().get("SimulatedBus")); }));
+              simMessageOf<std::bad_cast>([&] { array.setBus(environment()->busRegistry().get("SimulatedBus")); }));
     EXPECT_EQ("LED array device LB is on no CRixBus.",
-              textOf<Orx::CDeviceAccessException>([&] { array.connectToDevice(); }));
+              simMessageOf<Orx::CDeviceAccessException>([&] { array.connectToDevice(); }));
 
     // Unreadable optional keys keep the model's values.
     array.setProperties(tree({{"HardwareVersion", "two"}, {"ReadConfigFromDevice", "maybe"}}));
@@ -317,10 +317,10 @@ TEST_F(LedArrayRetry, OtherFailuresAreNotRetried)
 {
     line.script({{Step::Silence}});
     EXPECT_EQ("Error 0x241 (577d) - Timeout during communication (i.e. RS232 communication)",
-              textOf<Orx::CRixDeviceException>([&] { array->readOutput(0); }));
+              simMessageOf<Orx::CRixDeviceException>([&] { array->readOutput(0); }));
     line.script({{Step::Abort, 0x06090030}});
     EXPECT_EQ("Error 0x6090030 (101253168d) - Invalid value for parameter",
-              textOf<Orx::CRixDeviceException>([&] { array->writeOutput(0, 1.0); }));
+              simMessageOf<Orx::CRixDeviceException>([&] { array->writeOutput(0, 1.0); }));
     EXPECT_EQ(0, line.lineFeeds());
     // A line that works again is used again.
     EXPECT_EQ(42.0, array->readOutput(0));

@@ -15,7 +15,7 @@ namespace {
 
 using Orx::CSimLedArrayDevice;
 using OrxTest::CIoEvents;
-using OrxTest::textOf;
+using OrxTest::simMessageOf;
 using OrxTest::tree;
 using Events = std::vector<std::pair<unsigned short, int>>;
 
@@ -104,7 +104,7 @@ TEST_F(LedArrayIO, AnalogInputsAreThePolledSignedValues)
     EXPECT_EQ((Events{{1, 1}}), events.events());
 
     OrxTest::CLogCapture exceptions("ExceptionLogger");
-    EXPECT_EQ("LED array analog input channel index out of range", textOf<std::range_error>([&] { inputs->readInput(3); }));
+    EXPECT_EQ("LED array analog input channel index out of range", simMessageOf<std::range_error>([&] { inputs->readInput(3); }));
     EXPECT_EQ(1, exceptions.count("Exception std::range_error thrown: LED array analog input channel index out of range"));
 }
 
@@ -137,8 +137,8 @@ TEST_F(LedArrayIO, OutputsAreComposedFromTheKeptByte)
 
     OrxTest::CLogCapture exceptions("ExceptionLogger");
     EXPECT_EQ("LED array digital output channel index out of range",
-              textOf<std::range_error>([&] { outputs->writeOutput(8, true); }));
-    EXPECT_EQ("LED array digital output channel index out of range", textOf<std::range_error>([&] { outputs->isOn(8); }));
+              simMessageOf<std::range_error>([&] { outputs->writeOutput(8, true); }));
+    EXPECT_EQ("LED array digital output channel index out of range", simMessageOf<std::range_error>([&] { outputs->isOn(8); }));
     EXPECT_EQ(2, exceptions.count("Exception std::range_error thrown: LED array digital output channel index out of range"));
     EXPECT_EQ(0x05, outputByte());
 

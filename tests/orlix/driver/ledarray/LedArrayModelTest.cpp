@@ -24,7 +24,7 @@ namespace {
 using Orx::CAnalogOutChannel;
 using Orx::CSimLedArrayDevice;
 using Orx::ILedArrayInterface;
-using OrxTest::textOf;
+using OrxTest::simMessageOf;
 using OrxTest::tree;
 using Bits = boost::dynamic_bitset<unsigned long>;
 
@@ -124,7 +124,7 @@ TEST_F(LedArrayModel, BankAndGlobalWritesRefreshTheirMembersOnly)
 {
     auto array = makeArray("LA", 2, 12, 3, 1);
     array->createIoChannels();
-    OrxTest::CChannelEvents events;
+    OrxTest::CEventRecorder events;
     output("LA_Channel4")->addEventListener(&events);
 
     auto cached = [](unsigned n) { return output("LA_Channel" + std::to_string(n))->getOutputValue(); };
@@ -185,7 +185,7 @@ TEST_F(LedArrayModel, GroupTablesCheckGroupThenEntryThenChannel)
     };
     for (const auto& refusal : refusals) {
         exceptions.clear();
-        EXPECT_EQ(refusal.second, textOf<std::out_of_range>(refusal.first));
+        EXPECT_EQ(refusal.second, simMessageOf<std::out_of_range>(refusal.first));
         EXPECT_EQ(1, exceptions.count("Exception std::out_of_range thrown: " + refusal.second));
     }
     EXPECT_EQ(253u, word(*array, 0x2201, 1));
@@ -196,14 +196,14 @@ TEST_F(LedArrayModel, GroupTablesCheckGroupThenEntryThenChannel)
                                                 [&] { groupless->readGroupEntry(0, 0); },
                                                 [&] { groupless->writeGroupEntry(0, 0, 0); }};
     for (const auto& operation : operations)
-        EXPECT_EQ("Group index0 out of range - max. group index is -1", textOf<std::out_of_range>(operation));
+        EXPECT_EQ("Group index0 out of range - max. group index is -1", simMessageOf<std::out_of_range>(operation));
 }
 
 TEST_F(LedArrayModel, Version1WritesOneMultiChannelWordAndTheCaches)
 {
     auto array = makeArray("LA", 1, 12, 1, 0);
     array->createIoChannels();
-    OrxTest::CChannelEvents events;
+    OrxTest::CEventRecorder events;
     output("LA_Channel3")->addEventListener(&events);
     Bits bits(12);
     bits.set(0).set(3);
@@ -223,7 +223,7 @@ TEST_F(LedArrayModel, Version1WritesOneMultiChannelWordAndTheCaches)
     // number: refused, nothing written.
     OrxTest::CLogCapture exceptions("ExceptionLogger");
     for (double refused : {100.5, -5.0, std::numeric_limits<double>::quiet_NaN()}) {
-        const std::string text = textOf<Orx::COutOfRangeException>(
+        const std::string text = simMessageOf<Orx::COutOfRangeException>(
             [&] { array->writeMultiChannelBrightness(bits, refused); });
         EXPECT_EQ(0u, text.find("LED brightness out of range. Value ")) << text;
         EXPECT_EQ(0x00090064u, word(*array, 0x6412, 0));
@@ -302,9 +302,9 @@ TEST_F(LedArrayModel, AModelThatIsNoDeviceSaysSo)
 {
     CBareModel model;
     EXPECT_EQ("Cannot cast ILedArrayInterface interface  to a valid IDeviceInterface",
-              textOf<std::runtime_error>([&] { model.device(); }));
+              simMessageOf<std::runtime_error>([&] { model.device(); }));
     EXPECT_EQ("Cannot cast ILedArrayInterface interface  to a valid IAnalogOutInterface",
-              textOf<std::runtime_error>([&] { model.analogOutInterface(); }));
+              simMessageOf<std::runtime_error>([&] { model.analogOutInterface(); }));
     EXPECT_EQ(nullptr, model.ioDeviceInterface());
     EXPECT_EQ(nullptr, model.objectDictionary());
 }

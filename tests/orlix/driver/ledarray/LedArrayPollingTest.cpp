@@ -59,8 +59,8 @@ TEST_F(LedArrayPolling, ChangedInputsReachTheChannelObjects)
     EXPECT_TRUE(array->isPolling());
     auto* cover = Orx::CDigitalInChannel::NameServer.lookup("LA_DI_Cover");
     auto* temperature = Orx::CAnalogInChannel::NameServer.lookup("LA_AI0_Temperature");
-    OrxTest::CChannelEvents coverEvents;
-    OrxTest::CChannelEvents temperatureEvents;
+    OrxTest::CEventRecorder coverEvents;
+    OrxTest::CEventRecorder temperatureEvents;
     cover->addEventListener(&coverEvents);
     temperature->addEventListener(&temperatureEvents);
     ASSERT_TRUE(waitForCycles(1));

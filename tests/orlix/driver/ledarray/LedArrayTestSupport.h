@@ -1,6 +1,6 @@
-// Common ground of the LED array tests: a fresh environment with the
-// simulation's factories and "SimulatedBus", serial buses and real LED array
-// devices entered into it as a configuration would, and event recorders.
+// Common ground of the LED array tests: the simulation tests' fresh
+// environment, with serial buses and real LED array devices entered into it
+// as a configuration would, and a recorder of an I/O object's events.
 #pragma once
 
 #include "orlix/core/BusRegistry.h"
@@ -8,8 +8,7 @@
 #include "orlix/core/Environment.h"
 #include "orlix/driver/ledarray/LedArrayAnalogOutDevice.h"
 #include "orlix/driver/ledarray/RixBus.h"
-#include "orlix/driver/sim/Bus/SimBus.h"
-#include "orlix/driver/sim/SimPlugin.h"
+#include "tests/orlix/driver/sim/SimFixture.h"
 #include "tests/support/ScopedEnv.h"
 #include "zub/EventListener.h"
 
@@ -26,17 +25,6 @@
 
 namespace OrxTest {
 
-// What an exception of type E thrown by action says; "" when none is thrown.
-template <class E, class F> std::string textOf(F&& action)
-{
-    try {
-        action();
-    } catch (const E& e) {
-        return e.what();
-    }
-    return std::string();
-}
-
 inline boost::property_tree::ptree tree(std::initializer_list<std::pair<std::string, std::string>> entries)
 {
     boost::property_tree::ptree result;
@@ -44,26 +32,6 @@ inline boost::property_tree::ptree tree(std::initializer_list<std::pair<std::str
         result.put(entry.first, entry.second);
     return result;
 }
-
-// Hears device events of one channel, from any thread.
-class CChannelEvents : public Zub::IEventListener
-{
-public:
-    void deviceEvent(int eventId) override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_events.push_back(eventId);
-    }
-    std::size_t count() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_events.size();
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::vector<int> m_events;
-};
 
 // Hears the channel events of an I/O object in the order they come.
 class CIoEvents
@@ -102,20 +70,10 @@ private:
     std::vector<std::pair<unsigned short, int>> m_events;
 };
 
-class CLedArrayEnvironment : public ::testing::Test
+class CLedArrayEnvironment : public CSimTestBase
 {
 protected:
-    void SetUp() override
-    {
-        Orx::CEnvironment::getInstance()->shutdown();
-        Orx::registerSimPlugin();
-        Orx::CEnvironment::getInstance()->registerFactories()();
-    }
-    void TearDown() override { Orx::CEnvironment::getInstance()->shutdown(); }
-
-    static Orx::CEnvironment* environment() { return Orx::CEnvironment::getInstance(); }
-
-    static void connectSimulatedBus() { environment()->getBus<Orx::CSimBus>("SimulatedBus")->connect(); }
+    static void connectSimulatedBus() { simBus()->connect(); }
 
     // A serial bus named name on port, registered in the environment.
     static std::shared_ptr<Orx::CRixBus> addBus(const std::string& port, unsigned int timeoutMs = 2000,

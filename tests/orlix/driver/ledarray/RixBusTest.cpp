@@ -18,7 +18,7 @@
 namespace {
 
 using Orx::CRixBus;
-using OrxTest::textOf;
+using OrxTest::simMessageOf;
 using OrxTest::tree;
 
 class RixBusTest : public OrxTest::CLedArrayEnvironment
@@ -79,7 +79,7 @@ TEST_F(RixBusTest, BadEntriesLeaveTheRecordAsItWas)
     // A port name that does not fit is refused, not cut.
     OrxTest::CLogCapture exceptions("ExceptionLogger");
     const std::string longName(64, 'p');
-    const std::string text = textOf<Orx::CConfigurationException>(
+    const std::string text = simMessageOf<Orx::CConfigurationException>(
         [&] { bus->setProperties(tree({{"BaudRate", "9600"}, {"DeviceName", longName}})); });
     EXPECT_EQ("DeviceName of bus Line has 64 bytes; a serial port name has at most 63", text);
     EXPECT_EQ(1, exceptions.count("Exception CConfigurationException thrown: " + text));

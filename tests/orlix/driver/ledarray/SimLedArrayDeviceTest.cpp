@@ -15,7 +15,7 @@ namespace {
 
 using Orx::CAnalogOutChannel;
 using Orx::CSimLedArrayDevice;
-using OrxTest::textOf;
+using OrxTest::simMessageOf;
 using OrxTest::tree;
 
 boost::property_tree::ptree entry(const std::string& version, const std::string& channels, const std::string& banks,
@@ -52,7 +52,7 @@ TEST_F(SimLedArray, AFreshArrayHasFourteenOutputs)
     array.setBus(environment()->busRegistry().get("SimulatedBus"));
     OrxTest::CLogCapture exceptions("ExceptionLogger");
     EXPECT_EQ("LED array channel out of range. Value 14 - range [0...14]",
-              textOf<Orx::COutOfRangeException>([&] { array.writeOutput(14, 1.0); }));
+              simMessageOf<Orx::COutOfRangeException>([&] { array.writeOutput(14, 1.0); }));
     EXPECT_EQ(1, exceptions.count("Exception COutOfRangeExceptionthrown - value 14 out of range [0 - 14] - "
                                   "LED array channel out of range."));
     // Bank 0 and the global channel reach the model; every write is kept.
