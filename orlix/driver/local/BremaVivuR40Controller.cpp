@@ -48,8 +48,8 @@ void CBremaVivuR40Controller::setProperties(const boost::property_tree::ptree& p
 
 void CBremaVivuR40Controller::setEnabled(bool enabled)
 {
+    CBremaVivuR40ControllerPrivate* d = vivu(d_func());
     {
-        CBremaVivuR40ControllerPrivate* d = vivu(d_func());
         Zub::CGuard guard(d->enableLock);
         if (CDigitalOutChannel* line = d->enableOutput.get())
             line->writeOn(enabled);
@@ -59,7 +59,17 @@ void CBremaVivuR40Controller::setEnabled(bool enabled)
                                                          "channel " +
                                                              getName() + " no longer exists");
     }
-    CLocalControllerChannel::setEnabled(enabled);
+    try {
+        CLocalControllerChannel::setEnabled(enabled);
+    } catch (...) {
+        if (enabled) {
+            // The loop did not start: the power stage goes off again.
+            Zub::CGuard guard(d->enableLock);
+            if (CDigitalOutChannel* line = d->enableOutput.get())
+                line->writeOn(false);
+        }
+        throw;
+    }
 }
 
 } // namespace Orx

@@ -279,6 +279,17 @@ TEST_F(BremaVivuR40, SwitchesTheEnableLineBeforeTheLoop)
               order);
 }
 
+TEST_F(BremaVivuR40, ALoopThatCannotStartSwitchesTheEnableLineOffAgain)
+{
+    auto noOutput = pidLoop(0.0);
+    noOutput->setInput(input);
+    Orx::CBremaVivuR40Controller channel("Stirrer", noOutput);
+    channel.setProperties(tree("<PwmOutputEnable>Enable</PwmOutputEnable>"));
+    EXPECT_THROW(channel.setEnabled(true), Orx::CConfigurationException);
+    EXPECT_EQ((Strings{"DODev writeOutput 1 on", "DODev writeOutput 1 off"}),
+              journal("DODev writeOutput 1"));
+}
+
 TEST_F(BremaVivuR40, TheEnableLineMustBeADigitalOutputChannel)
 {
     auto loop = pidLoop(0.0);

@@ -84,6 +84,9 @@ private:
         if (m_releaseHook)
             m_releaseHook(channel);
         std::lock_guard<TLockable> guard(m_lock);
+        // Bound to another channel meanwhile: that one stays.
+        if (m_channel != &channel)
+            return;
         m_channel = nullptr;
         m_released = true;
     }
