@@ -6,6 +6,7 @@
 #include "orlix/common/Exceptions.h"
 #include "orlix/driver/local/controller/controlloopinput/AnalogChannelLoopInFactory.h"
 #include "tests/orlix/driver/local/LocalIoFixture.h"
+#include "tests/support/WaitFor.h"
 
 #include <boost/property_tree/exceptions.hpp>
 #include <gtest/gtest.h>
@@ -111,10 +112,12 @@ TEST_F(AnalogChannelLoopIn, InputsComeAndGoWhileADeviceThreadRaisesEvents)
     });
     analogIn.setInput(0, 3.0);
     for (int i = 0; i < 200; ++i) {
-        CAnalogChannelLoopIn input(temp.get());
+        auto input = std::make_unique<CAnalogChannelLoopIn>(temp.get());
+        // Heard at least once: the device thread is calling it now and then.
+        ASSERT_TRUE(OrxTest::waitFor([&] { return input->readInputValue() == 3.0; }));
         if (i % 2 == 0)
-            input.setAnalogInputChannel(temp2.get());
-        input.readInputValue();
+            input->setAnalogInputChannel(temp2.get());
+        input.reset();
     }
     running = false;
     device.join();
