@@ -51,9 +51,9 @@ TEST_F(AnalogInChannelTest, FlatScalingKeysNeedBothNumbers)
     EXPECT_EQ(scaled->readRawDeviceInput(), 3.0);
     scaled.reset();
     EXPECT_EQ(configured("<ScalingFactor>2</ScalingFactor>")->readInput(), 3.0);
-    EXPECT_EQ(
-        configured("<ScalingFactor>2</ScalingFactor><ScalingOffset>x</ScalingOffset>")->readInput(),
-        3.0);
+    EXPECT_EQ(configured("<ScalingFactor>2</ScalingFactor><ScalingOffset>x</ScalingOffset>")
+                  ->readInput(),
+              3.0);
 }
 
 TEST_F(AnalogInChannelTest, ScalingElementWinsOverFlatKeys)
@@ -117,8 +117,8 @@ TEST_F(AnalogInChannelTest, StatusAndCalibrationGoToTheDevice)
     auto channel = configured("");
     EXPECT_EQ(channel->readStatus(), 0x12u);
     channel->startCalibration();
-    EXPECT_EQ(journal("AIDev"),
-              (std::vector<std::string>{"AIDev readStatus 2", "AIDev startCalibration 2"}));
+    EXPECT_EQ(journal("AIDev"), (std::vector<std::string>{"AIDev readStatus 2",
+                                                          "AIDev startCalibration 2"}));
 }
 
 TEST_F(AnalogInChannelTest, BaseDeviceHasNoStatusAndNoCalibration)
@@ -182,14 +182,12 @@ TEST_F(AnalogInChannelTest, FactoryBuildsFromTheEntry)
     EXPECT_EQ(analog->getName(), "AI7");
     EXPECT_EQ(analog->readInput(), 3.0);
 
-    EXPECT_THROW(
-        factory.createObject(channelEntry("<Device>Nobody</Device><ChannelNo>2</ChannelNo>")),
-        Orx::CConfigurationException);
+    EXPECT_THROW(factory.createObject(channelEntry("<Device>Nobody</Device><ChannelNo>2</ChannelNo>")),
+                 Orx::CConfigurationException);
     EXPECT_THROW(factory.createObject(channelEntry("<ChannelNo>2</ChannelNo>")),
                  boost::property_tree::ptree_bad_path);
-    EXPECT_THROW(
-        factory.createObject(channelEntry("<Device>AIDev</Device><ChannelNo>x</ChannelNo>")),
-        boost::property_tree::ptree_bad_data);
+    EXPECT_THROW(factory.createObject(channelEntry("<Device>AIDev</Device><ChannelNo>x</ChannelNo>")),
+                 boost::property_tree::ptree_bad_data);
 }
 
 // Device events and clients read a channel from different threads: the
