@@ -9,6 +9,9 @@
 #include "orlix/core/Environment.h"
 #include "orlix/core/IBusFactory.h"
 #include "orlix/core/IIoChannelFactory.h"
+#include "orlix/core/IoChannelRegistry.h"
+#include "orlix/driver/local/LocalControllerChannel.h"
+#include "tests/orlix/driver/local/LoopTestDoubles.h"
 #include "tests/support/EnvironmentFixture.h"
 #include "tests/support/LogCapture.h"
 
@@ -95,6 +98,24 @@ TEST_F(LocalPlugin, TheBusOnlyKeepsAFlagAndLeavesTraces)
                  "CLocalBus LocalBus request comm. state START", "CLocalBus LocalBus disconnect",
                  "CLocalBus LocalBus connect", "CLocalBus LocalBus shutdown"}),
         local.messages());
+}
+
+// The environment shuts its buses down before it releases its channels: no
+// loop may go on writing to an output channel that is being destroyed.
+TEST_F(LocalPlugin, ShuttingTheBusDownStopsTheEnvironmentsLocalChannels)
+{
+    Orx::registerLocalPlugin();
+    environment()->registerFactories()();
+    auto loop = std::make_shared<OrxTest::CTestLoop>(20);
+    loop->setInput(std::make_shared<OrxTest::CScriptedInput>());
+    loop->setOutput(std::make_shared<OrxTest::CRecordingOutput>());
+    auto channel = std::make_shared<Orx::CLocalControllerChannel>("Loop1", loop);
+    environment()->ioChannelRegistry().put(channel);
+    channel->setEnabled(true);
+    ASSERT_TRUE(channel->isControlLoopEnabled());
+    localBus()->shutdown();
+    EXPECT_FALSE(channel->isControlLoopEnabled());
+    EXPECT_TRUE(loop->isEnabled());
 }
 
 TEST_F(LocalPlugin, ConfiguredLocalBusesBesideTheDefault)
