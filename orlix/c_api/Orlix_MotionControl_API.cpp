@@ -29,11 +29,12 @@ using Orx::CApi::callFrame;
 using Orx::CApi::checkBuffer;
 using Orx::CApi::checkPointers;
 using Orx::CApi::CSourceLocation;
+using Orx::MotionApi::action;
 using Orx::MotionApi::axisCall;
 using Orx::MotionApi::axisSystemCall;
-using Orx::MotionApi::flag;
 using Orx::MotionApi::handleOf;
 using Orx::MotionApi::homingCall;
+using Orx::MotionApi::query;
 
 namespace {
 
@@ -67,13 +68,13 @@ long lookupByName(const Orx::CNameServer<T*>& server, const char* name, dev_hdl*
 }
 
 // A getter of one double of the axis: read first, written only on success.
-template <class Read>
-long readAxisValue(dev_hdl handle, const CSourceLocation& here, double* value, Read&& read)
+long readAxisValue(dev_hdl handle, const CSourceLocation& here, double* value,
+                   double (IAxisInterface::*read)())
 {
     return axisCall(handle, here, [&](IAxisInterface& axis) -> long {
         if (const long refused = checkPointers({value}))
             return refused;
-        const double result = read(axis);
+        const double result = (axis.*read)();
         *value = result;
         return 0;
     });
@@ -139,61 +140,46 @@ long OXA_GetAxisHandle(dev_hdl handle, uint8_t index, dev_hdl* axis) noexcept
         if (const long refused = checkPointers({axis}))
             return refused;
         *axis = 0;
-        return axisSystemCall(handle, here, [&](IAxisSystem& system) -> long {
-            // Signed: a system that reports no axes (or a negative number)
-            // accepts no index.
-            if (static_cast<int>(index) >= system.axisNumber())
-                return OUT_OF_RANGE;
-            *axis = handleOf(system.axisAt(index));
-            return 0;
-        });
+        IAxisSystem* system = Orx::MotionApi::axisSystemOfHandle(handle);
+        if (system == nullptr)
+            return Orx::MotionApi::refuseAxisSystemHandle();
+        // Signed: a system that reports no axes (or a negative number)
+        // accepts no index.
+        if (static_cast<int>(index) >= system->axisNumber())
+            return OUT_OF_RANGE;
+        *axis = handleOf(system->axisAt(index));
+        return 0;
     });
 }
 
 long OXA_Enable(dev_hdl handle) noexcept
 {
-    return axisSystemCall(handle, ORX_CAPI_HERE, [](IAxisSystem& system) -> long {
-        system.enableDrives();
-        return 0;
-    });
+    return axisSystemCall(handle, ORX_CAPI_HERE, action<IAxisSystem>(&IAxisSystem::enableDrives));
 }
 
 long OXA_Disable(dev_hdl handle) noexcept
 {
-    return axisSystemCall(handle, ORX_CAPI_HERE, [](IAxisSystem& system) -> long {
-        system.disableDrives();
-        return 0;
-    });
+    return axisSystemCall(handle, ORX_CAPI_HERE, action<IAxisSystem>(&IAxisSystem::disableDrives));
 }
 
 long OXA_FindHome(dev_hdl handle) noexcept
 {
-    return axisSystemCall(handle, ORX_CAPI_HERE, [](IAxisSystem& system) -> long {
-        system.findHome();
-        return 0;
-    });
+    return axisSystemCall(handle, ORX_CAPI_HERE, action<IAxisSystem>(&IAxisSystem::findHome));
 }
 
 long OXA_IsHomingPosAttained(dev_hdl handle) noexcept
 {
-    return axisSystemCall(handle, ORX_CAPI_HERE, [](IAxisSystem& system) -> long {
-        return flag(system.isHomingAttained());
-    });
+    return axisSystemCall(handle, ORX_CAPI_HERE, query<IAxisSystem>(&IAxisSystem::isHomingAttained));
 }
 
 long OXA_IsTargetPosReached(dev_hdl handle) noexcept
 {
-    return axisSystemCall(handle, ORX_CAPI_HERE, [](IAxisSystem& system) -> long {
-        return flag(system.isTargetReached());
-    });
+    return axisSystemCall(handle, ORX_CAPI_HERE, query<IAxisSystem>(&IAxisSystem::isTargetReached));
 }
 
 long OXA_StopMove(dev_hdl handle) noexcept
 {
-    return axisSystemCall(handle, ORX_CAPI_HERE, [](IAxisSystem& system) -> long {
-        system.stopMovement();
-        return 0;
-    });
+    return axisSystemCall(handle, ORX_CAPI_HERE, action<IAxisSystem>(&IAxisSystem::stopMovement));
 }
 
 long OXA_MoveToPosXY(dev_hdl handle, double x, double y, double speedFactor,
@@ -244,9 +230,8 @@ long OXA_FindHomeOfAxis(dev_hdl handle) noexcept
 
 long OXA_IsAxisHomingPosAttained(dev_hdl handle) noexcept
 {
-    return homingCall(handle, ORX_CAPI_HERE, [](IHomingInterface& homing) -> long {
-        return flag(homing.isHomingAttained());
-    });
+    return homingCall(handle, ORX_CAPI_HERE,
+                      query<IHomingInterface>(&IHomingInterface::isHomingAttained));
 }
 
 long OXA_GetAxisHomingSwitchSpeed(dev_hdl handle, double* speed) noexcept
@@ -323,26 +308,17 @@ long OXA_SetDefaultVelUnit(dev_hdl handle, int32_t prefix, int32_t unit, int32_t
 
 long OXA_EnableAxis(dev_hdl handle) noexcept
 {
-    return axisCall(handle, ORX_CAPI_HERE, [](IAxisInterface& axis) -> long {
-        axis.enable();
-        return 0;
-    });
+    return axisCall(handle, ORX_CAPI_HERE, action<IAxisInterface>(&IAxisInterface::enable));
 }
 
 long OXA_DisableAxis(dev_hdl handle) noexcept
 {
-    return axisCall(handle, ORX_CAPI_HERE, [](IAxisInterface& axis) -> long {
-        axis.disable();
-        return 0;
-    });
+    return axisCall(handle, ORX_CAPI_HERE, action<IAxisInterface>(&IAxisInterface::disable));
 }
 
 long OXA_ClearAxisFault(dev_hdl handle) noexcept
 {
-    return axisCall(handle, ORX_CAPI_HERE, [](IAxisInterface& axis) -> long {
-        axis.clearFault();
-        return 0;
-    });
+    return axisCall(handle, ORX_CAPI_HERE, action<IAxisInterface>(&IAxisInterface::clearFault));
 }
 
 long OXA_MoveToPos(dev_hdl handle, double position, double velocity,
@@ -375,40 +351,32 @@ long OXA_MoveWithVelocity(dev_hdl handle, double velocity, uint32_t /*reserved*/
 
 long OXA_StopMoveOfAxis(dev_hdl handle) noexcept
 {
-    return axisCall(handle, ORX_CAPI_HERE, [](IAxisInterface& axis) -> long {
-        axis.stopMove();
-        return 0;
-    });
+    return axisCall(handle, ORX_CAPI_HERE, action<IAxisInterface>(&IAxisInterface::stopMove));
 }
 
 long OXA_GetAxisPosIs(dev_hdl handle, double* position) noexcept
 {
-    return readAxisValue(handle, ORX_CAPI_HERE, position,
-                         [](IAxisInterface& axis) { return axis.actualPosition(); });
+    return readAxisValue(handle, ORX_CAPI_HERE, position, &IAxisInterface::actualPosition);
 }
 
 long OXA_GetAxisVelIs(dev_hdl handle, double* velocity) noexcept
 {
-    return readAxisValue(handle, ORX_CAPI_HERE, velocity,
-                         [](IAxisInterface& axis) { return axis.actualVelocity(); });
+    return readAxisValue(handle, ORX_CAPI_HERE, velocity, &IAxisInterface::actualVelocity);
 }
 
 long OXA_GetAxisPosMax(dev_hdl handle, double* position) noexcept
 {
-    return readAxisValue(handle, ORX_CAPI_HERE, position,
-                         [](IAxisInterface& axis) { return axis.maxPosition(); });
+    return readAxisValue(handle, ORX_CAPI_HERE, position, &IAxisInterface::maxPosition);
 }
 
 long OXA_GetAxisPosMin(dev_hdl handle, double* position) noexcept
 {
-    return readAxisValue(handle, ORX_CAPI_HERE, position,
-                         [](IAxisInterface& axis) { return axis.minPosition(); });
+    return readAxisValue(handle, ORX_CAPI_HERE, position, &IAxisInterface::minPosition);
 }
 
 long OXA_GetAxisVelMax(dev_hdl handle, double* velocity) noexcept
 {
-    return readAxisValue(handle, ORX_CAPI_HERE, velocity,
-                         [](IAxisInterface& axis) { return axis.maxVelocity(); });
+    return readAxisValue(handle, ORX_CAPI_HERE, velocity, &IAxisInterface::maxVelocity);
 }
 
 long OXA_GetAxisPosCnt(dev_hdl handle, int32_t* counter) noexcept
@@ -433,26 +401,22 @@ long OXA_RestoreAxisPosCnt(dev_hdl handle, int32_t counter) noexcept
 
 long OXA_IsAxisEnabled(dev_hdl handle) noexcept
 {
-    return axisCall(handle, ORX_CAPI_HERE,
-                    [](IAxisInterface& axis) -> long { return flag(axis.isEnabled()); });
+    return axisCall(handle, ORX_CAPI_HERE, query<IAxisInterface>(&IAxisInterface::isEnabled));
 }
 
 long OXA_IsAxisInFaultState(dev_hdl handle) noexcept
 {
-    return axisCall(handle, ORX_CAPI_HERE,
-                    [](IAxisInterface& axis) -> long { return flag(axis.isInFaultState()); });
+    return axisCall(handle, ORX_CAPI_HERE, query<IAxisInterface>(&IAxisInterface::isInFaultState));
 }
 
 long OXA_IsAxisStopped(dev_hdl handle) noexcept
 {
-    return axisCall(handle, ORX_CAPI_HERE,
-                    [](IAxisInterface& axis) -> long { return flag(axis.isStopped()); });
+    return axisCall(handle, ORX_CAPI_HERE, query<IAxisInterface>(&IAxisInterface::isStopped));
 }
 
 long OXA_IsAxisTargetPosReached(dev_hdl handle) noexcept
 {
-    return axisCall(handle, ORX_CAPI_HERE,
-                    [](IAxisInterface& axis) -> long { return flag(axis.isTargetPosReached()); });
+    return axisCall(handle, ORX_CAPI_HERE, query<IAxisInterface>(&IAxisInterface::isTargetPosReached));
 }
 
 // ---- Position capture and device errors -----------------------------------------

@@ -11,10 +11,12 @@ which would cut 64-bit handles to 32 bits.
 """
 import ctypes
 import os
-import shutil
 import sys
-import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "..", "..", "support", "c_api"))
+from capi_client import Expectations, PrivateHome, last_error, set_types  # noqa: E402
 
 MAXIMUM_VELOCITY = 4294967295.0
 
@@ -49,31 +51,13 @@ def load(motion_path):
         },
     }
     for library, functions in signatures.items():
-        for name, (restype, argtypes) in functions.items():
-            function = getattr(library, name)
-            function.restype = restype
-            function.argtypes = argtypes
+        set_types(library, functions)
     return bus, motion
 
 
-def last_error(bus):
-    buffer = ctypes.create_string_buffer(256)
-    bus.OXB_GetExtendedLastErrorString(buffer, 255)
-    return buffer.value.decode()
-
-
 def main(library, config):
-    failures = []
-
-    def expect(what, value, expected):
-        if value != expected:
-            failures.append(f"{what}: {value!r}, expected {expected!r}")
-
-    # A home of its own: the first opening reads the documents folder's
-    # logging configuration, and the user's must not count here.
-    home = tempfile.mkdtemp()
-    os.environ["HOME"] = home
-    os.environ.pop("XDG_CONFIG_HOME", None)
+    checks = Expectations()
+    expect = checks.expect
 
     bus, motion = load(library)
     expect("open", bus.OXB_Open(config.encode(), None), 0)
@@ -106,7 +90,7 @@ def main(library, config):
     position = ctypes.c_double()
     expect("position", motion.OXA_GetAxisPosIs(lift, ctypes.byref(position)), 0)
     if abs(position.value - maximum.value) > 0.001:
-        failures.append(f"position {position.value}, expected {maximum.value}")
+        checks.fail(f"position {position.value}, expected {maximum.value}")
 
     expect("an axis is no axis system", motion.OXA_MoveToPosXY(lift, 0, 0, 0.5, 0), -22)
     expect("its text", last_error(bus), "The given device handle is not an axis system handle.")
@@ -117,13 +101,9 @@ def main(library, config):
     kept = ctypes.c_double(1.5)
     expect("handle after close", motion.OXA_GetAxisPosIs(lift, ctypes.byref(kept)), -22)
     expect("nothing written", kept.value, 1.5)
-
-    for failure in failures:
-        print(failure)
-    print(f"{len(failures)} failed")
-    shutil.rmtree(home, ignore_errors=True)
-    return 1 if failures else 0
+    return checks.exit_code()
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1], sys.argv[2]))
+    with PrivateHome():
+        sys.exit(main(sys.argv[1], sys.argv[2]))
