@@ -6,7 +6,8 @@
 // How the list behaves:
 // - An entry runs once at its start time, then `repeatCount` more times, one
 //   period apart (see CActionSchedulerEntry). With the entry's flag set it
-//   leaves the list after its last run and is destroyed.
+//   leaves the list and is destroyed when its last run is handed to the
+//   worker; the run itself may still be under way then.
 // - Entries are kept in start-time order, entries of equal start time in the
 //   order they were added; `entryAt` counts in that order and `findEntry`
 //   of a start time that several entries share gives the first of them.

@@ -3,8 +3,8 @@
 // once built; the scheduler keeps the state of its runs.
 //
 // Runs: one at the start time, then `repeatCount` more, one period apart.
-// With `removeAfterLastRun` the entry leaves its scheduler's list after its
-// last run and is destroyed; otherwise it stays in the list, with no run
+// With `removeAfterLastRun` the entry leaves its scheduler's list when its
+// last run falls due and is destroyed; otherwise it stays in the list, with no run
 // left.
 #pragma once
 

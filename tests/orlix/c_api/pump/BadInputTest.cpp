@@ -226,11 +226,13 @@ TEST_F(BadInputTest, EveryRowAnswersAsTheTableSays)
     ASSERT_NE(h.device, h.syringe);
     ASSERT_EQ(OXP_SetVolumeUnit(h.syringe, -3, 68), 0);
     ASSERT_EQ(OXP_SetFlowUnit(h.syringe, -3, 68, 1), 0);
+    // The entry that stays is added first, so that it cannot take the
+    // address of the removed one.
     ASSERT_EQ(OXP_AddBatchEntry(h.syringe, 0.1, 0.1, kStart - 1, 0, 0), 0);
     ASSERT_EQ(OXP_GetBatchEntry(h.syringe, kStart - 1, &h.removedEntry), 0);
-    ASSERT_EQ(OXP_RemoveBatchEntry(h.syringe, kStart - 1), 0);
     ASSERT_EQ(OXP_AddBatchEntry(h.syringe, 0.1, 0.1, kStart, 0, 0), 0);
     ASSERT_EQ(OXP_GetBatchEntry(h.syringe, kStart, &h.entry), 0);
+    ASSERT_EQ(OXP_RemoveBatchEntry(h.syringe, kStart - 1), 0);
     const bool staleIsReused = Orx::INameServedObject::isLive(
         reinterpret_cast<const void*>(static_cast<std::uintptr_t>(h.stale)));
 

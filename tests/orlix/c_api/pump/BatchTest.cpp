@@ -172,10 +172,14 @@ TEST_F(BatchTest, EntryDueInTwoSecondsDoses)
     ASSERT_EQ(OXP_StartBatchProcessing(syringe), 0);
     EXPECT_EQ(OXP_IsBatchRunning(syringe), 1);
 
-    // Its one dosage made, the entry leaves the list.
+    // Its one dosage due, the entry leaves the list; the dosage runs on.
     ASSERT_TRUE(waitFor([&] { return OXP_GetBatchListSize(syringe) == 0; }, 15000ms));
     EXPECT_GE(now(), due);
-    ASSERT_TRUE(waitFor([&] { return OXP_IsPumping(syringe) == 0; }, 15000ms));
+    ASSERT_TRUE(waitFor([&] {
+        double level = 1.0;
+        return OXP_GetFillLevel(syringe, &level) == 0 && level < 0.95
+               && OXP_IsPumping(syringe) == 0;
+    }, 15000ms));
     double dosed = 0;
     ASSERT_EQ(OXP_GetDosedVolume(syringe, &dosed), 0);
     EXPECT_NEAR(dosed, 0.1, 1e-9);
