@@ -43,4 +43,16 @@ log4cplus::Logger& cfgLogger()
     return logger;
 }
 
+log4cplus::Logger& canLogger()
+{
+    static log4cplus::Logger& logger = cached(LOG4CPLUS_TEXT("CANLogger"));
+    return logger;
+}
+
+log4cplus::Logger& orxDeviceLogger()
+{
+    static log4cplus::Logger& logger = cached(LOG4CPLUS_TEXT("OrxDeviceLogger"));
+    return logger;
+}
+
 } // namespace Orx
