@@ -247,4 +247,9 @@ CObjectDictionaryFileSink& COrlixCANopenSlaveHelper::fileSink()
     return d->fileSink;
 }
 
+Zub::CCANopenSlaveRixAccessor& COrlixCANopenSlaveHelper::rixAccessor(int number)
+{
+    return number == 1 ? d->accessor1 : d->accessor2;
+}
+
 } // namespace Orx

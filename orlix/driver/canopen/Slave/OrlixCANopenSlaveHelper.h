@@ -19,6 +19,7 @@
 #include <string>
 
 namespace Zub {
+class CCANopenSlaveRixAccessor;
 class CLocalObjDictionary;
 class CSlaveDevice;
 } // namespace Zub
@@ -57,6 +58,8 @@ public:
     const std::string& dataPath() const;
     const std::string& configurationFolder() const;
     CObjectDictionaryFileSink& fileSink();
+    // The serial server 1 or 2 (any other number: 2).
+    Zub::CCANopenSlaveRixAccessor& rixAccessor(int number);
 
 private:
     std::unique_ptr<COrlixCANopenSlaveHelperPrivate> d;
