@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdint>
 #include <string>
 
@@ -32,6 +34,11 @@ struct GuardingCase
     std::uint8_t typeByte;
     const char* name;
 };
+
+void PrintTo(const GuardingCase& c, std::ostream* os)
+{
+    *os << c.value;
+}
 
 class CANopenGuardingEventTest : public CANopenEventsTest, public ::testing::WithParamInterface<GuardingCase>
 {

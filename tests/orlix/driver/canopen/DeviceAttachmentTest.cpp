@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <memory>
 
 namespace {
@@ -179,6 +181,11 @@ struct NodeIdCase
     const char* xml;
     int nodeId;
 };
+
+void PrintTo(const NodeIdCase& c, std::ostream* os)
+{
+    *os << c.xml;
+}
 
 class NodeIdFromPropertiesTest : public ::testing::TestWithParam<NodeIdCase>
 {

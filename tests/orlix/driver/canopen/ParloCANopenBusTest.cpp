@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 
 namespace {
@@ -35,6 +37,11 @@ struct BaudRateCase
     const char* text;
     Zub::eBaudRate rate;
 };
+
+void PrintTo(const BaudRateCase& c, std::ostream* os)
+{
+    *os << '"' << c.text << '"';
+}
 
 class BaudRatePropertyTest : public ::testing::TestWithParam<BaudRateCase>
 {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -65,6 +67,11 @@ struct EntryCase
     std::vector<unsigned char> bytes;
     int delay;
 };
+
+void PrintTo(const EntryCase& c, std::ostream* os)
+{
+    *os << c.attributes;
+}
 
 class ParseObjDicEntryTest : public ::testing::TestWithParam<EntryCase>
 {
