@@ -340,11 +340,11 @@ TEST_F(CANopenNetworkTest, DriversOfOneNodeShareItsRecursiveAccessLock)
 
 // A driver object on node 5 that is not attached, to run the preset
 // entries of a given configuration.
-std::unique_ptr<CTestCANopenDriver> presetDriver(const std::string& entries)
+std::unique_ptr<CTestCANopenDriver> presetDriver(const std::string& entries, const char* owner = "Drive5a")
 {
     static int count = 0;
     auto preset = std::make_unique<CTestCANopenDriver>("Preset5_" + std::to_string(++count),
-                                                       CCANopenNetwork::driver("Drive5a")->getCANopenDevice());
+                                                       CCANopenNetwork::driver(owner)->getCANopenDevice());
     preset->setProperties(OrxTest::parseXml("<Device><ObjDictEntries>" + entries + "</ObjDictEntries></Device>")
                               .get_child("Device"));
     return preset;
@@ -382,6 +382,14 @@ TEST_F(CANopenNetworkTest, PresetEntriesAreAllParsedBeforeTheFirstWrite)
                                  <ObjDictEntry Index="2301" Size="3" Value="2"/>)");
     EXPECT_THROW(sized->writePreconfiguredObjDictEntries(), Orx::CConfigurationException);
     EXPECT_TRUE(downloadsTo(twin(5), 0x2300, 0).empty());
+}
+
+TEST_F(CANopenNetworkTest, PresetEntriesOfAFurtherLogicalDeviceNameTheNodesRealObjects)
+{
+    auto preset = presetDriver(R"(<ObjDictEntry Index="6040" Size="2" Value="6"/>)", "Drive5b");
+    preset->writePreconfiguredObjDictEntries();
+    EXPECT_EQ(1u, downloadsTo(twin(5), 0x6040, 0).size());
+    EXPECT_TRUE(downloadsTo(twin(5), 0x6840, 0).empty());
 }
 
 // Runs last: a second connect while connected, then a reconnect.

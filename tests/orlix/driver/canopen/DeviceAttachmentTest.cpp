@@ -1,6 +1,7 @@
 // Attaching drivers to the CANopen bus, making their nodes, and what the
 // bus's connect does with absent or wrong nodes.
 #include "orlix/common/Exceptions.h"
+#include "orlix/common/FactoryRegistry.h"
 #include "orlix/driver/canopen/Bus/ICANopenDeviceFactory.h"
 #include "parlo/bus/CANopenBus.h"
 #include "parlo/device/LogicalDevice.h"
@@ -13,7 +14,10 @@
 
 #include <ostream>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -174,6 +178,39 @@ TEST_F(DeviceAttachmentTest, AnIdentityWithOneValueIsNotChecked)
     EXPECT_TRUE(CANopenTest::uploadsOf(network->twin(5), 0x1018, 1).empty());
     EXPECT_TRUE(CANopenTest::uploadsOf(network->twin(6), 0x1018, 1).empty());
     Orx::CEnvironment::getInstance()->disconnect();
+}
+
+TEST_F(DeviceAttachmentTest, EventsOfANodeWhoseDeviceLeavesMeanwhileAreSafe)
+{
+    Orx::CParloCANopenBus* bus = configure(CANopenTest::driverXml("Flood5", "CAN1", 5));
+    Orx::CEnvironment::getInstance()->connect();
+    std::atomic<bool> stop{false};
+    std::thread flood([&] {
+        Zub::CCANMsg frame(0x085, 8);
+        frame[0] = 0x10;
+        frame[1] = 0x81;
+        while (!stop)
+            network->twin(5).send(frame);
+    });
+    // Emergencies are being turned into events while the device leaves.
+    ASSERT_NE(nullptr, CCANopenNetwork::waitForEvent([](const Orx::CEvent& e) { return e.getType() == 5; }));
+    bus->removeDevice(CCANopenNetwork::driver("Flood5"));
+    stop = true;
+    flood.join();
+    EXPECT_FALSE(bus->isNodeIdOnBus(5));
+    Orx::CEnvironment::getInstance()->disconnect();
+}
+
+TEST(CANopenNodeFactoryRegistryTest, IsFilledOnceWhoeverAsksFirst)
+{
+    std::vector<Orx::CFactoryRegistry<Orx::ICANopenDeviceFactory>*> seen(8, nullptr);
+    std::vector<std::thread> askers;
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        askers.emplace_back([&seen, i] { seen[i] = &Orx::canopenNodeFactoryRegistry(); });
+    for (std::thread& asker : askers)
+        asker.join();
+    for (auto* registry : seen)
+        EXPECT_EQ(&Orx::canopenNodeFactoryRegistry(), registry);
 }
 
 struct NodeIdCase
