@@ -70,22 +70,32 @@ IDeviceInterface* deviceOfNode(const std::map<unsigned char, ParloCANopenBusPriv
 
 } // namespace
 
-std::shared_ptr<CEvent> ParloCANopenBusPrivate::createCommStateEvent(const Zub::CStackEventData& event)
+namespace {
+
+// An event of type E for the device of the event's node; none for a node
+// that no device of the bus uses.
+template <class E>
+std::shared_ptr<CEvent> nodeEvent(Zub::CMutex& mapLock,
+                                  const std::map<unsigned char, ParloCANopenBusPrivate::NodeEntry>& nodeMap,
+                                  const Zub::CStackEventData& event)
 {
     Zub::CGuard guard(mapLock);
     IDeviceInterface* device = deviceOfNode(nodeMap, event);
     if (device == nullptr)
         return nullptr;
-    return std::make_shared<CANopen::CCommStateEvent>(device, event.Data2);
+    return std::make_shared<E>(device, event.Data2);
+}
+
+} // namespace
+
+std::shared_ptr<CEvent> ParloCANopenBusPrivate::createCommStateEvent(const Zub::CStackEventData& event)
+{
+    return nodeEvent<CANopen::CCommStateEvent>(mapLock, nodeMap, event);
 }
 
 std::shared_ptr<CEvent> ParloCANopenBusPrivate::createDeviceGuardingEvent(const Zub::CStackEventData& event)
 {
-    Zub::CGuard guard(mapLock);
-    IDeviceInterface* device = deviceOfNode(nodeMap, event);
-    if (device == nullptr)
-        return nullptr;
-    return std::make_shared<CANopen::CDeviceGuardingEvent>(device, event.Data2);
+    return nodeEvent<CANopen::CDeviceGuardingEvent>(mapLock, nodeMap, event);
 }
 
 std::shared_ptr<CEvent> ParloCANopenBusPrivate::createEmergencyEvent(const Zub::CStackEventData& event)
