@@ -32,6 +32,11 @@ Zub::CRemoteDevice* ICANopenDeviceFactory::createObject(const boost::property_tr
     return node;
 }
 
+bool ICANopenDeviceFactory::nodeOwnsLogicalDevices() const
+{
+    return false;
+}
+
 int ICANopenDeviceFactory::nodeIdFromProperties(const boost::property_tree::ptree& element)
 {
     const boost::optional<int> fromElement = element.get_optional<int>("NodeId");

@@ -31,11 +31,15 @@ public:
     std::string getTypeName() const override = 0;
 
 protected:
-    // The new node; the caller owns it and its logical devices.
+    // The new node; the caller owns it (and its logical devices, unless
+    // nodeOwnsLogicalDevices says otherwise).
     virtual Zub::CRemoteDevice* createObjectImpl(const boost::property_tree::ptree& element) = 0;
 
 public:
     virtual Zub::CRemoteDevice* createObject(const boost::property_tree::ptree& element);
+    // Whether a node made here deletes its logical devices itself (a module
+    // that makes its own drives); otherwise the node's owner deletes them.
+    virtual bool nodeOwnsLogicalDevices() const;
 
     // "NodeId" when it holds a number, else "CANopenDevice.<xmlattr>.NodeId"
     // (the property tree's errors when missing or no number). An id outside

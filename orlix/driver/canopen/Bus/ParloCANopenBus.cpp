@@ -206,13 +206,17 @@ void CParloCANopenBus::shutdown()
 Zub::CRemoteDevice* CParloCANopenBus::createCANopenDevice(std::string typeName, const pt::ptree& element)
 {
     const std::shared_ptr<ICANopenDeviceFactory> factory = canopenNodeFactoryRegistry().get(typeName);
-    std::unique_ptr<Zub::CRemoteDevice> node(factory->createObject(element));
-    Zub::CRemoteDevice* result = node.get();
-    if (node) {
-        Zub::CGuard guard(d->nodesLock);
-        d->ownedNodes.push_back(std::move(node));
-    }
-    return result;
+    ParloCANopenBusPrivate::OwnedNode owned;
+    owned.node.reset(factory->createObject(element));
+    Zub::CRemoteDevice* node = owned.node.get();
+    if (node == nullptr)
+        return nullptr;
+    if (!factory->nodeOwnsLogicalDevices())
+        for (int position = 0; position < node->numberOfLogicalDevices(); ++position)
+            owned.logicalDevices.emplace_back(node->logicalDeviceAt(static_cast<unsigned char>(position)));
+    Zub::CGuard guard(d->nodesLock);
+    d->ownedNodes.push_back(std::move(owned));
+    return node;
 }
 
 CLSSMaster* CParloCANopenBus::lssMaster() const
@@ -262,16 +266,15 @@ void ParloCANopenBusPrivate::destroyNetwork()
     lssMaster.reset();
     // Closes the network: no frame or stack event reaches a node after this.
     master.reset();
-    std::vector<std::unique_ptr<Zub::CRemoteDevice>> nodes;
+    std::vector<OwnedNode> nodes;
     {
         Zub::CGuard guard(nodesLock);
         nodes.swap(ownedNodes);
     }
-    for (std::unique_ptr<Zub::CRemoteDevice>& node : nodes) {
+    for (OwnedNode& owned : nodes) {
         // Each logical device leaves its node's list when it goes.
-        while (node->numberOfLogicalDevices() > 0)
-            delete node->logicalDeviceAt(0);
-        node.reset();
+        owned.logicalDevices.clear();
+        owned.node.reset();
     }
 }
 

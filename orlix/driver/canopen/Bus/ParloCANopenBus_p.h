@@ -82,8 +82,15 @@ public:
     std::atomic<bool> connected{false};
     std::atomic<bool> forceConnect{false};
 
+    // A node made by createCANopenDevice, with the logical devices its
+    // factory made for it unless the node keeps those itself.
+    struct OwnedNode
+    {
+        std::unique_ptr<Zub::CRemoteDevice> node;
+        std::vector<std::unique_ptr<Zub::CLogicalDevice>> logicalDevices;
+    };
     mutable Zub::CMutex nodesLock;
-    std::vector<std::unique_ptr<Zub::CRemoteDevice>> ownedNodes;
+    std::vector<OwnedNode> ownedNodes;
 
     Zub::CMutex eventGate;
     bool forwarding = true;
