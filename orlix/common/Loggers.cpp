@@ -55,4 +55,10 @@ log4cplus::Logger& orxDeviceLogger()
     return logger;
 }
 
+log4cplus::Logger& localLogger()
+{
+    static log4cplus::Logger& logger = cached(LOG4CPLUS_TEXT("LocalLogger"));
+    return logger;
+}
+
 } // namespace Orx

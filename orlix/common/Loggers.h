@@ -20,5 +20,6 @@ ORLIX_COMMON_EXPORT log4cplus::Logger& cfgLogger();        // "CfgLogger"
 // asks whether a log configuration defines it must ask before.
 ORLIX_COMMON_EXPORT log4cplus::Logger& canLogger();
 ORLIX_COMMON_EXPORT log4cplus::Logger& orxDeviceLogger();  // "OrxDeviceLogger"
+ORLIX_COMMON_EXPORT log4cplus::Logger& localLogger();      // "LocalLogger"
 
 } // namespace Orx
