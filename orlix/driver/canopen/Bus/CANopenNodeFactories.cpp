@@ -11,8 +11,12 @@
 #include "parlo/driver/ds404/BeagleboneBlackController.h"
 #include "parlo/driver/ds404/SysTecIOX4_8AI.h"
 #include "parlo/driver/ds404/SysTecIOX5_8RTD.h"
+#include "parlo/driver/ds402/ElmoDrive.h"
+#include "parlo/driver/ds402/SmcDrive.h"
+#include "parlo/driver/ds402/TmcmTripleAxisStepperModule.h"
 #include "parlo/driver/ds404/SysTecIOX6_8AO.h"
 #include "parlo/profiles/ds401/DS401GenericIoDevice.h"
+#include "parlo/profiles/ds402/DriveDevice.h"
 #include "parlo/profiles/ds406/EncoderDevice.h"
 
 #include <boost/property_tree/ptree.hpp>
@@ -66,6 +70,20 @@ protected:
     }
 };
 
+// The Trinamic module is itself the node and makes and keeps its three axes.
+class CTmcmTripleAxisStepperModuleFactory : public ICANopenDeviceFactory
+{
+public:
+    std::string getTypeName() const override { return "Zub::Trinamic::CTmcmTripleAxisStepperModule"; }
+    bool nodeOwnsLogicalDevices() const override { return true; }
+
+protected:
+    Zub::CRemoteDevice* createObjectImpl(const boost::property_tree::ptree& element) override
+    {
+        return new Zub::Trinamic::CTmcmTripleAxisStepperModule(static_cast<unsigned char>(nodeIdFromProperties(element)));
+    }
+};
+
 template <class TProfile>
 std::shared_ptr<ICANopenDeviceFactory> profileNode(const char* typeName)
 {
@@ -79,6 +97,10 @@ std::shared_ptr<CFactoryRegistry<ICANopenDeviceFactory>> makeRegistry()
     registry->put(profileNode<Zub::CDS401GenericIoDevice>("Zub::CDS401GenericIoDevice"));
     registry->put(profileNode<Zub::CBeckhoffBK51xx>("Zub::CBeckhoffBK51xx"));
     registry->put(std::make_shared<CKsVarioCtrlCANopenDeviceFactory>());
+    registry->put(profileNode<Zub::DS402::CDriveDevice>("Zub::DS402::CDriveDevice"));
+    registry->put(profileNode<Zub::Nanotec::CSmcDrive>("Zub::Nanotec::CSmcDrive"));
+    registry->put(profileNode<Zub::Elmo::CElmoDrive>("Zub::Elmo::CElmoDrive"));
+    registry->put(std::make_shared<CTmcmTripleAxisStepperModuleFactory>());
     registry->put(profileNode<Zub::CSysTecIOX3_24DO>("Zub::CSysTecIOX3_24DO"));
     registry->put(profileNode<Zub::CSysTecIOX4_8AI>("Zub::CSysTecIOX4_8AI"));
     registry->put(profileNode<Zub::CSysTecIOX5_8RTD>("Zub::CSysTecIOX5_8RTD"));

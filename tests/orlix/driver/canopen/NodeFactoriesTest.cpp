@@ -10,11 +10,16 @@
 #include "parlo/driver/ds401/BeckhoffBK51xx.h"
 #include "parlo/driver/ds401/SysTecIOX3_24DO.h"
 #include "parlo/driver/ds401/VivuR40.h"
+#include "parlo/driver/ds402/ElmoDrive.h"
+#include "parlo/driver/ds402/SmcDrive.h"
+#include "parlo/driver/ds402/TmcmLogicalDrive.h"
+#include "parlo/driver/ds402/TmcmTripleAxisStepperModule.h"
 #include "parlo/driver/ds404/BeagleboneBlackController.h"
 #include "parlo/driver/ds404/SysTecIOX4_8AI.h"
 #include "parlo/driver/ds404/SysTecIOX5_8RTD.h"
 #include "parlo/driver/ds404/SysTecIOX6_8AO.h"
 #include "parlo/profiles/ds401/DS401GenericIoDevice.h"
+#include "parlo/profiles/ds402/DriveDevice.h"
 #include "parlo/profiles/ds406/EncoderDevice.h"
 #include "orlix/core/Environment.h"
 #include "orlix/driver/canopen/CANopenFactoriesRegistration.h"
@@ -38,6 +43,8 @@ namespace {
 // The node types wired so far, in table order.
 const std::vector<std::string> kWiredNodeTypes = {
     "Zub::CDS401GenericIoDevice", "Zub::CBeckhoffBK51xx",         "Zub::CKsVarioCtrl",
+    "Zub::DS402::CDriveDevice",   "Zub::Nanotec::CSmcDrive",      "Zub::Elmo::CElmoDrive",
+    "Zub::Trinamic::CTmcmTripleAxisStepperModule",
     "Zub::CSysTecIOX3_24DO",      "Zub::CSysTecIOX4_8AI",         "Zub::CSysTecIOX5_8RTD",
     "Zub::CSysTecIOX6_8AO",       "Zub::SysTec::CVivuR40",        "Zub::CBeagleboneBlackController",
     "Zub::DS406::CEncoderDevice",
@@ -84,6 +91,9 @@ TEST(CANopenNodeFactoriesTest, EachTypeGivesANodeWhoseFirstLogicalDeviceIsOfThat
         {"Zub::CDS401GenericIoDevice", isA<Zub::CDS401GenericIoDevice>},
         {"Zub::CBeckhoffBK51xx", isA<Zub::CBeckhoffBK51xx>},
         {"Zub::CKsVarioCtrl", isA<Zub::CKsVarioCtrl>},
+        {"Zub::DS402::CDriveDevice", isA<Zub::DS402::CDriveDevice>},
+        {"Zub::Nanotec::CSmcDrive", isA<Zub::Nanotec::CSmcDrive>},
+        {"Zub::Elmo::CElmoDrive", isA<Zub::Elmo::CElmoDrive>},
         {"Zub::CSysTecIOX3_24DO", isA<Zub::CSysTecIOX3_24DO>},
         {"Zub::CSysTecIOX4_8AI", isA<Zub::CSysTecIOX4_8AI>},
         {"Zub::CSysTecIOX5_8RTD", isA<Zub::CSysTecIOX5_8RTD>},
@@ -108,6 +118,23 @@ TEST(CANopenNodeFactoriesTest, EachTypeGivesANodeWhoseFirstLogicalDeviceIsOfThat
         EXPECT_EQ(0, node->logicalDeviceAt(0)->logicalDeviceIndex());
     }
     EXPECT_EQ(static_cast<int>(std::size(cases)), configuration.count("CANopen device created"));
+}
+
+TEST(CANopenNodeFactoriesTest, ATmcmModuleIsOneNodeWithThreeDrivesItKeeps)
+{
+    Orx::CParloCANopenBus bus("CANopenTmcm");
+    boost::property_tree::ptree element;
+    element.put("NodeId", 4);
+    Zub::CRemoteDevice* node = bus.createCANopenDevice("Zub::Trinamic::CTmcmTripleAxisStepperModule", element);
+    auto* module = dynamic_cast<Zub::Trinamic::CTmcmTripleAxisStepperModule*>(node);
+    ASSERT_NE(nullptr, module);
+    EXPECT_EQ(4, module->getNodeId());
+    ASSERT_EQ(3, node->numberOfLogicalDevices());
+    for (unsigned char index = 0; index < 3; ++index) {
+        EXPECT_EQ(index, node->logicalDeviceAt(index)->logicalDeviceIndex());
+        EXPECT_EQ(static_cast<Zub::CLogicalDevice*>(module->axis(index)), node->logicalDeviceAt(index));
+    }
+    // The bus deletes the module; the module deletes its drives.
 }
 
 TEST(CANopenNodeFactoriesTest, AKsVarioNodeReadsItsChannelCountAsANumber)
