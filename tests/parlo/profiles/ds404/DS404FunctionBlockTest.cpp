@@ -88,7 +88,7 @@ TEST_F(DS404BlocksTest, InputAndControllerBlocksRefuseChannelsBeyondTheirCountOu
     EXPECT_EQ(framesSent(), 0u);
 
     CDS404AnalogOutFunctionBlock outputs(measuring(), DS404_DATA_TYPE_INT16, 8);
-    EXPECT_EQ(outputs.readPV(8, &value), -1036);
+    EXPECT_EQ(outputs.readPV(8, &value), -1045) << "the node has 7300h, not its sub-index 9";
     EXPECT_EQ(accesses(), std::vector<std::string>{"R7300/09"});
 }
 
@@ -107,7 +107,7 @@ TEST_F(DS404BlocksTest, CalibrationCommandAndOutputSwitch)
     EXPECT_EQ(outputs.readOn(0, on), 0);
     EXPECT_FALSE(on);
     on = true;
-    EXPECT_EQ(outputs.readOn(8, on), -1036);
+    EXPECT_EQ(outputs.readOn(8, on), -1045) << "the node has 6312h, not its sub-index 9";
     EXPECT_TRUE(on) << "a failed read leaves the flag";
     EXPECT_EQ(outputs.writeOn(1, true), 0);
     EXPECT_EQ(ParloTest::localValue(*twin, 0x6312, 2), 1u);
