@@ -1,6 +1,7 @@
 #include "orlix/c_api/bus/BuiltInPlugins.h"
 
 #include "orlix/device/RegisterDevicePlugin.h"
+#include "orlix/driver/canopen/CANopenFactoriesRegistration.h"
 #include "orlix/driver/sim/SimPlugin.h"
 
 namespace Orx {
@@ -10,11 +11,12 @@ namespace {
 
 using RegisterFunction = void (*)();
 
-// In registration order. The CANopen and local control-loop plug-ins take
-// their places after the simulation when their libraries are built.
+// In registration order. The local control-loop plug-in takes its place
+// after CANopen when its library registers itself.
 const RegisterFunction kBuiltInPlugins[] = {
     &registerDevicePlugin,
     &registerSimPlugin,
+    &registerCANopenPlugin,
 };
 
 } // namespace
