@@ -315,10 +315,9 @@ TEST_F(ParloCANopenBusTest, ABusOnTheVci3DriverReachesNodesOnTheSimulatedBus)
     {
         ParloTest::CVirtualCanBridge bridge(&network->simBus());
         network->configure(CANopenTest::configurationXml(
-            R"(<Bus><Type>Orx::CParloCANopenBus</Type><BusName>CAN1</BusName>
-                 <CANController Type="Zub::CVci3CanController"/><CANDevice>can0</CANDevice>
-                 <SdoTimeoutOperational>300</SdoTimeoutOperational>
-                 <SdoTimeoutPreOperational>300</SdoTimeoutPreOperational></Bus>)",
+            std::string(R"(<Bus><Type>Orx::CParloCANopenBus</Type><BusName>CAN1</BusName>
+                 <CANController Type="Zub::CVci3CanController"/><CANDevice>can0</CANDevice>)")
+                + CANopenTest::SDO_TIMEOUTS_XML + "</Bus>",
             CANopenTest::driverXml("Node3", "CAN1", 3)));
         Orx::CEnvironment::getInstance()->connect();
         EXPECT_TRUE(CCANopenNetwork::bus("CAN1")->isConnected());
