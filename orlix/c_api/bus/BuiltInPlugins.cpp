@@ -1,6 +1,7 @@
 #include "orlix/c_api/bus/BuiltInPlugins.h"
 
 #include "orlix/device/RegisterDevicePlugin.h"
+#include "orlix/driver/canopen/CANopenFactoriesRegistration.h"
 #include "orlix/driver/local/LocalFactoriesRegistration.h"
 #include "orlix/driver/sim/SimPlugin.h"
 
@@ -11,11 +12,11 @@ namespace {
 
 using RegisterFunction = void (*)();
 
-// In registration order. The CANopen plug-in takes its place between the
-// simulation and the local control loops when its library is built.
+// In registration order.
 const RegisterFunction kBuiltInPlugins[] = {
     &registerDevicePlugin,
     &registerSimPlugin,
+    &registerCANopenPlugin,
     &registerLocalPlugin,
 };
 

@@ -35,6 +35,7 @@ def load(path):
         "OXB_ReadEventEx": (c_long, [P(c_int32), P(handle), P(c_int32), P(c_int32),
                                      ctypes.c_char_p, c_int32]),
         "OXB_GetDevName": (c_long, [handle, ctypes.c_char_p, c_int32]),
+        "OXB_GetNodeId": (c_long, [handle]),
         "OXB_IsSimulated": (c_long, [handle]),
         "OXB_GetDeviceProperty": (c_long, [handle, c_int32, P(ctypes.c_double)]),
         "OXB_SetDeviceProperty": (c_long, [handle, c_int32, ctypes.c_double]),
@@ -72,6 +73,9 @@ def main(library, config):
     expect("same text", negative.value, positive.value)
 
     expect("handle 0", api.OXB_IsSimulated(0), -22)
+    expect("its text", last_error(api), "Invalid device handle parameter")
+    api.OXB_SetLastErrorString(b"")
+    expect("node id of handle 0", api.OXB_GetNodeId(0), -22)
     expect("its text", last_error(api), "Invalid device handle parameter")
 
     event_id, data, reserved = ctypes.c_int32(7), ctypes.c_int32(7), ctypes.c_int32(7)
