@@ -12,12 +12,16 @@
 #include "parlo/driver/ds404/SysTecIOX4_8AI.h"
 #include "parlo/driver/ds404/SysTecIOX5_8RTD.h"
 #include "parlo/driver/ds402/ElmoDrive.h"
+#include "parlo/driver/ds402/Epos4Drive.h"
+#include "parlo/driver/ds402/EposDrive.h"
 #include "parlo/driver/ds402/SmcDrive.h"
 #include "parlo/driver/ds402/TmcmTripleAxisStepperModule.h"
 #include "parlo/driver/ds404/SysTecIOX6_8AO.h"
 #include "parlo/profiles/ds401/DS401GenericIoDevice.h"
 #include "parlo/profiles/ds402/DriveDevice.h"
 #include "parlo/profiles/ds406/EncoderDevice.h"
+#include "parlo/profiles/ds434/SyringePumpDevice.h"
+#include "parlo/profiles/ds434/SyringePumpDeviceV0.h"
 
 #include <boost/property_tree/ptree.hpp>
 
@@ -98,6 +102,8 @@ std::shared_ptr<CFactoryRegistry<ICANopenDeviceFactory>> makeRegistry()
     registry->put(profileNode<Zub::CBeckhoffBK51xx>("Zub::CBeckhoffBK51xx"));
     registry->put(std::make_shared<CKsVarioCtrlCANopenDeviceFactory>());
     registry->put(profileNode<Zub::DS402::CDriveDevice>("Zub::DS402::CDriveDevice"));
+    registry->put(profileNode<Zub::Epos::CEposDrive>("Zub::Epos::CEposDrive"));
+    registry->put(profileNode<Zub::Epos4::CEpos4Drive>("Zub::Epos4::CEpos4Drive"));
     registry->put(profileNode<Zub::Nanotec::CSmcDrive>("Zub::Nanotec::CSmcDrive"));
     registry->put(profileNode<Zub::Elmo::CElmoDrive>("Zub::Elmo::CElmoDrive"));
     registry->put(std::make_shared<CTmcmTripleAxisStepperModuleFactory>());
@@ -107,6 +113,8 @@ std::shared_ptr<CFactoryRegistry<ICANopenDeviceFactory>> makeRegistry()
     registry->put(profileNode<Zub::CSysTecIOX6_8AO>("Zub::CSysTecIOX6_8AO"));
     registry->put(profileNode<Zub::SysTec::CVivuR40>("Zub::SysTec::CVivuR40"));
     registry->put(profileNode<Zub::CBeagleboneBlackController>("Zub::CBeagleboneBlackController"));
+    registry->put(profileNode<Zub::DS434Pump::CSyringePumpDevice>("Zub::DS434Pump::CSyringePumpDevice"));
+    registry->put(profileNode<Zub::DS434Pump::CSyringePumpDeviceV0>("Zub::DS434Pump::CSyringePumpDeviceV0"));
     registry->put(profileNode<Zub::DS406::CEncoderDevice>("Zub::DS406::CEncoderDevice"));
     return registry;
 }

@@ -11,6 +11,8 @@
 #include "parlo/driver/ds401/SysTecIOX3_24DO.h"
 #include "parlo/driver/ds401/VivuR40.h"
 #include "parlo/driver/ds402/ElmoDrive.h"
+#include "parlo/driver/ds402/Epos4Drive.h"
+#include "parlo/driver/ds402/EposDrive.h"
 #include "parlo/driver/ds402/SmcDrive.h"
 #include "parlo/driver/ds402/TmcmLogicalDrive.h"
 #include "parlo/driver/ds402/TmcmTripleAxisStepperModule.h"
@@ -21,6 +23,8 @@
 #include "parlo/profiles/ds401/DS401GenericIoDevice.h"
 #include "parlo/profiles/ds402/DriveDevice.h"
 #include "parlo/profiles/ds406/EncoderDevice.h"
+#include "parlo/profiles/ds434/SyringePumpDevice.h"
+#include "parlo/profiles/ds434/SyringePumpDeviceV0.h"
 #include "orlix/core/Environment.h"
 #include "orlix/driver/canopen/CANopenFactoriesRegistration.h"
 #include "tests/support/EnvironmentFixture.h"
@@ -40,13 +44,25 @@
 
 namespace {
 
-// The node types wired so far, in table order.
+// Every node type, in table order.
 const std::vector<std::string> kWiredNodeTypes = {
-    "Zub::CDS401GenericIoDevice", "Zub::CBeckhoffBK51xx",         "Zub::CKsVarioCtrl",
-    "Zub::DS402::CDriveDevice",   "Zub::Nanotec::CSmcDrive",      "Zub::Elmo::CElmoDrive",
+    "Zub::CDS401GenericIoDevice",
+    "Zub::CBeckhoffBK51xx",
+    "Zub::CKsVarioCtrl",
+    "Zub::DS402::CDriveDevice",
+    "Zub::Epos::CEposDrive",
+    "Zub::Epos4::CEpos4Drive",
+    "Zub::Nanotec::CSmcDrive",
+    "Zub::Elmo::CElmoDrive",
     "Zub::Trinamic::CTmcmTripleAxisStepperModule",
-    "Zub::CSysTecIOX3_24DO",      "Zub::CSysTecIOX4_8AI",         "Zub::CSysTecIOX5_8RTD",
-    "Zub::CSysTecIOX6_8AO",       "Zub::SysTec::CVivuR40",        "Zub::CBeagleboneBlackController",
+    "Zub::CSysTecIOX3_24DO",
+    "Zub::CSysTecIOX4_8AI",
+    "Zub::CSysTecIOX5_8RTD",
+    "Zub::CSysTecIOX6_8AO",
+    "Zub::SysTec::CVivuR40",
+    "Zub::CBeagleboneBlackController",
+    "Zub::DS434Pump::CSyringePumpDevice",
+    "Zub::DS434Pump::CSyringePumpDeviceV0",
     "Zub::DS406::CEncoderDevice",
 };
 
@@ -94,6 +110,10 @@ TEST(CANopenNodeFactoriesTest, EachTypeGivesANodeWhoseFirstLogicalDeviceIsOfThat
         {"Zub::DS402::CDriveDevice", isA<Zub::DS402::CDriveDevice>},
         {"Zub::Nanotec::CSmcDrive", isA<Zub::Nanotec::CSmcDrive>},
         {"Zub::Elmo::CElmoDrive", isA<Zub::Elmo::CElmoDrive>},
+        {"Zub::Epos::CEposDrive", isA<Zub::Epos::CEposDrive>},
+        {"Zub::Epos4::CEpos4Drive", isA<Zub::Epos4::CEpos4Drive>},
+        {"Zub::DS434Pump::CSyringePumpDevice", isA<Zub::DS434Pump::CSyringePumpDevice>},
+        {"Zub::DS434Pump::CSyringePumpDeviceV0", isA<Zub::DS434Pump::CSyringePumpDeviceV0>},
         {"Zub::CSysTecIOX3_24DO", isA<Zub::CSysTecIOX3_24DO>},
         {"Zub::CSysTecIOX4_8AI", isA<Zub::CSysTecIOX4_8AI>},
         {"Zub::CSysTecIOX5_8RTD", isA<Zub::CSysTecIOX5_8RTD>},
