@@ -41,11 +41,28 @@ template <class T> dev_hdl handleOf(T* object)
 // The object of a client's handle when server holds it, else null: 0, a
 // handle kept past OXB_Close, a handle of another kind and any other number
 // are refused before they are followed.
+//
+// A client calls with the same handle again and again: each thread keeps its
+// last answer per kind for as long as no name-served part is destroyed (a
+// channel leaves its server only by being destroyed), so the steady case
+// costs one comparison.
 template <class T> T* servedObject(dev_hdl handle, const CNameServer<T*>& server)
 {
+    struct CLastAnswer
+    {
+        dev_hdl handle = 0;
+        std::uint64_t departures = 0;
+    };
+    thread_local CLastAnswer last;
     T* object = reinterpret_cast<T*>(static_cast<std::uintptr_t>(handle));
-    if (object == nullptr || server.nameOf(object) == nullptr)
+    if (object == nullptr)
         return nullptr;
+    const std::uint64_t departures = INameServedObject::departures();
+    if (last.handle == handle && last.departures == departures)
+        return object;
+    if (server.nameOf(object) == nullptr)
+        return nullptr;
+    last = CLastAnswer{handle, departures};
     return object;
 }
 

@@ -331,10 +331,68 @@ std::vector<CBadInputCase> digitalRows()
     };
 }
 
+long readStatus(dev_hdl handle)
+{
+    std::uint32_t status = 99;
+    const long result = OXC_ReadStatus(handle, &status);
+    EXPECT_EQ(status, 99u);
+    return result;
+}
+
+long setPoint(dev_hdl handle)
+{
+    double value = kUntouched;
+    const long result = OXC_GetSetPoint(handle, &value);
+    EXPECT_EQ(value, kUntouched);
+    return result;
+}
+
+std::vector<CBadInputCase> controllerRows()
+{
+    return {
+        {"OxcNullHandleStatus", OPEN, [](const CHandles&) { return readStatus(0); }, -22, {}, {}},
+        {"OxcNullHandleEnable", OPEN, [](const CHandles&) { return OXC_EnableControlLoop(0, 1); },
+         -22, {}, {}},
+        {"OxcNullHandleIsEnabled", OPEN, [](const CHandles&) { return OXC_IsControlLoopEnabled(0); },
+         -22, {}, {}},
+        {"OxcNullHandleSetPoint", OPEN, [](const CHandles&) { return setPoint(0); }, -22, {}, {}},
+        {"OxcAnalogOutputHandle", OPEN,
+         [](const CHandles& h) { return OXC_WriteSetPoint(h.heater, 1.0); }, -22, {}, {}},
+        {"OxcDigitalOutputHandleToStatus", OPEN, [](const CHandles& h) { return readStatus(h.stirrer); },
+         -22, {}, {}},
+        {"OxcHandleAfterClose", CLOSED, [](const CHandles& h) { return setPoint(h.temperature); },
+         -22, {}, {}},
+        {"OxcStatusAfterClose", CLOSED, [](const CHandles& h) { return readStatus(h.temperature); },
+         -22, {}, {}},
+        {"OxcNullStatusPointer", OPEN,
+         [](const CHandles& h) { return OXC_ReadStatus(h.temperature, nullptr); }, -22, {}, {}},
+        {"OxcIndexEqualToCount", OPEN,
+         [](const CHandles&) {
+             return lookupClears([](dev_hdl* out) { return OXC_GetChannelHandle(1, out); });
+         },
+         -513, {}, std::string("Invalid control channel index 1 (max. index: 1)")},
+        {"OxcNameInOtherCase", OPEN,
+         [](const CHandles&) {
+             return lookupClears([](dev_hdl* out) { return OXC_LookupChanByName("temperature", out); });
+         },
+         -19, {}, {}},
+        {"OxcChannelNameAsDeviceName", OPEN,
+         [](const CHandles&) {
+             return lookupClears([](dev_hdl* out) {
+                 char name[] = "Temperature";
+                 return OXC_LookupCtrlDeviceByName(name, out);
+             });
+         },
+         -2, {}, {}},
+        {"OxcClosedCount", CLOSED, [](const CHandles&) { return OXC_GetNoOfControlChannels(); }, 0,
+         {}, {}},
+    };
+}
+
 std::vector<CBadInputCase> rowsIn(eState state)
 {
     std::vector<CBadInputCase> rows;
-    for (const auto& table : {analogRows(), digitalRows()}) {
+    for (const auto& table : {analogRows(), digitalRows(), controllerRows()}) {
         for (const CBadInputCase& row : table) {
             if (row.state == state)
                 rows.push_back(row);
