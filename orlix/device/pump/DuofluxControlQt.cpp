@@ -87,15 +87,21 @@ public:
     std::unique_ptr<CDuofluxEvent> deferredRequest;
     std::atomic<bool> initializationPending{false};
     // Set by startRunning, cleared by shutDown: whether posted events are
-    // kept. starting covers the time between start() and started().
+    // kept. starting covers the time between start() and started(), during
+    // which nothing may be posted to Qt's machine; a shut-down asked for
+    // then waits for started(). Both machine thread only.
     std::atomic<bool> running{false};
     bool starting = false;
+    bool shutDownWhenStarted = false;
 
-    // Events posted from other threads wait here until the owner delivers
-    // them on the machine's thread, so the hand-over is ordered by a lock the
-    // race detector sees.
+    // Every event waits here until it is posted on the machine's thread: the
+    // hand-over is ordered by a lock the race detector sees, and events sent
+    // while the machine starts are not lost.
     std::mutex postedMutex;
     std::deque<QEvent*> posted;
+    // A delivery is queued to the machine's thread and has not run yet; under
+    // postedMutex. One queued call serves every event posted meanwhile.
+    bool deliveryQueued = false;
 };
 
 namespace {
@@ -180,7 +186,7 @@ CDuofluxControlQt::CDuofluxControlQt(const std::string name, QObject* parent)
         state->addEventTransition(d->shutDownEventType(), d->shutDown, QStringLiteral("ShutDown"));
     d->initialized->setInitialState(d->idle);
     setInitialState(d->notInitialized);
-    connect(this, &QStateMachine::started, this, [dp] { dp->starting = false; }, Qt::DirectConnection);
+    connect(this, &QStateMachine::started, this, [dp] { dp->q->onStarted(); }, Qt::DirectConnection);
 
     d->valves[0] = new CDuofluxValve(name + "_Valve1");
     d->valves[1] = new CDuofluxValve(name + "_Valve2");
@@ -216,7 +222,18 @@ void CDuofluxControlQt::startRunning()
     if (isRunning() || d->starting)
         return;
     d->starting = true;
+    d->shutDownWhenStarted = false;
     start();
+}
+
+void CDuofluxControlQt::onStarted()
+{
+    d->starting = false;
+    if (d->shutDownWhenStarted) {
+        d->shutDownWhenStarted = false;
+        postEvent(new QEvent(d->shutDownEventType()), HighPriority);
+    }
+    deliverPostedEvents();
 }
 
 bool CDuofluxControlQt::isStartedOrRunning() const
@@ -237,18 +254,18 @@ void CDuofluxControlQt::post(QEvent* event)
         delete event;
         return;
     }
-    if (QThread::currentThread() == thread()) {
-        if (isRunning() || d->starting) {
-            postEvent(event);
-        } else {
-            LOG4CPLUS_WARN(logger(), objectName() << ": event " << event->type()
-                                                  << " dropped: the machine does not run");
-            delete event;
-        }
-        return;
+    const bool onMachineThread = QThread::currentThread() == thread();
+    bool queueDelivery = false;
+    {
+        std::lock_guard<std::mutex> lock(d->postedMutex);
+        d->posted.push_back(event);
+        if (!onMachineThread && !d->deliveryQueued)
+            queueDelivery = d->deliveryQueued = true;
     }
-    std::lock_guard<std::mutex> lock(d->postedMutex);
-    d->posted.push_back(event);
+    if (onMachineThread)
+        deliverPostedEvents();
+    else if (queueDelivery)
+        QMetaObject::invokeMethod(this, [this] { deliverPostedEvents(); }, Qt::QueuedConnection);
 }
 
 void CDuofluxControlQt::deliverPostedEvents()
@@ -256,10 +273,22 @@ void CDuofluxControlQt::deliverPostedEvents()
     std::deque<QEvent*> events;
     {
         std::lock_guard<std::mutex> lock(d->postedMutex);
+        d->deliveryQueued = false;
+        // Kept until started(), which delivers them; also while a start is
+        // on its way to this thread.
+        if (d->starting || (d->running && !isRunning()))
+            return;
         events.swap(d->posted);
     }
-    for (QEvent* event : events)
-        post(event);
+    for (QEvent* event : events) {
+        if (d->running) {
+            postEvent(event);
+        } else {
+            LOG4CPLUS_WARN(logger(), objectName() << ": event " << event->type()
+                                                  << " dropped: the machine does not run");
+            delete event;
+        }
+    }
 }
 
 void CDuofluxControlQt::initialize()
@@ -393,8 +422,12 @@ void CDuofluxControlQt::shutDown()
     d->initializationPending = false;
     d->pumping0->stopTimers();
     d->pumping1->stopTimers();
-    if (isRunning() || d->starting)
+    if (d->starting)
+        d->shutDownWhenStarted = true;
+    else if (isRunning())
         postEvent(new QEvent(d->shutDownEventType()), HighPriority);
+    // What waits in the queue is dropped now that nothing is accepted.
+    deliverPostedEvents();
 }
 
 void CDuofluxControlQt::handleException(QObject* sender, const QString& text)

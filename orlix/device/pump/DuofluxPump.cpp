@@ -19,11 +19,8 @@
 
 #include <QPointer>
 #include <QThread>
-#include <QTimer>
 
 #include <condition_variable>
-#include <deque>
-#include <functional>
 #include <limits>
 #include <mutex>
 #include <sstream>
@@ -35,60 +32,6 @@ using SiUnits::CValueWithUnit;
 
 CNameServer<CDuofluxPump*> CDuofluxPump::NameServer;
 
-namespace {
-
-// Lives on the machine's thread and runs there what other threads hand over:
-// jobs and posted events wait under a standard mutex and are taken by a
-// short timer of the thread's loop, instead of relying on Qt's cross-thread
-// wake-up of that loop (which the race detector cannot follow, and which was
-// seen to leave an idle loop asleep).
-class CMachineThreadHandOver : public QObject
-{
-public:
-    explicit CMachineThreadHandOver(CDuofluxControlQt* machine) : m_machine(machine)
-    {
-        m_timer = new QTimer(this);
-        m_timer->setTimerType(Qt::PreciseTimer);
-        m_timer->setInterval(5);
-        connect(m_timer, &QTimer::timeout, this, [this] { runPending(); });
-    }
-
-    // Any thread.
-    void post(std::function<void()> job)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_jobs.push_back(std::move(job));
-    }
-
-    // On the machine's thread.
-    void startTicking() { m_timer->start(); }
-    void stopTicking() { m_timer->stop(); }
-    void forgetMachine() { m_machine = nullptr; }
-
-private:
-    void runPending()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        while (!m_jobs.empty()) {
-            std::function<void()> job = std::move(m_jobs.front());
-            m_jobs.pop_front();
-            lock.unlock();
-            job();
-            lock.lock();
-        }
-        lock.unlock();
-        if (m_machine != nullptr)
-            m_machine->deliverPostedEvents();
-    }
-
-    CDuofluxControlQt* m_machine;
-    QTimer* m_timer;
-    std::mutex m_mutex;
-    std::deque<std::function<void()>> m_jobs;
-};
-
-} // namespace
-
 class CDuofluxPumpPrivate : public IPumpInterfacePrivate
 {
 public:
@@ -97,9 +40,10 @@ public:
     CPumpSiUnits units;
     QPointer<CDuofluxControlQt> machine;
     QThread* thread = nullptr;
-    // Lives on the machine's thread; also carries the machine's deletion
-    // there, where its timers must end.
-    CMachineThreadHandOver* handOver = nullptr;
+    // Lives on the machine's thread: calls queued to it run there, and it
+    // outlives the machine, so it also carries the machine's deletion there,
+    // where its timers must end.
+    QObject* threadContext = nullptr;
     mutable Zub::CMutex mutex;
     // Set from the machine's thread once it runs with its event dispatcher.
     std::mutex startedMutex;
@@ -118,6 +62,14 @@ public:
         thread->start(QThread::InheritPriority);
         std::unique_lock<std::mutex> lock(startedMutex);
         startedChanged.wait(lock, [this] { return threadStarted; });
+    }
+
+    // Runs job on the machine's thread, queued behind what was queued there
+    // before (Qt keeps the order of calls queued to one object).
+    template <class Job>
+    void runOnMachineThread(Job job)
+    {
+        QMetaObject::invokeMethod(threadContext, std::move(job), Qt::QueuedConnection);
     }
 };
 
@@ -185,12 +137,11 @@ CDuofluxPump::CDuofluxPump(const std::string& name)
     d->machine->setDeviceAccessInterlock(this);
     d->thread = new QThread;
     d->machine->moveToThread(d->thread);
-    d->handOver = new CMachineThreadHandOver(d->machine.data());
-    d->handOver->moveToThread(d->thread);
+    d->threadContext = new QObject;
+    d->threadContext->moveToThread(d->thread);
     connect(
         d->thread, &QThread::started, d->thread,
         [d] {
-            d->handOver->startTicking();
             std::lock_guard<std::mutex> lock(d->startedMutex);
             d->threadStarted = true;
             d->startedChanged.notify_all();
@@ -210,7 +161,6 @@ CDuofluxPump::~CDuofluxPump()
     CDuofluxPumpPrivate* d = d_func();
     CDuofluxControlQt* machine = d->machine.data();
     QThread* thread = d->thread;
-    CMachineThreadHandOver* handOver = d->handOver;
     if (machine != nullptr && QThread::currentThread() != thread) {
         // A thread still ending an earlier shut-down ends first.
         if (thread->isRunning() && !machine->isStartedOrRunning())
@@ -218,16 +168,14 @@ CDuofluxPump::~CDuofluxPump()
         if (!thread->isRunning())
             d->startThread();
         machine->stopAcceptingEvents();
-        handOver->post([machine, handOver, thread] {
+        d->runOnMachineThread([machine, thread] {
             machine->shutDown();
-            handOver->forgetMachine();
             delete machine;
-            handOver->stopTicking();
             thread->quit();
         });
         thread->wait();
     }
-    delete handOver;
+    delete d->threadContext;
     delete thread;
     delete d->machine.data();
 }
@@ -255,8 +203,12 @@ void CDuofluxPump::startStateMachine()
     if (!d->thread->isRunning())
         d->startThread();
     CDuofluxControlQt* machine = d->machine.data();
-    d->handOver->post([machine] { machine->startRunning(); });
-    QThread::msleep(20);
+    // Events posted from now on wait in the machine's queue until it has
+    // started on its thread.
+    if (QThread::currentThread() == d->thread)
+        machine->startRunning();
+    else
+        d->runOnMachineThread([machine] { machine->startRunning(); });
 }
 
 // Stops the machine on its own thread and only then lets the thread end, so
@@ -277,25 +229,19 @@ void CDuofluxPump::stopMachineThread(bool waitForEnd)
             thread->wait(kDisconnectWait_ms);
         return;
     }
-    CMachineThreadHandOver* handOver = d->handOver;
     // The machine's exits are processed before the loop ends: the quit is
     // queued behind them.
-    auto shutDown = [machine, handOver, thread] {
+    QObject* context = d->threadContext;
+    auto shutDown = [machine, context, thread] {
         machine->shutDown();
-        QMetaObject::invokeMethod(
-            handOver,
-            [handOver, thread] {
-                handOver->stopTicking();
-                thread->quit();
-            },
-            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(context, [thread] { thread->quit(); }, Qt::QueuedConnection);
     };
     if (QThread::currentThread() == thread) {
         shutDown();
         return;
     }
     machine->stopAcceptingEvents();
-    handOver->post(shutDown);
+    d->runOnMachineThread(shutDown);
     if (waitForEnd) {
         thread->wait();
     } else if (!thread->wait(kDisconnectWait_ms)) {
