@@ -76,6 +76,13 @@ void CCANopenBusPrivate::endDelivery()
 
 void CCANopenBusPrivate::collectRetired()
 {
+    // A retired thread that reconnects the bus cannot wait for itself; it
+    // stays retired until a later call collects it.
+    const std::uint64_t me = CThread::currentThreadId();
+    const bool onRetired = (retiredDispatchThread && retiredDispatchThread->getId() == me) ||
+                           (retiredEventThread && retiredEventThread->getId() == me);
+    if (onRetired)
+        return;
     if (retiredDispatchThread) {
         finishThread(*retiredDispatchThread, kCloseGraceMs, "Dispatch");
         retiredDispatchThread.reset();
