@@ -1,8 +1,8 @@
 // Frames from CCANopenBus::writeMsg on one simulated controller to the
 // listeners of other buses on the same simulated CAN bus: throughput for one
 // listener, for ten listeners behind the receiving controller's software
-// filter, for a fan-out to ten receiving buses, and the latency at a low
-// rate. The baseline moves the same frames between two threads through a
+// filter, for a fan-out to ten receiving buses, beside the controller of a
+// closed bus, and the latency at a low rate. The baseline moves the same frames between two threads through a
 // plain mutex and condition-variable queue, in the same process.
 #include "parlo/bus/CANListener.h"
 #include "parlo/bus/CANopenBus.h"
@@ -208,6 +208,30 @@ void BM_FanOutToTenBuses(benchmark::State& state)
         benchmark::Counter(static_cast<double>(state.iterations() * frames * 10), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FanOutToTenBuses)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// 2000 frames to one listener, with the controller of a closed bus beside it
+// on the same cable (argument 1) or without (0, the baseline): a closed bus
+// must cost the others nothing.
+void BM_TwoThousandFramesBesideAClosedBus(benchmark::State& state)
+{
+    CNetwork net(1);
+    Zub::CSimCanController closed(&net.simBus);
+    CCountingListener listener(0x181);
+    net.buses[0]->addListener(listener);
+    net.connect();
+    if (state.range(0) == 0)
+        net.simBus.removeSimCanController(&closed);
+    const Zub::CCANMsg frame(0x181, 8);
+    long target = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 2000; ++i)
+            net.writer.writeMsg(frame);
+        target += 2000;
+        waitUntil([&] { return listener.received.load(std::memory_order_acquire) >= target; });
+    }
+    state.SetItemsProcessed(state.iterations() * 2000);
+}
+BENCHMARK(BM_TwoThousandFramesBesideAClosedBus)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 template <class Send, class Arrived>
 void measureLatency(benchmark::State& state, Send send, Arrived arrivedAfter)
