@@ -71,8 +71,9 @@ TEST(SdoTimeoutUnderLoadTest, TransfersThatTimeOutWhileTheNodeAnswersLeaveTheCli
     {
         CBusyLoad load(2);
         for (unsigned int round = 0; round < 40; ++round) {
-            // From 1 ms, which hardly any answer meets, to a few that some do.
-            client.setSdoTransferTimeout(1 + round % 5);
+            // From 1 ms, which hardly any answer meets, to 40 ms, with which
+            // transfers end anywhere from their first to their last answer.
+            client.setSdoTransferTimeout(1 + (round * 7) % 40);
             const int written = client.blockWriteObjDicEntry(data.data(), 20000, 0x1F50, 1, false, nullptr);
             EXPECT_LE(written, 0);
             const int read = client.readObjDicEntry(buffer.data(), 3000, 0x2201, 0, false);
@@ -80,10 +81,14 @@ TEST(SdoTimeoutUnderLoadTest, TransfersThatTimeOutWhileTheNodeAnswersLeaveTheCli
         }
     }
 
-    // With time enough, both kinds of transfer work again, stale answers and
-    // the node's abandoned transfers notwithstanding.
+    // With time enough, both kinds of transfer work again. Late answers of
+    // the abandoned transfers name the same object and may still spoil the
+    // first attempt; the next one finds the line quiet.
     client.setSdoTransferTimeout(3000);
-    EXPECT_EQ(0, client.blockWriteObjDicEntry(data.data(), 20000, 0x1F50, 1, false, nullptr));
+    int written = -1;
+    for (int attempt = 0; attempt < 3 && written != 0; ++attempt)
+        written = client.blockWriteObjDicEntry(data.data(), 20000, 0x1F50, 1, false, nullptr);
+    EXPECT_EQ(0, written);
     {
         Zub::CObjDicAccessGuard guard(node.objectDictionary());
         EXPECT_EQ(data, node.download);
