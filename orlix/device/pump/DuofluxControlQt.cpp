@@ -87,9 +87,10 @@ public:
     std::unique_ptr<CDuofluxEvent> deferredRequest;
     std::atomic<bool> initializationPending{false};
     // Set by startRunning, cleared by shutDown: whether posted events are
-    // kept. starting covers the time between start() and started(), during
-    // which nothing may be posted to Qt's machine; a shut-down asked for
-    // then waits for started(). Both machine thread only.
+    // kept; changed under postedMutex. starting covers the time between
+    // start() and started(), during which nothing may be posted to Qt's
+    // machine; a shut-down asked for then waits for started(). Both machine
+    // thread only.
     std::atomic<bool> running{false};
     bool starting = false;
     bool shutDownWhenStarted = false;
@@ -213,12 +214,13 @@ const IDeviceAccessInterlock* CDuofluxControlQt::deviceAccessInterlock() const
 
 void CDuofluxControlQt::acceptEvents()
 {
+    std::lock_guard<std::mutex> lock(d->postedMutex);
     d->running = true;
 }
 
 void CDuofluxControlQt::startRunning()
 {
-    d->running = true;
+    acceptEvents();
     if (isRunning() || d->starting)
         return;
     d->starting = true;
@@ -243,29 +245,34 @@ bool CDuofluxControlQt::isStartedOrRunning() const
 
 void CDuofluxControlQt::stopAcceptingEvents()
 {
+    std::lock_guard<std::mutex> lock(d->postedMutex);
     d->running = false;
 }
 
 void CDuofluxControlQt::post(QEvent* event)
 {
-    if (!d->running) {
-        LOG4CPLUS_WARN(logger(), objectName() << ": event " << event->type()
-                                              << " dropped: the machine does not run");
-        delete event;
-        return;
-    }
     const bool onMachineThread = QThread::currentThread() == thread();
-    bool queueDelivery = false;
     {
-        std::lock_guard<std::mutex> lock(d->postedMutex);
+        std::unique_lock<std::mutex> lock(d->postedMutex);
+        if (!d->running) {
+            lock.unlock();
+            LOG4CPLUS_WARN(logger(), objectName() << ": event " << event->type()
+                                                  << " dropped: the machine does not run");
+            delete event;
+            return;
+        }
         d->posted.push_back(event);
-        if (!onMachineThread && !d->deliveryQueued)
-            queueDelivery = d->deliveryQueued = true;
+        // Queued under the lock: the machine's thread takes it when it shuts
+        // down, so no post from another thread is still waking that thread
+        // while it ends (Qt wakes a thread after its own lock, which the race
+        // detector cannot see, and the waking thread may be late).
+        if (!onMachineThread && !d->deliveryQueued) {
+            d->deliveryQueued = true;
+            QMetaObject::invokeMethod(this, [this] { deliverPostedEvents(); }, Qt::QueuedConnection);
+        }
     }
     if (onMachineThread)
         deliverPostedEvents();
-    else if (queueDelivery)
-        QMetaObject::invokeMethod(this, [this] { deliverPostedEvents(); }, Qt::QueuedConnection);
 }
 
 void CDuofluxControlQt::deliverPostedEvents()
@@ -417,7 +424,7 @@ bool CDuofluxControlQt::isInitializationPending() const
 
 void CDuofluxControlQt::shutDown()
 {
-    d->running = false;
+    stopAcceptingEvents();
     d->deferredRequest.reset();
     d->initializationPending = false;
     d->pumping0->stopTimers();

@@ -17,9 +17,11 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
 
+#include <climits>
 #include <condition_variable>
 #include <limits>
 #include <mutex>
@@ -45,10 +47,14 @@ public:
     // where its timers must end.
     QObject* threadContext = nullptr;
     mutable Zub::CMutex mutex;
-    // Set from the machine's thread once it runs with its event dispatcher.
+    // Set from the machine's thread once it runs with its event dispatcher,
+    // and once it has left its event loop for good.
     std::mutex startedMutex;
     std::condition_variable startedChanged;
     bool threadStarted = false;
+    bool threadFinished = true;
+    // Held while another thread queues a call to the machine's thread.
+    std::mutex postMutex;
 
     // Starts the thread and waits until it runs: everything the thread set up
     // (its event dispatcher among it) is then ordered before what the caller
@@ -58,10 +64,36 @@ public:
         {
             std::lock_guard<std::mutex> lock(startedMutex);
             threadStarted = false;
+            threadFinished = false;
         }
         thread->start(QThread::InheritPriority);
         std::unique_lock<std::mutex> lock(startedMutex);
         startedChanged.wait(lock, [this] { return threadStarted; });
+    }
+
+    // On the machine's thread, as it leaves its event loop and before it
+    // closes its wake-up channel: drops the calls still queued there and says
+    // so under standard locks. Qt orders its posted-event list, the wake-up
+    // of a thread and the thread's end by locks the race detector cannot see
+    // (and wakes a thread after its lock): these order every post to the
+    // thread before its end, and its end before the owner deletes it.
+    void onThreadFinished()
+    {
+        QCoreApplication::removePostedEvents(nullptr, 0);
+        std::lock_guard<std::mutex> posting(postMutex);
+        std::lock_guard<std::mutex> lock(startedMutex);
+        threadFinished = true;
+        startedChanged.notify_all();
+    }
+
+    // Waits for the thread to end (at most ms when given); whether it did.
+    bool waitForThreadEnd(unsigned long ms = ULONG_MAX)
+    {
+        if (!thread->wait(ms))
+            return false;
+        std::unique_lock<std::mutex> lock(startedMutex);
+        startedChanged.wait(lock, [this] { return threadFinished; });
+        return true;
     }
 
     // Runs job on the machine's thread, queued behind what was queued there
@@ -69,6 +101,7 @@ public:
     template <class Job>
     void runOnMachineThread(Job job)
     {
+        std::lock_guard<std::mutex> posting(postMutex);
         QMetaObject::invokeMethod(threadContext, std::move(job), Qt::QueuedConnection);
     }
 };
@@ -147,6 +180,7 @@ CDuofluxPump::CDuofluxPump(const std::string& name)
             d->startedChanged.notify_all();
         },
         Qt::DirectConnection);
+    connect(d->thread, &QThread::finished, d->thread, [d] { d->onThreadFinished(); }, Qt::DirectConnection);
     // The machine emits on its own thread, which this object (living in a
     // thread without its event loop, as a rule) may not serve: re-emit at
     // once.
@@ -164,7 +198,7 @@ CDuofluxPump::~CDuofluxPump()
     if (machine != nullptr && QThread::currentThread() != thread) {
         // A thread still ending an earlier shut-down ends first.
         if (thread->isRunning() && !machine->isStartedOrRunning())
-            thread->wait();
+            d->waitForThreadEnd();
         if (!thread->isRunning())
             d->startThread();
         machine->stopAcceptingEvents();
@@ -173,7 +207,9 @@ CDuofluxPump::~CDuofluxPump()
             delete machine;
             thread->quit();
         });
-        thread->wait();
+        d->waitForThreadEnd();
+    } else if (machine == nullptr) {
+        d->waitForThreadEnd();
     }
     delete d->threadContext;
     delete thread;
@@ -198,7 +234,7 @@ void CDuofluxPump::startStateMachine()
     // A thread that still runs is ending a shut-down that was queued before:
     // let it end, so that the new start is not lost with it.
     if (d->thread->isRunning() && QThread::currentThread() != d->thread)
-        d->thread->wait();
+        d->waitForThreadEnd();
     d->machine->acceptEvents();
     if (!d->thread->isRunning())
         d->startThread();
@@ -223,10 +259,7 @@ void CDuofluxPump::stopMachineThread(bool waitForEnd)
     // A shut-down is already on its way: queue no second one, which a
     // restarted thread would find.
     if (!machine->isStartedOrRunning() && QThread::currentThread() != thread) {
-        if (waitForEnd)
-            thread->wait();
-        else
-            thread->wait(kDisconnectWait_ms);
+        d->waitForThreadEnd(waitForEnd ? ULONG_MAX : kDisconnectWait_ms);
         return;
     }
     // The machine's exits are processed before the loop ends: the quit is
@@ -242,9 +275,7 @@ void CDuofluxPump::stopMachineThread(bool waitForEnd)
     }
     machine->stopAcceptingEvents();
     d->runOnMachineThread(shutDown);
-    if (waitForEnd) {
-        thread->wait();
-    } else if (!thread->wait(kDisconnectWait_ms)) {
+    if (!d->waitForThreadEnd(waitForEnd ? ULONG_MAX : kDisconnectWait_ms)) {
         LOG4CPLUS_WARN(deviceLogger(), getName() << ": the state machine thread did not end within "
                                                  << kDisconnectWait_ms << " ms");
     }
