@@ -3,6 +3,7 @@
 #include "parlo/slave/RixServer.h"
 #include "tests/parlo/sdo/SdoServerTestPeer.h"
 #include "tests/support/PseudoTerminal.h"
+#include "tests/support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -381,20 +382,26 @@ TEST_F(RixServerTest, ATricklingPeerDoesNotHoldTheStop)
             ASSERT_TRUE(pty.send(c.opening));
         }
         std::atomic<bool> trickling{true};
+        std::atomic<int> sent{0};
         std::thread peer([&] {
             while (trickling) {
                 pty.send(std::string(1, c.trickle));
+                ++sent;
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         });
+        // The server is busy with the request by then.
+        EXPECT_TRUE(OrxTest::waitFor([&] { return sent.load() >= 20; }));
         std::future<void> stopped = std::async(std::launch::async, [&] { rix.stopServerThread(); });
         const bool returned = stopped.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
         trickling = false;
         peer.join();
         stopped.wait();
         EXPECT_TRUE(returned);
-        // Served again: what the peer left on the line is answered first.
+        // Served again: what the peer left on the line, ended, is answered
+        // first.
         rix.startServerThread();
+        ASSERT_TRUE(pty.send("\r"));
         EXPECT_TRUE(answersAgain());
     }
 }
