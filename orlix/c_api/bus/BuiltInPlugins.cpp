@@ -1,6 +1,7 @@
 #include "orlix/c_api/bus/BuiltInPlugins.h"
 
 #include "orlix/device/RegisterDevicePlugin.h"
+#include "orlix/driver/local/LocalFactoriesRegistration.h"
 #include "orlix/driver/sim/SimPlugin.h"
 
 namespace Orx {
@@ -10,11 +11,12 @@ namespace {
 
 using RegisterFunction = void (*)();
 
-// In registration order. The CANopen and local control-loop plug-ins take
-// their places after the simulation when their libraries are built.
+// In registration order. The CANopen plug-in takes its place between the
+// simulation and the local control loops when its library is built.
 const RegisterFunction kBuiltInPlugins[] = {
     &registerDevicePlugin,
     &registerSimPlugin,
+    &registerLocalPlugin,
 };
 
 } // namespace
