@@ -8,9 +8,12 @@ passes and returns C ints, which would cut 64-bit handles to 32 bits.
 """
 import ctypes
 import os
-import shutil
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "..", "support", "c_api"))
+from capi_client import Expectations, PrivateHome, last_error, set_types  # noqa: E402
 
 
 def load(path):
@@ -47,31 +50,13 @@ def load(path):
                                    P(c_uint8), P(c_uint8)]),
         "OXB_TimeToStr": (c_long, [c_uint32, ctypes.c_char_p, c_uint8]),
     }
-    for name, (restype, argtypes) in signatures.items():
-        function = getattr(api, name)
-        function.restype = restype
-        function.argtypes = argtypes
+    set_types(api, signatures)
     return api
 
 
-def last_error(api):
-    buffer = ctypes.create_string_buffer(256)
-    api.OXB_GetExtendedLastErrorString(buffer, 255)
-    return buffer.value.decode()
-
-
 def main(library, config):
-    failures = []
-
-    def expect(what, value, expected):
-        if value != expected:
-            failures.append(f"{what}: {value!r}, expected {expected!r}")
-
-    # A home of its own: the first opening reads the documents folder's
-    # logging configuration, and the user's must not count here.
-    home = tempfile.mkdtemp()
-    os.environ["HOME"] = home
-    os.environ.pop("XDG_CONFIG_HOME", None)
+    checks = Expectations()
+    expect = checks.expect
 
     api = load(library)
     expect("open", api.OXB_Open(config.encode(), None), 0)
@@ -105,13 +90,9 @@ def main(library, config):
 
     expect("log", api.OXB_Log(b"a Python client was here"), 0)
     expect("close", api.OXB_Close(), 0)
-
-    for failure in failures:
-        print(failure)
-    print(f"{len(failures)} failed")
-    shutil.rmtree(home, ignore_errors=True)
-    return 1 if failures else 0
+    return checks.exit_code()
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1], sys.argv[2]))
+    with PrivateHome():
+        sys.exit(main(sys.argv[1], sys.argv[2]))
