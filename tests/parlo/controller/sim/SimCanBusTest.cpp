@@ -29,7 +29,7 @@ TEST(SimCanBusTest, EveryControllerReadsEachFrameWithItsOwnStamps)
 {
     CSimCanBus bus;
     CSimCanController first(&bus);
-    Zub::CThread::sleep(5); // the second controller's clock starts later
+    Zub::CThread::sleep(20); // the second controller's clock starts later
     CSimCanController second(&bus);
     EXPECT_EQ(2u, bus.controllerCount());
     first.open(Zub::BAUDRATE_500K);
@@ -49,7 +49,9 @@ TEST(SimCanBusTest, EveryControllerReadsEachFrameWithItsOwnStamps)
         EXPECT_EQ(0xAB, (*m)[1]);
     }
     // Stamps count from each controller's construction: the writer's clock
-    // started at least 5 ms (50 units) before the second's.
+    // started at least 20 ms before the second's. Each card stamps when the
+    // frame reaches it, so on a loaded machine the second may stamp a few
+    // milliseconds later; 5 ms (50 units) of the gap must remain.
     EXPECT_GE(a.getTimestamp(), b.getTimestamp() + 50);
 }
 
