@@ -8,7 +8,7 @@
 #include "orlix/c_api/Orlix_Controller_API.h"
 #include "orlix/c_api/Orlix_DigIO_API.h"
 
-#include "bench/RatioReporter.h"
+#include "bench/CApiBenchMain.h"
 #include "orlix/device/io/AnalogInChannel.h"
 #include "orlix/device/io/DigitalOutChannel.h"
 #include "orlix/device/io/IControllerChannel.h"
@@ -99,16 +99,10 @@ BENCHMARK(BM_RefusedHandle_C);
 
 int main(int argc, char** argv)
 {
-    if (OXB_Open(kConfig.c_str(), nullptr) != 0 || OXB_Start() != 0) {
-        std::fprintf(stderr, "cannot open and start %s\n", kConfig.c_str());
-        return 1;
-    }
-    const int result = OrxBench::runWithRatios(
-        argc, argv,
+    return OrxBench::runOnStartedConfiguration(
+        argc, argv, kConfig,
         {{"BM_ReadInput_C", "BM_ReadInput_Cpp"},
          {"BM_IsOutputOn_C", "BM_IsOutputOn_Cpp"},
          {"BM_ReadActualValue_C", "BM_ReadActualValue_Cpp"},
          {"BM_RefusedHandle_C", "BM_IsOutputOn_C"}});
-    OXB_Close();
-    return result;
 }

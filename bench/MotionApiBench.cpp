@@ -6,7 +6,7 @@
 #include "orlix/c_api/Orlix_Bus_API.h"
 #include "orlix/c_api/Orlix_MotionControl_API.h"
 
-#include "bench/RatioReporter.h"
+#include "bench/CApiBenchMain.h"
 #include "orlix/device/axis/IAxisInterface.h"
 
 #include <benchmark/benchmark.h>
@@ -78,16 +78,9 @@ BENCHMARK(BM_InvalidHandle_C);
 
 int main(int argc, char** argv)
 {
-    if (OXB_Open(kConfig.c_str(), nullptr) != 0 || OXB_Start() != 0) {
-        std::fprintf(stderr, "cannot open and start %s\n", kConfig.c_str());
-        return 1;
-    }
-    const int result = OrxBench::runWithRatios(
-        argc, argv,
+    return OrxBench::runOnStartedConfiguration(
+        argc, argv, kConfig,
         {{"BM_GetAxisPosIs_C", "BM_ActualPosition_Cpp"},
          {"BM_IsAxisTargetPosReached_C", "BM_IsTargetPosReached_Cpp"},
          {"BM_InvalidHandle_C", "BM_GetAxisPosIs_C"}});
-    OXB_Stop();
-    OXB_Close();
-    return result;
 }

@@ -5,7 +5,7 @@
 #include "orlix/c_api/Orlix_Bus_API.h"
 #include "orlix/c_api/Orlix_Pump_API.h"
 
-#include "bench/RatioReporter.h"
+#include "bench/CApiBenchMain.h"
 #include "orlix/device/pump/IPumpInterface.h"
 
 #include <benchmark/benchmark.h>
@@ -75,16 +75,10 @@ BENCHMARK(BM_InvalidHandle_C);
 
 int main(int argc, char** argv)
 {
-    if (OXB_Open(kConfig.c_str(), nullptr) != 0 || OXB_Start() != 0 || syringe() == nullptr) {
-        std::fprintf(stderr, "cannot open %s\n", kConfig.c_str());
-        return 1;
-    }
-    const int result = OrxBench::runWithRatios(
-        argc, argv,
+    return OrxBench::runOnStartedConfiguration(
+        argc, argv, kConfig,
         {{"BM_IsPumping_C", "BM_IsPumping_Cpp"},
          {"BM_GetDosedVolume_C", "BM_GetDosedVolume_Cpp"},
-         {"BM_InvalidHandle_C", "BM_IsPumping_C"}});
-    OXB_Stop();
-    OXB_Close();
-    return result;
+         {"BM_InvalidHandle_C", "BM_IsPumping_C"}},
+        [] { return syringe() != nullptr; });
 }
