@@ -7,6 +7,7 @@
 #include "orlix/core/ICANControllerFactory.h"
 #include "orlix/core/IDeviceFactory.h"
 #include "orlix/device/pump/SyringePumpWithDriveFactory.h"
+#include "orlix/driver/canopen/AxisSystem/AxisSystemFactories.h"
 #include "orlix/driver/canopen/Bus/CANControllerFactories.h"
 #include "orlix/driver/canopen/Bus/ParloCANopenBusFactory.h"
 
@@ -26,6 +27,10 @@ void RegisterCANopenFactories::operator()() const
     environment->getBusFactoryRegistry().put(std::make_shared<CParloCANopenBusFactory>());
 
     CFactoryRegistry<IDeviceFactory>& devices = environment->getDeviceFactoryRegistry();
+    // Axis systems.
+    devices.put(std::make_shared<CGyrelFactory>());
+    devices.put(std::make_shared<CGyrel360Factory>());
+    devices.put(std::make_shared<CMultiAxisSystemFactory>());
     devices.put(std::make_shared<CSyringePumpWithDriveFactory>());
 
     CFactoryRegistry<ICANControllerFactory>& controllers = environment->getCANControllerFactoryRegistry();
