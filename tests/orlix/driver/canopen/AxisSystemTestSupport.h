@@ -16,12 +16,15 @@
 namespace AxisSystemTest {
 
 // A fake axis with homing: 1000 device counts a revolution, 1 mm a
-// revolution, 1000 velocity units per rpm, limits in device counts.
+// revolution (or unitsPerRevolution), 1000 velocity units per rpm, limits in
+// device counts.
 inline std::unique_ptr<OrxTest::CFakeAxis> makeAxis(const std::string& name, const std::string& extraXml = "",
-                                                    int maxPosition = 1000000, int minPosition = -1000000)
+                                                    int maxPosition = 1000000, int minPosition = -1000000,
+                                                    int unitsPerRevolution = 1000)
 {
     auto axis = std::make_unique<OrxTest::CFakeAxis>(name, true);
-    const std::string xml = "<Axis><PositionUnitsPerRevolution>1000</PositionUnitsPerRevolution>"
+    const std::string xml = "<Axis><PositionUnitsPerRevolution>" + std::to_string(unitsPerRevolution) +
+                            "</PositionUnitsPerRevolution>"
                             "<VelocityUnitsPerRPM>1000</VelocityUnitsPerRPM>"
                             "<MaxVelocity>600000</MaxVelocity>"
                             "<MaxPosition>" + std::to_string(maxPosition) + "</MaxPosition>"
