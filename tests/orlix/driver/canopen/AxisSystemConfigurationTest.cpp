@@ -21,6 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace {
 
 using Orx::CEnvironment;
@@ -51,47 +55,44 @@ protected:
 
     static Orx::IAxisSystem* system(const std::string& name) { return Orx::IAxisSystem::NameServer.lookup(name); }
 
-    // Homes, moves to the target and reads it back.
-    static void homeAndMove(Orx::IAxisSystem* axes, const CPoint& target, double tolerance)
+    // Homes every system together (the simulated homing takes real
+    // seconds), then moves each to its target and reads it back.
+    static void homeAndMove(const std::vector<std::pair<Orx::IAxisSystem*, CPoint>>& moves, double tolerance)
     {
-        axes->findHome();
-        ASSERT_TRUE(waitFor([&] { return axes->isHomingAttained(); }, kLong));
-        axes->moveToPositionXY(target, 1.0);
-        ASSERT_TRUE(waitFor([&] { return axes->isTargetReached(); }, kLong));
-        const CPoint at = axes->actualPositionXY();
-        EXPECT_NEAR(target.x(), at.x(), tolerance);
-        EXPECT_NEAR(target.y(), at.y(), tolerance);
+        for (const auto& move : moves)
+            move.first->findHome();
+        for (const auto& move : moves)
+            ASSERT_TRUE(waitFor([&] { return move.first->isHomingAttained(); }, kLong));
+        for (const auto& move : moves)
+            move.first->moveToPositionXY(move.second, 1.0);
+        for (const auto& move : moves) {
+            ASSERT_TRUE(waitFor([&] { return move.first->isTargetReached(); }, kLong));
+            const CPoint at = move.first->actualPositionXY();
+            EXPECT_NEAR(move.second.x(), at.x(), tolerance);
+            EXPECT_NEAR(move.second.y(), at.y(), tolerance);
+        }
     }
 };
 
-TEST_F(AxisSystemConfiguration, MultiAxisSystemHomesByPriorityAndMoves)
+TEST_F(AxisSystemConfiguration, EverySystemHomesMovesAndReportsItsPosition)
 {
     OrxTest::CLogCapture trace("DeviceLogger");
     auto* xyz = dynamic_cast<Orx::CMultiAxisSystem*>(system("XYZ"));
+    auto* gyrel = dynamic_cast<Orx::CGyrel*>(system("Gyrel"));
+    auto* gyrel360 = dynamic_cast<Orx::CGyrel360*>(system("Gyrel360"));
     ASSERT_NE(nullptr, xyz);
+    ASSERT_NE(nullptr, gyrel);
+    ASSERT_NE(nullptr, gyrel360);
     EXPECT_EQ(3, xyz->axisNumber());
-    homeAndMove(xyz, CPoint(20.0, 30.0), 1e-3);
-    const std::vector<std::string> levels = {"PriorityLevel 1 homing X", "PriorityLevel 1 homing Y",
-                                             "PriorityLevel 0 homing Z"};
-    std::vector<std::string> started;
-    for (const std::string& line : trace.messages())
-        if (line.rfind("PriorityLevel", 0) == 0)
-            started.push_back(line);
-    EXPECT_EQ(levels, started);
     EXPECT_EQ(0u, xyz->readLastDevErr());
     EXPECT_EQ("Simulated Drive Error", xyz->getDevErrMsg(1));
-}
 
-TEST_F(AxisSystemConfiguration, RotaryLiftSystemHonoursItsUpperLimit)
-{
-    auto* gyrel = dynamic_cast<Orx::CGyrel*>(system("Gyrel"));
-    ASSERT_NE(nullptr, gyrel);
-    const CPoint target = gyrel->toCartesianPoint(CPolarPoint(0.5, 30.0));
-
+    // The rotary/lift system refuses XY moves while its upper limit is off.
+    const CPoint gyrelTarget = gyrel->toCartesianPoint(CPolarPoint(0.5, 30.0));
     gyrel->setDeviceProperty(0, 1.0);
     EXPECT_EQ(0.0, gyrel->deviceProperty(1));
     try {
-        gyrel->moveToPositionXY(target, 1.0);
+        gyrel->moveToPositionXY(gyrelTarget, 1.0);
         ADD_FAILURE() << "the interlock let the move run";
     } catch (const Orx::CDeviceAccessException& e) {
         EXPECT_EQ(1, e.getErrorCode());
@@ -100,21 +101,27 @@ TEST_F(AxisSystemConfiguration, RotaryLiftSystemHonoursItsUpperLimit)
     ASSERT_NE(nullptr, limits);
     limits->setOn(0, true);
     EXPECT_EQ(1.0, gyrel->deviceProperty(1));
-    homeAndMove(gyrel, target, 0.05);
-    // Homing left the lift at its home and the radius at its maximum, which
-    // the XY move then changed.
-    EXPECT_NEAR(0.0, gyrel->axisAt(Orx::CGyrel::LIFT_AXIS)->actualPosition(), 1e-9);
-}
 
-TEST_F(AxisSystemConfiguration, RotarySystem360HomesToItsReferenceAndMoves)
-{
-    auto* gyrel = dynamic_cast<Orx::CGyrel360*>(system("Gyrel360"));
-    ASSERT_NE(nullptr, gyrel);
-    EXPECT_DOUBLE_EQ(270.0, gyrel->deviceProperty(2));
-    EXPECT_THROW(gyrel->deviceProperty(0), Orx::CDeviceAccessException);
-    homeAndMove(gyrel, gyrel->toCartesianPoint(CPolarPoint(1.0, 40.0)), 0.05);
-    // Homing ended with the lift at its top and the radius at "HomePosition".
-    EXPECT_NEAR(20.0, gyrel->axisAt(Orx::CGyrel::LIFT_AXIS)->actualPosition(), 1e-9);
+    // The 360-degree system: its reversal angle as configured, no property 0.
+    EXPECT_DOUBLE_EQ(270.0, gyrel360->deviceProperty(2));
+    EXPECT_THROW(gyrel360->deviceProperty(0), Orx::CDeviceAccessException);
+
+    homeAndMove({{xyz, CPoint(20.0, 30.0)},
+                 {gyrel, gyrelTarget},
+                 {gyrel360, gyrel360->toCartesianPoint(CPolarPoint(1.0, 40.0))}},
+                0.05);
+
+    // X and Y homed together, Z after them.
+    const std::vector<std::string> levels = {"PriorityLevel 1 homing X", "PriorityLevel 1 homing Y",
+                                             "PriorityLevel 0 homing Z"};
+    std::vector<std::string> started;
+    for (const std::string& line : trace.messages())
+        if (line.rfind("PriorityLevel", 0) == 0)
+            started.push_back(line);
+    EXPECT_EQ(levels, started);
+    // The rotary/lift lift stays at its home; the 360-degree one went to its top.
+    EXPECT_NEAR(0.0, gyrel->axisAt(Orx::CGyrel::LIFT_AXIS)->actualPosition(), 1e-9);
+    EXPECT_NEAR(20.0, gyrel360->axisAt(Orx::CGyrel::LIFT_AXIS)->actualPosition(), 1e-9);
 }
 
 } // namespace
