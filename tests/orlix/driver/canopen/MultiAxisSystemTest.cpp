@@ -6,6 +6,7 @@
 #include "orlix/device/axis/IAxisSystem.h"
 #include "orlix/driver/canopen/AxisSystem/MultiAxisSystem.h"
 #include "tests/orlix/driver/canopen/AxisSystemTestSupport.h"
+#include "tests/orlix/driver/canopen/CANopenTestNetwork.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -277,6 +278,44 @@ TEST_F(MultiAxisSystemTest, TickWaitingThroughAStopHomesNothing)
     EXPECT_EQ(0u, homeCalls(1));
     EXPECT_EQ(CMultiAxisSystem::STATE_IDLE, system->state());
     EXPECT_EQ(0, trace.countContaining("PriorityLevel"));
+}
+
+// A fake axis whose device is a CANopen driver on a twin of the test's
+// simulated CAN bus.
+class CAxisOnNode : public CFakeAxis
+{
+public:
+    CAxisOnNode(const std::string& name, Orx::IDeviceInterface* driver) : CFakeAxis(name, true), m_driver(driver) {}
+    Orx::IDeviceInterface* device() override { return m_driver; }
+
+private:
+    Orx::IDeviceInterface* m_driver;
+};
+
+TEST(MultiAxisSystemOnNodeTest, LastDeviceErrorIsTheEmergencyCodeOfAxisZerosNode)
+{
+    CANopenTest::CCANopenNetwork network({5});
+    network.configure(CANopenTest::configurationXml(
+        CANopenTest::busXml("CAN1"), CANopenTest::driverXml("Drive5", "CAN1", 5)));
+    Orx::CEnvironment::getInstance()->connect();
+    CAxisOnNode onNode("N0", CANopenTest::CCANopenNetwork::driver("Drive5"));
+    auto plain = makeAxis("N1");
+    plain->setLastDevErr(7);   // not asked: the node answers for the system
+    CMultiAxisSystem system("MASNode");
+    system.setProperties(entry(R"(<AxisList><Axis Device="N0"/><Axis Device="N1"/></AxisList>)"));
+    EXPECT_EQ(0u, system.readLastDevErr());
+
+    Zub::CCANMsg frame(0x085, 8);
+    const unsigned char bytes[8] = {0x10, 0x81, 0x11, 0, 0, 0, 0, 0};
+    for (unsigned char i = 0; i < 8; ++i)
+        frame[i] = bytes[i];
+    ASSERT_EQ(0, network.twin(5).send(frame));
+    EXPECT_TRUE(waitFor([&] { return system.readLastDevErr() == 0x8110u; }, kLong));
+    // The error texts and the object dictionary are those of the node's driver.
+    OrxTest::CTestCANopenDriver* driver = CANopenTest::CCANopenNetwork::driver("Drive5");
+    EXPECT_EQ(driver->getDevErrMsg(0x8110), system.getDevErrMsg(0x8110));
+    EXPECT_EQ(driver->getObjectDictionaryInterface(), system.getObjectDictionaryInterface());
+    Orx::CEnvironment::getInstance()->disconnect();
 }
 
 } // namespace
