@@ -174,6 +174,20 @@ TEST_F(Gyrel360Test, RadiusMoveRunsAtOnceWhenItStaysInRange)
     EXPECT_NEAR(100.0, at.y(), 1e-4);
 }
 
+TEST_F(Gyrel360Test, BadTargetsAndFactorsAreRefusedBeforeAnyMove)
+{
+    auto jib = make("G360j", "");
+    jib->setProperties(entry("<RotationAxis>Rot</RotationAxis><RadiusAxis>Rad</RadiusAxis>"
+                             "<LiftAxis>Lift</LiftAxis><JibLength>50</JibLength>"));
+    const double nan = std::nan("");
+    EXPECT_EQ(22, errorCodeOf([&] { jib->moveToPositionXY(CPoint(10.0, 0.0), 1.0); }));   // inside J
+    EXPECT_EQ(22, errorCodeOf([&] { gyrel->moveToPositionXY(CPoint(nan, 10.0), 1.0); }));
+    EXPECT_EQ(22, errorCodeOf([&] { gyrel->moveToPositionXY(CPoint(0.0, 10.0), nan); }));
+    EXPECT_EQ(22, errorCodeOf([&] { gyrel->moveToPositionXY(CPoint(0.0, 10.0), 1.0011); }));
+    EXPECT_TRUE(rotation->commands().empty());
+    EXPECT_TRUE(radius->commands().empty());
+}
+
 TEST_F(Gyrel360Test, StopDropsAPendingRadiusMoveEvenOneWaitingForTheLock)
 {
     gyrel->setDeviceProperty(2, 180.0);
