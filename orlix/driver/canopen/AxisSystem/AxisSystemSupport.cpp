@@ -102,5 +102,10 @@ std::uint32_t readLastDevErr(Zub::CRemoteDevice* node, const std::vector<IAxisIn
     return 0;
 }
 
+void logAbandonedHoming(const IDeviceInterface* system, const std::string& reason)
+{
+    LOG4CPLUS_ERROR(system->deviceLogger(), "Homing of " << system->getName() << " abandoned: " << reason);
+}
+
 } // namespace AxisSystemSupport
 } // namespace Orx

@@ -16,7 +16,6 @@
 #include <log4cplus/loggingmacros.h>
 
 #include <cmath>
-#include <exception>
 
 namespace Orx {
 
@@ -75,60 +74,46 @@ void CGyrelPrivate::activateState(eState next)
 
 bool CGyrelPrivate::processAlarm(Zub::CAlarmTimer* timer)
 {
-    try {
-        CDeviceAcessGuard guard(owner);
-        // A tick that waited for the lock while a client stopped or restarted
-        // the sequence belongs to a run that is over.
-        if (!timer->isAlarmCurrent())
-            return Zub::CAlarmTimer::STOP_TIMER;
-        LOG4CPLUS_INFO(owner->deviceLogger(), stateName(state));
-        switch (state) {
-        case STATE_IDLE:
-            return Zub::CAlarmTimer::STOP_TIMER;
-        case STATE_LIFT_HOMING:
-            if (homingOf(axis(CGyrel::LIFT_AXIS))->isHomingAttained()) {
-                owner->onAxisHomingAttained(CGyrel::LIFT_AXIS);
-                homingOf(axis(CGyrel::ROTATION_AXIS))->findHome();
-                activateState(STATE_ROTATION_HOMING);
-            }
+    return AxisSystemSupport::runHomingAlarm(
+        owner, timer, [this] { return homingStep(); },
+        [this] {
             homingAttained = false;
-            return Zub::CAlarmTimer::RUN_TIMER;
-        case STATE_ROTATION_HOMING:
-            if (homingOf(axis(CGyrel::ROTATION_AXIS))->isHomingAttained()) {
-                owner->onAxisHomingAttained(CGyrel::ROTATION_AXIS);
-                owner->startRadiusHoming();
-                activateState(STATE_RADIUS_HOMING);
-            }
-            homingAttained = false;
-            return Zub::CAlarmTimer::RUN_TIMER;
-        case STATE_RADIUS_HOMING:
-            if (!axis(CGyrel::RADIUS_AXIS)->isTargetPosReached())
-                return Zub::CAlarmTimer::RUN_TIMER;
-            owner->onAxisHomingAttained(CGyrel::RADIUS_AXIS);
-            owner->onHomingAttained();
             activateState(STATE_IDLE);
-            homingAttained = true;
-            return Zub::CAlarmTimer::STOP_TIMER;
-        }
-        return Zub::CAlarmTimer::RUN_TIMER;
-    } catch (const std::exception& e) {
-        abandonSequence(e.what());
-    } catch (...) {
-        abandonSequence("Unknown exception");
-    }
-    return Zub::CAlarmTimer::STOP_TIMER;
+        });
 }
 
-void CGyrelPrivate::abandonSequence(const std::string& reason)
+bool CGyrelPrivate::homingStep()
 {
-    try {
-        CDeviceAcessGuard guard(owner);
+    LOG4CPLUS_INFO(owner->deviceLogger(), stateName(state));
+    switch (state) {
+    case STATE_IDLE:
+        return Zub::CAlarmTimer::STOP_TIMER;
+    case STATE_LIFT_HOMING:
+        if (homingOf(axis(CGyrel::LIFT_AXIS))->isHomingAttained()) {
+            owner->onAxisHomingAttained(CGyrel::LIFT_AXIS);
+            homingOf(axis(CGyrel::ROTATION_AXIS))->findHome();
+            activateState(STATE_ROTATION_HOMING);
+        }
         homingAttained = false;
+        return Zub::CAlarmTimer::RUN_TIMER;
+    case STATE_ROTATION_HOMING:
+        if (homingOf(axis(CGyrel::ROTATION_AXIS))->isHomingAttained()) {
+            owner->onAxisHomingAttained(CGyrel::ROTATION_AXIS);
+            owner->startRadiusHoming();
+            activateState(STATE_RADIUS_HOMING);
+        }
+        homingAttained = false;
+        return Zub::CAlarmTimer::RUN_TIMER;
+    case STATE_RADIUS_HOMING:
+        if (!axis(CGyrel::RADIUS_AXIS)->isTargetPosReached())
+            return Zub::CAlarmTimer::RUN_TIMER;
+        owner->onAxisHomingAttained(CGyrel::RADIUS_AXIS);
+        owner->onHomingAttained();
         activateState(STATE_IDLE);
-    } catch (...) {
-        // The lock itself failed: nothing ran, the state stays as it is.
+        homingAttained = true;
+        return Zub::CAlarmTimer::STOP_TIMER;
     }
-    LOG4CPLUS_ERROR(owner->deviceLogger(), "Homing of " << owner->getName() << " abandoned: " << reason);
+    return Zub::CAlarmTimer::RUN_TIMER;
 }
 
 // --- system ----------------------------------------------------------------

@@ -40,8 +40,8 @@ public:
     void activateState(eState next);
     // The axis by id; CDeviceAccessException 517 before configuration.
     IAxisInterface* axis(CGyrel::eAxisId id) const;
-    // Ends the sequence after a failed axis call on the timer thread.
-    void abandonSequence(const std::string& reason);
+    // One tick of the homing sequence, under the device lock.
+    bool homingStep();
 
     CGyrel* const owner;
     // Device properties 0 and 1; written without the device lock.

@@ -16,7 +16,6 @@
 #include <log4cplus/loggingmacros.h>
 
 #include <algorithm>
-#include <exception>
 #include <vector>
 
 namespace Orx {
@@ -73,8 +72,6 @@ public:
     void activateState(CMultiAxisSystem::eState next);
     void homingPriorityLevel();
     bool waitingAxesHomingAttained();
-    // Ends the sequence after a failed axis call on the timer thread.
-    void abandonSequence(const std::string& reason);
 
     CMultiAxisSystem* const owner;
     // Set by setProperties, read-only afterwards.
@@ -98,40 +95,24 @@ void CMultiAxisSystemPrivate::activateState(CMultiAxisSystem::eState next)
 
 bool CMultiAxisSystemPrivate::processAlarm(Zub::CAlarmTimer* timer)
 {
-    try {
-        CDeviceAcessGuard guard(owner);
-        // A tick that waited for the lock while a client stopped or restarted
-        // the sequence belongs to a run that is over.
-        if (!timer->isAlarmCurrent())
-            return Zub::CAlarmTimer::STOP_TIMER;
-        switch (state) {
-        case CMultiAxisSystem::STATE_IDLE:
-            return Zub::CAlarmTimer::STOP_TIMER;
-        case CMultiAxisSystem::STATE_HOMING_PRIORITY_LEVEL:
-            homingPriorityLevel();
+    return AxisSystemSupport::runHomingAlarm(
+        owner, timer,
+        [this] {
+            switch (state) {
+            case CMultiAxisSystem::STATE_IDLE:
+                return Zub::CAlarmTimer::STOP_TIMER;
+            case CMultiAxisSystem::STATE_HOMING_PRIORITY_LEVEL:
+                homingPriorityLevel();
+                return Zub::CAlarmTimer::RUN_TIMER;
+            case CMultiAxisSystem::STATE_WAITING_AXES_HOMNIG_ATTAINED:
+                return waitingAxesHomingAttained();
+            }
             return Zub::CAlarmTimer::RUN_TIMER;
-        case CMultiAxisSystem::STATE_WAITING_AXES_HOMNIG_ATTAINED:
-            return waitingAxesHomingAttained();
-        }
-        return Zub::CAlarmTimer::RUN_TIMER;
-    } catch (const std::exception& e) {
-        abandonSequence(e.what());
-    } catch (...) {
-        abandonSequence("Unknown exception");
-    }
-    return Zub::CAlarmTimer::STOP_TIMER;
-}
-
-void CMultiAxisSystemPrivate::abandonSequence(const std::string& reason)
-{
-    try {
-        CDeviceAcessGuard guard(owner);
-        homingAttained = false;
-        activateState(CMultiAxisSystem::STATE_IDLE);
-    } catch (...) {
-        // The lock itself failed: nothing ran, the state stays as it is.
-    }
-    LOG4CPLUS_ERROR(owner->deviceLogger(), "Homing of " << owner->getName() << " abandoned: " << reason);
+        },
+        [this] {
+            homingAttained = false;
+            activateState(CMultiAxisSystem::STATE_IDLE);
+        });
 }
 
 void CMultiAxisSystemPrivate::homingPriorityLevel()

@@ -3,6 +3,7 @@
 // alarm that blocks on a device lock the test holds.
 #pragma once
 
+#include "orlix/common/Exceptions.h"
 #include "tests/support/EnvironmentFixture.h"
 #include "tests/support/FakeAxis.h"
 #include "tests/support/WaitFor.h"
@@ -10,6 +11,7 @@
 
 #include <boost/property_tree/ptree.hpp>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -38,6 +40,17 @@ inline std::unique_ptr<OrxTest::CFakeAxis> makeAxis(const std::string& name, con
 inline boost::property_tree::ptree entry(const std::string& body)
 {
     return OrxTest::parseXml("<Device>" + body + "</Device>").get_child("Device");
+}
+
+// The code of the CDeviceAccessException that call throws, 0 when none.
+inline int errorCodeOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const Orx::CDeviceAccessException& e) {
+        return e.getErrorCode();
+    }
+    return 0;
 }
 
 // True once an alarm handler holds the process-wide alarm lock, as a tick

@@ -19,6 +19,7 @@
 namespace {
 
 using AxisSystemTest::entry;
+using AxisSystemTest::errorCodeOf;
 using AxisSystemTest::makeAxis;
 using Orx::CGyrel360;
 using Orx::CGyrel360Control;
@@ -35,16 +36,6 @@ const std::chrono::milliseconds kLong(10000);
 constexpr double kPi = 3.141592653589793;
 // Rotation counts a turn: 0.1 millidegree a count.
 constexpr int kTurn = 3600000;
-
-int errorCodeOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const Orx::CDeviceAccessException& e) {
-        return e.getErrorCode();
-    }
-    return 0;
-}
 
 class Gyrel360Test : public ::testing::Test
 {

@@ -18,6 +18,7 @@
 namespace {
 
 using AxisSystemTest::entry;
+using AxisSystemTest::errorCodeOf;
 using AxisSystemTest::makeAxis;
 using Orx::CGyrel;
 using Orx::CPoint;
@@ -35,16 +36,6 @@ std::unique_ptr<CGyrel> makeGyrel(const std::string& name, double jibLength)
                                "<LiftAxis>Lift</LiftAxis><JibLength>" +
                                std::to_string(jibLength) + "</JibLength>"));
     return gyrel;
-}
-
-int errorCodeOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const Orx::CDeviceAccessException& e) {
-        return e.getErrorCode();
-    }
-    return 0;
 }
 
 class GyrelTest : public ::testing::Test

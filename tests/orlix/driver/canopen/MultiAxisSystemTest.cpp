@@ -19,6 +19,7 @@
 namespace {
 
 using AxisSystemTest::entry;
+using AxisSystemTest::errorCodeOf;
 using AxisSystemTest::makeAxis;
 using Orx::CMultiAxisSystem;
 using OrxTest::CFakeAxis;
@@ -183,22 +184,10 @@ TEST_F(MultiAxisSystemTest, SpeedFactorOutsideItsRangeIsRefusedBeforeAnyMove)
     build({0, 0});
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    for (double factor : {0.0, -0.5, 1.0011, nan, inf}) {
-        try {
-            system->moveToPositionXY(Orx::CPoint(1, 1), factor);
-            ADD_FAILURE() << factor;
-        } catch (const Orx::CDeviceAccessException& e) {
-            EXPECT_EQ(22, e.getErrorCode()) << factor;
-        }
-    }
-    for (const Orx::CPoint& target : {Orx::CPoint(nan, 1), Orx::CPoint(1, inf)}) {
-        try {
-            system->moveToPositionXY(target, 1.0);
-            ADD_FAILURE();
-        } catch (const Orx::CDeviceAccessException& e) {
-            EXPECT_EQ(22, e.getErrorCode());
-        }
-    }
+    for (double factor : {0.0, -0.5, 1.0011, nan, inf})
+        EXPECT_EQ(22, errorCodeOf([&] { system->moveToPositionXY(Orx::CPoint(1, 1), factor); })) << factor;
+    for (const Orx::CPoint& target : {Orx::CPoint(nan, 1), Orx::CPoint(1, inf)})
+        EXPECT_EQ(22, errorCodeOf([&] { system->moveToPositionXY(target, 1.0); }));
     EXPECT_TRUE(axes[0]->commands().empty());
     EXPECT_TRUE(axes[1]->commands().empty());
 
