@@ -7,6 +7,7 @@
 #include "orlix/core/ICANControllerFactory.h"
 #include "orlix/core/IDeviceFactory.h"
 #include "orlix/device/pump/SyringePumpWithDriveFactory.h"
+#include "orlix/driver/canopen/Axis/AxisCANopenDS402.h"
 #include "orlix/driver/canopen/Bus/CANControllerFactories.h"
 #include "orlix/driver/canopen/Bus/ParloCANopenBusFactory.h"
 
@@ -26,6 +27,8 @@ void RegisterCANopenFactories::operator()() const
     environment->getBusFactoryRegistry().put(std::make_shared<CParloCANopenBusFactory>());
 
     CFactoryRegistry<IDeviceFactory>& devices = environment->getDeviceFactoryRegistry();
+    // CiA 402 axes.
+    devices.put(std::make_shared<CAxisCANopenDS402Factory>());
     devices.put(std::make_shared<CSyringePumpWithDriveFactory>());
 
     CFactoryRegistry<ICANControllerFactory>& controllers = environment->getCANControllerFactoryRegistry();
