@@ -8,6 +8,7 @@
 #include "orlix/core/IDeviceFactory.h"
 #include "orlix/device/pump/SyringePumpWithDriveFactory.h"
 #include "orlix/driver/canopen/Axis/AxisCANopenDS402.h"
+#include "orlix/driver/canopen/Encoder/EncoderCANopenDS406.h"
 #include "orlix/driver/canopen/Bus/CANControllerFactories.h"
 #include "orlix/driver/canopen/Bus/ParloCANopenBusFactory.h"
 
@@ -30,6 +31,8 @@ void RegisterCANopenFactories::operator()() const
     // CiA 402 axes.
     devices.put(std::make_shared<CAxisCANopenDS402Factory>());
     devices.put(std::make_shared<CSyringePumpWithDriveFactory>());
+    // CiA 406 encoders.
+    devices.put(std::make_shared<CEncoderCANopenDS406Factory>());
 
     CFactoryRegistry<ICANControllerFactory>& controllers = environment->getCANControllerFactoryRegistry();
     controllers.put(std::make_shared<CVci3CANControllerFactory>());

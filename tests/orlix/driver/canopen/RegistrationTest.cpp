@@ -33,7 +33,9 @@ protected:
 const char* const kRegistered[] = {"Orx::CParloCANopenBus",
                                    // CiA 402 axes
                                    "Orx::CAxisCANopenDS402",
-                                   "Orx::CSyringePump", "Zub::CVci3CanController",
+                                   "Orx::CSyringePump",
+                                   // CiA 406 encoders
+                                   "Orx::CEncoderCANopenDS406", "Zub::CVci3CanController",
                                    "Zub::CSystecUsbCanController"};
 
 TEST_F(RegistrationTest, OneEmissionRegistersTheBusDeviceAndControllerFactories)
