@@ -8,6 +8,7 @@
 #include "orlix/core/IDeviceFactory.h"
 #include "orlix/device/pump/SyringePumpWithDriveFactory.h"
 #include "orlix/driver/canopen/Axis/AxisCANopenDS402.h"
+#include "orlix/driver/canopen/Axis/EposAxis.h"
 #include "orlix/driver/canopen/Encoder/EncoderCANopenDS406.h"
 #include "orlix/driver/canopen/Bus/CANControllerFactories.h"
 #include "orlix/driver/canopen/Bus/ParloCANopenBusFactory.h"
@@ -30,6 +31,7 @@ void RegisterCANopenFactories::operator()() const
     CFactoryRegistry<IDeviceFactory>& devices = environment->getDeviceFactoryRegistry();
     // CiA 402 axes.
     devices.put(std::make_shared<CAxisCANopenDS402Factory>());
+    devices.put(std::make_shared<CEposAxisFactory>());
     devices.put(std::make_shared<CSyringePumpWithDriveFactory>());
     // CiA 406 encoders.
     devices.put(std::make_shared<CEncoderCANopenDS406Factory>());

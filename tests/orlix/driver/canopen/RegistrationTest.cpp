@@ -33,6 +33,7 @@ protected:
 const char* const kRegistered[] = {"Orx::CParloCANopenBus",
                                    // CiA 402 axes
                                    "Orx::CAxisCANopenDS402",
+                                   "Orx::CEposAxis",
                                    "Orx::CSyringePump",
                                    // CiA 406 encoders
                                    "Orx::CEncoderCANopenDS406", "Zub::CVci3CanController",
