@@ -34,6 +34,9 @@ const char* const kRegistered[] = {"Orx::CParloCANopenBus",
                                    // CiA 402 axes
                                    "Orx::CAxisCANopenDS402",
                                    "Orx::CEposAxis",
+                                   "Orx::CEpos4Axis",
+                                   // Elmo axes
+                                   "Orx::CElmoAxis",
                                    "Orx::CSyringePump",
                                    // CiA 406 encoders
                                    "Orx::CEncoderCANopenDS406", "Zub::CVci3CanController",
