@@ -11,6 +11,8 @@
 #include "orlix/driver/canopen/Axis/ElmoAxis.h"
 #include "orlix/driver/canopen/Axis/Epos4Axis.h"
 #include "orlix/driver/canopen/Axis/EposAxis.h"
+#include "orlix/driver/canopen/Axis/SmcAxis.h"
+#include "orlix/driver/canopen/Axis/TmcmAxis.h"
 #include "orlix/driver/canopen/Encoder/EncoderCANopenDS406.h"
 #include "orlix/driver/canopen/Bus/CANControllerFactories.h"
 #include "orlix/driver/canopen/Bus/ParloCANopenBusFactory.h"
@@ -35,6 +37,9 @@ void RegisterCANopenFactories::operator()() const
     devices.put(std::make_shared<CAxisCANopenDS402Factory>());
     devices.put(std::make_shared<CEposAxisFactory>());
     devices.put(std::make_shared<CEpos4AxisFactory>());
+    devices.put(std::make_shared<CTmcmAxisFactory>());
+    // Nanotec SMC axes.
+    devices.put(std::make_shared<CSmcAxisFactory>());
     // Elmo axes.
     devices.put(std::make_shared<CElmoAxisFactory>());
     devices.put(std::make_shared<CSyringePumpWithDriveFactory>());

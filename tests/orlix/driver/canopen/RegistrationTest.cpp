@@ -35,6 +35,9 @@ const char* const kRegistered[] = {"Orx::CParloCANopenBus",
                                    "Orx::CAxisCANopenDS402",
                                    "Orx::CEposAxis",
                                    "Orx::CEpos4Axis",
+                                   "Orx::CTmcmAxis",
+                                   // Nanotec SMC axes
+                                   "Orx::CSmcAxis",
                                    // Elmo axes
                                    "Orx::CElmoAxis",
                                    "Orx::CSyringePump",
