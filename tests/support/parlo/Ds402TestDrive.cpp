@@ -146,7 +146,8 @@ void CDs402TestDrive::addLogicalDeviceObjects(unsigned char logicalDevice)
         addPlainEntry(static_cast<unsigned short>(HOMING_METHOD + shift), 0, CANOPEN_INTEGER8, 1);
         for (unsigned short index : Indexes{TARGET_POSITION, POSITION_ACTUAL, HOME_OFFSET})
             addPlainEntry(static_cast<unsigned short>(index + shift), 0, CANOPEN_INTEGER32);
-        addPlainEntry(static_cast<unsigned short>(0x6081 + shift), 0, CANOPEN_UNSIGNED32);
+        for (unsigned short index : Indexes{0x6081, 0x6083, 0x6084})
+            addPlainEntry(static_cast<unsigned short>(index + shift), 0, CANOPEN_UNSIGNED32);
         addPlainEntry(static_cast<unsigned short>(SUPPORTED_MODES + shift), 0, CANOPEN_UNSIGNED32,
                       MODES_PP | MODES_HM);
     }
