@@ -7,7 +7,14 @@
 #include "orlix/core/ICANControllerFactory.h"
 #include "orlix/core/IDeviceFactory.h"
 #include "orlix/device/pump/SyringePumpWithDriveFactory.h"
+#include "orlix/driver/canopen/Axis/AxisCANopenDS402.h"
+#include "orlix/driver/canopen/Axis/ElmoAxis.h"
+#include "orlix/driver/canopen/Axis/Epos4Axis.h"
+#include "orlix/driver/canopen/Axis/EposAxis.h"
+#include "orlix/driver/canopen/Axis/SmcAxis.h"
+#include "orlix/driver/canopen/Axis/TmcmAxis.h"
 #include "orlix/driver/canopen/AxisSystem/AxisSystemFactories.h"
+#include "orlix/driver/canopen/Encoder/EncoderCANopenDS406.h"
 #include "orlix/driver/canopen/Bus/CANControllerFactories.h"
 #include "orlix/driver/canopen/Bus/ParloCANopenBusFactory.h"
 
@@ -27,11 +34,22 @@ void RegisterCANopenFactories::operator()() const
     environment->getBusFactoryRegistry().put(std::make_shared<CParloCANopenBusFactory>());
 
     CFactoryRegistry<IDeviceFactory>& devices = environment->getDeviceFactoryRegistry();
+    // CiA 402 axes.
+    devices.put(std::make_shared<CAxisCANopenDS402Factory>());
+    devices.put(std::make_shared<CEposAxisFactory>());
+    devices.put(std::make_shared<CEpos4AxisFactory>());
+    devices.put(std::make_shared<CTmcmAxisFactory>());
     // Axis systems.
     devices.put(std::make_shared<CGyrelFactory>());
     devices.put(std::make_shared<CGyrel360Factory>());
     devices.put(std::make_shared<CMultiAxisSystemFactory>());
+    // Nanotec SMC axes.
+    devices.put(std::make_shared<CSmcAxisFactory>());
+    // Elmo axes.
+    devices.put(std::make_shared<CElmoAxisFactory>());
     devices.put(std::make_shared<CSyringePumpWithDriveFactory>());
+    // CiA 406 encoders.
+    devices.put(std::make_shared<CEncoderCANopenDS406Factory>());
 
     CFactoryRegistry<ICANControllerFactory>& controllers = environment->getCANControllerFactoryRegistry();
     controllers.put(std::make_shared<CVci3CANControllerFactory>());

@@ -30,7 +30,19 @@ protected:
     Zub::ICANController* createObjectImpl(const boost::property_tree::ptree&) override { return nullptr; }
 };
 
-const char* const kRegistered[] = {"Orx::CParloCANopenBus", "Orx::CSyringePump", "Zub::CVci3CanController",
+const char* const kRegistered[] = {"Orx::CParloCANopenBus",
+                                   // CiA 402 axes
+                                   "Orx::CAxisCANopenDS402",
+                                   "Orx::CEposAxis",
+                                   "Orx::CEpos4Axis",
+                                   "Orx::CTmcmAxis",
+                                   // Nanotec SMC axes
+                                   "Orx::CSmcAxis",
+                                   // Elmo axes
+                                   "Orx::CElmoAxis",
+                                   "Orx::CSyringePump",
+                                   // CiA 406 encoders
+                                   "Orx::CEncoderCANopenDS406", "Zub::CVci3CanController",
                                    "Zub::CSystecUsbCanController"};
 
 TEST_F(RegistrationTest, OneEmissionRegistersTheBusDeviceAndControllerFactories)
