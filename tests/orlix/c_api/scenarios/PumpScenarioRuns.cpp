@@ -108,12 +108,31 @@ void addVantisRuns(std::vector<SScenarioRun>& runs)
     runs.push_back(noFolder);
 }
 
+void addDuofluxRuns(std::vector<SScenarioRun>& runs)
+{
+    SScenarioRun shipped;
+    shipped.name = "scenario_duoflux";
+    shipped.program = "scenario_duoflux";
+    shipped.out = {"Running 11 test cases...",
+                   number("MaxRefilFlow: "),
+                   number("MaxDuofluxRate: "),
+                   number("Starting flow with flow rate: "),
+                   number("Starting flow with flow rate: "),
+                   number("MaxRefilFlow: "),
+                   number("MaxDuofluxRate: ")};
+    shipped.ignoredOut = {number("Current flow rate: ") + "  Remaining seconds: [0-9]+",
+                          number("Dosed volume: ") + number(" Target volume: ")};
+    shipped.err = {"", kNoErrors};
+    runs.push_back(shipped);
+}
+
 } // namespace
 
 std::vector<SScenarioRun> pumpScenarioRuns()
 {
     std::vector<SScenarioRun> runs;
     addVantisRuns(runs);
+    addDuofluxRuns(runs);
     return runs;
 }
 
