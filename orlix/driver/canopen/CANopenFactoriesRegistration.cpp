@@ -9,6 +9,7 @@
 #include "orlix/device/pump/SyringePumpWithDriveFactory.h"
 #include "orlix/driver/canopen/Bus/CANControllerFactories.h"
 #include "orlix/driver/canopen/Bus/ParloCANopenBusFactory.h"
+#include "orlix/driver/canopen/Pump/Vantis4SimAxisFactory.h"
 
 #include <log4cplus/loggingmacros.h>
 
@@ -26,6 +27,7 @@ void RegisterCANopenFactories::operator()() const
     environment->getBusFactoryRegistry().put(std::make_shared<CParloCANopenBusFactory>());
 
     CFactoryRegistry<IDeviceFactory>& devices = environment->getDeviceFactoryRegistry();
+    devices.put(std::make_shared<CVantis4SimAxisFactory>());
     devices.put(std::make_shared<CSyringePumpWithDriveFactory>());
 
     CFactoryRegistry<ICANControllerFactory>& controllers = environment->getCANControllerFactoryRegistry();

@@ -30,7 +30,10 @@ protected:
     Zub::ICANController* createObjectImpl(const boost::property_tree::ptree&) override { return nullptr; }
 };
 
-const char* const kRegistered[] = {"Orx::CParloCANopenBus", "Orx::CSyringePump", "Zub::CVci3CanController",
+const char* const kRegistered[] = {"Orx::CParloCANopenBus",
+                                   // pump axes
+                                   "Orx::CVantis4SimAxis",
+                                   "Orx::CSyringePump", "Zub::CVci3CanController",
                                    "Zub::CSystecUsbCanController"};
 
 TEST_F(RegistrationTest, OneEmissionRegistersTheBusDeviceAndControllerFactories)
