@@ -10,6 +10,7 @@
 #include "orlix/driver/canopen/Bus/CANControllerFactories.h"
 #include "orlix/driver/canopen/Bus/ParloCANopenBusFactory.h"
 #include "orlix/driver/canopen/Pump/Vantis4SimAxisFactory.h"
+#include "orlix/driver/canopen/Pump/VantisSimAxis.h"
 
 #include <log4cplus/loggingmacros.h>
 
@@ -28,6 +29,7 @@ void RegisterCANopenFactories::operator()() const
 
     CFactoryRegistry<IDeviceFactory>& devices = environment->getDeviceFactoryRegistry();
     devices.put(std::make_shared<CVantis4SimAxisFactory>());
+    devices.put(std::make_shared<CVantisSimAxisFactory>());
     devices.put(std::make_shared<CSyringePumpWithDriveFactory>());
 
     CFactoryRegistry<ICANControllerFactory>& controllers = environment->getCANControllerFactoryRegistry();
