@@ -9,6 +9,7 @@
 #include "orlix/device/pump/SyringePumpWithDriveFactory.h"
 #include "orlix/driver/canopen/Bus/CANControllerFactories.h"
 #include "orlix/driver/canopen/Bus/ParloCANopenBusFactory.h"
+#include "orlix/driver/canopen/Pump/Vantis2XLSimAxis.h"
 #include "orlix/driver/canopen/Pump/Vantis4SimAxisFactory.h"
 #include "orlix/driver/canopen/Pump/VantisSimAxis.h"
 
@@ -30,6 +31,7 @@ void RegisterCANopenFactories::operator()() const
     CFactoryRegistry<IDeviceFactory>& devices = environment->getDeviceFactoryRegistry();
     devices.put(std::make_shared<CVantis4SimAxisFactory>());
     devices.put(std::make_shared<CVantisSimAxisFactory>());
+    devices.put(std::make_shared<CVantis2XLSimAxisFactory>());
     devices.put(std::make_shared<CSyringePumpWithDriveFactory>());
 
     CFactoryRegistry<ICANControllerFactory>& controllers = environment->getCANControllerFactoryRegistry();

@@ -32,7 +32,7 @@ protected:
 
 const char* const kRegistered[] = {"Orx::CParloCANopenBus",
                                    // pump axes
-                                   "Orx::CVantis4SimAxis", "Vantis::CVantisSimAxis",
+                                   "Orx::CVantis4SimAxis", "Vantis::CVantisSimAxis", "Orx::CVantis2XLSimAxis",
                                    "Orx::CSyringePump", "Zub::CVci3CanController",
                                    "Zub::CSystecUsbCanController"};
 
