@@ -11,6 +11,7 @@
 #include "orlix/driver/canopen/Bus/ParloCANopenBusFactory.h"
 #include "orlix/driver/canopen/Pump/Vantis2XLSimAxis.h"
 #include "orlix/driver/canopen/Pump/Vantis4SimAxisFactory.h"
+#include "orlix/driver/canopen/Pump/VantisEposSyringePump.h"
 #include "orlix/driver/canopen/Pump/VantisSimAxis.h"
 
 #include <log4cplus/loggingmacros.h>
@@ -33,6 +34,7 @@ void RegisterCANopenFactories::operator()() const
     devices.put(std::make_shared<CVantisSimAxisFactory>());
     devices.put(std::make_shared<CVantis2XLSimAxisFactory>());
     devices.put(std::make_shared<CSyringePumpWithDriveFactory>());
+    devices.put(std::make_shared<CVantisEposSyringePumpFactory>());
 
     CFactoryRegistry<ICANControllerFactory>& controllers = environment->getCANControllerFactoryRegistry();
     controllers.put(std::make_shared<CVci3CANControllerFactory>());

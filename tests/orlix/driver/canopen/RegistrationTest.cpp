@@ -33,7 +33,7 @@ protected:
 const char* const kRegistered[] = {"Orx::CParloCANopenBus",
                                    // pump axes
                                    "Orx::CVantis4SimAxis", "Vantis::CVantisSimAxis", "Orx::CVantis2XLSimAxis",
-                                   "Orx::CSyringePump", "Zub::CVci3CanController",
+                                   "Orx::CSyringePump", "Orx::CVantisEposSyringePump", "Zub::CVci3CanController",
                                    "Zub::CSystecUsbCanController"};
 
 TEST_F(RegistrationTest, OneEmissionRegistersTheBusDeviceAndControllerFactories)
