@@ -31,9 +31,13 @@ protected:
 };
 
 const char* const kRegistered[] = {"Orx::CParloCANopenBus",
+                                   // CiA 402 axes
+                                   "Orx::CAxisCANopenDS402",
                                    // pump axes
                                    "Orx::CVantis4SimAxis", "Vantis::CVantisSimAxis", "Orx::CVantis2XLSimAxis",
-                                   "Orx::CSyringePump", "Orx::CVantisEposSyringePump", "Zub::CVci3CanController",
+                                   "Orx::CSyringePump", "Orx::CVantisEposSyringePump",
+                                   // CiA 406 encoders
+                                   "Orx::CEncoderCANopenDS406", "Zub::CVci3CanController",
                                    "Zub::CSystecUsbCanController"};
 
 TEST_F(RegistrationTest, OneEmissionRegistersTheBusDeviceAndControllerFactories)
