@@ -11,6 +11,7 @@
 #include "orlix/driver/canopen/Encoder/EncoderCANopenDS406.h"
 #include "orlix/driver/canopen/Bus/CANControllerFactories.h"
 #include "orlix/driver/canopen/Bus/ParloCANopenBusFactory.h"
+#include "orlix/driver/canopen/Pump/SmcPeristalticPump.h"
 #include "orlix/driver/canopen/Pump/Vantis2XLSimAxis.h"
 #include "orlix/driver/canopen/Pump/Vantis4SimAxisFactory.h"
 #include "orlix/driver/canopen/Pump/VantisEposSyringePump.h"
@@ -38,6 +39,7 @@ void RegisterCANopenFactories::operator()() const
     devices.put(std::make_shared<CVantis4SimAxisFactory>());
     devices.put(std::make_shared<CVantisSimAxisFactory>());
     devices.put(std::make_shared<CVantis2XLSimAxisFactory>());
+    devices.put(std::make_shared<CSmcPeristalticPumpFactory>());
     devices.put(std::make_shared<CSyringePumpWithDriveFactory>());
     devices.put(std::make_shared<CVantisEposSyringePumpFactory>());
     // CiA 406 encoders.

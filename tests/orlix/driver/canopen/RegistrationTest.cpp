@@ -35,6 +35,7 @@ const char* const kRegistered[] = {"Orx::CParloCANopenBus",
                                    "Orx::CAxisCANopenDS402",
                                    // pump axes
                                    "Orx::CVantis4SimAxis", "Vantis::CVantisSimAxis", "Orx::CVantis2XLSimAxis",
+                                   "Orx::CSmcPeristalticPump",
                                    "Orx::CSyringePump", "Orx::CVantisEposSyringePump",
                                    // CiA 406 encoders
                                    "Orx::CEncoderCANopenDS406", "Zub::CVci3CanController",
