@@ -101,12 +101,8 @@ TEST_P(ScenarioRun, Report)
     expectLines("stderr", result.err, run.err, {}, true);
 }
 
-std::string nameOf(const ::testing::TestParamInfo<SScenarioRun>& info)
-{
-    return info.param.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Pump, ScenarioRun, ::testing::ValuesIn(pumpScenarioRuns()), nameOf);
+// Listed as "Scenario/ScenarioRun.Report/<run name>" (PrintTo gives the name).
+INSTANTIATE_TEST_SUITE_P(Scenario, ScenarioRun, ::testing::ValuesIn(pumpScenarioRuns()));
 
 } // namespace
 } // namespace OrxTest
