@@ -17,6 +17,11 @@
 #include "orlix/driver/canopen/Encoder/EncoderCANopenDS406.h"
 #include "orlix/driver/canopen/Bus/CANControllerFactories.h"
 #include "orlix/driver/canopen/Bus/ParloCANopenBusFactory.h"
+#include "orlix/driver/canopen/Pump/SmcPeristalticPump.h"
+#include "orlix/driver/canopen/Pump/Vantis2XLSimAxis.h"
+#include "orlix/driver/canopen/Pump/Vantis4SimAxisFactory.h"
+#include "orlix/driver/canopen/Pump/VantisEposSyringePump.h"
+#include "orlix/driver/canopen/Pump/VantisSimAxis.h"
 
 #include <log4cplus/loggingmacros.h>
 
@@ -43,11 +48,17 @@ void RegisterCANopenFactories::operator()() const
     devices.put(std::make_shared<CGyrelFactory>());
     devices.put(std::make_shared<CGyrel360Factory>());
     devices.put(std::make_shared<CMultiAxisSystemFactory>());
-    // Nanotec SMC axes.
+    // Pump axes.
+    devices.put(std::make_shared<CVantis4SimAxisFactory>());
+    devices.put(std::make_shared<CVantisSimAxisFactory>());
+    devices.put(std::make_shared<CVantis2XLSimAxisFactory>());
+    // Nanotec SMC axes and the peristaltic pump on them.
     devices.put(std::make_shared<CSmcAxisFactory>());
+    devices.put(std::make_shared<CSmcPeristalticPumpFactory>());
     // Elmo axes.
     devices.put(std::make_shared<CElmoAxisFactory>());
     devices.put(std::make_shared<CSyringePumpWithDriveFactory>());
+    devices.put(std::make_shared<CVantisEposSyringePumpFactory>());
     // CiA 406 encoders.
     devices.put(std::make_shared<CEncoderCANopenDS406Factory>());
 

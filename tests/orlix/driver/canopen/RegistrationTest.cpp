@@ -36,11 +36,16 @@ const char* const kRegistered[] = {"Orx::CParloCANopenBus",
                                    "Orx::CEposAxis",
                                    "Orx::CEpos4Axis",
                                    "Orx::CTmcmAxis",
+                                   // axis systems
+                                   "Orx::CGyrel", "Orx::CGyrel360", "Orx::CMultiAxisSystem",
                                    // Nanotec SMC axes
                                    "Orx::CSmcAxis",
                                    // Elmo axes
                                    "Orx::CElmoAxis",
-                                   "Orx::CSyringePump",
+                                   // pump axes
+                                   "Orx::CVantis4SimAxis", "Vantis::CVantisSimAxis", "Orx::CVantis2XLSimAxis",
+                                   "Orx::CSmcPeristalticPump",
+                                   "Orx::CSyringePump", "Orx::CVantisEposSyringePump",
                                    // CiA 406 encoders
                                    "Orx::CEncoderCANopenDS406", "Zub::CVci3CanController",
                                    "Zub::CSystecUsbCanController"};
