@@ -8,6 +8,7 @@
 #include "orlix/core/IDeviceFactory.h"
 #include "orlix/device/pump/SyringePumpWithDriveFactory.h"
 #include "orlix/driver/canopen/Axis/AxisCANopenDS402.h"
+#include "orlix/driver/canopen/Axis/EposAxis.h"
 #include "orlix/driver/canopen/Encoder/EncoderCANopenDS406.h"
 #include "orlix/driver/canopen/Bus/CANControllerFactories.h"
 #include "orlix/driver/canopen/Bus/ParloCANopenBusFactory.h"
@@ -35,6 +36,7 @@ void RegisterCANopenFactories::operator()() const
     CFactoryRegistry<IDeviceFactory>& devices = environment->getDeviceFactoryRegistry();
     // CiA 402 axes.
     devices.put(std::make_shared<CAxisCANopenDS402Factory>());
+    devices.put(std::make_shared<CEposAxisFactory>());
     // Pump axes.
     devices.put(std::make_shared<CVantis4SimAxisFactory>());
     devices.put(std::make_shared<CVantisSimAxisFactory>());

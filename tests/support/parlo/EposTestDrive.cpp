@@ -64,6 +64,8 @@ void CEposTestDrive::addEposObjects(unsigned char pulseNumberBytes)
     };
     count(0x2071, 4);
     addPlainEntry(0x2071, 1, CANOPEN_UNSIGNED16);
+    // Function mask of the inputs; the axis reads it at connect.
+    addPlainEntry(0x2071, 2, CANOPEN_UNSIGNED16);
     addPlainEntry(0x2071, 4, CANOPEN_UNSIGNED16, 0xFFFF);
     count(0x2078, 1);
     addPlainEntry(0x2078, 1, CANOPEN_UNSIGNED16);
@@ -88,6 +90,11 @@ void CEposTestDrive::addEposObjects(unsigned char pulseNumberBytes)
     for (unsigned char sub = 1; sub <= 4; ++sub)
         addPlainEntry(0x200C, sub, CANOPEN_UNSIGNED32);
     addPlainEntry(0x2081, 0, CANOPEN_INTEGER32);
+    // Maximum profile velocity and the velocity and acceleration notation
+    // indices, read when an axis takes its configuration from the drive.
+    addPlainEntry(0x607F, 0, CANOPEN_UNSIGNED32);
+    addPlainEntry(0x608B, 0, CANOPEN_INTEGER8);
+    addPlainEntry(0x608D, 0, CANOPEN_INTEGER8);
 }
 
 void CEposTestDrive::addFirmwareTarget()

@@ -33,6 +33,7 @@ protected:
 const char* const kRegistered[] = {"Orx::CParloCANopenBus",
                                    // CiA 402 axes
                                    "Orx::CAxisCANopenDS402",
+                                   "Orx::CEposAxis",
                                    // pump axes
                                    "Orx::CVantis4SimAxis", "Vantis::CVantisSimAxis", "Orx::CVantis2XLSimAxis",
                                    "Orx::CSmcPeristalticPump",
