@@ -15,6 +15,7 @@
 #include "orlix/driver/canopen/Pump/SmcPeristalticPump.h"
 #include "orlix/driver/canopen/Pump/Vantis2XLSimAxis.h"
 #include "orlix/driver/canopen/Pump/Vantis4SimAxisFactory.h"
+#include "orlix/driver/canopen/Pump/VantisAxis.h"
 #include "orlix/driver/canopen/Pump/VantisEposSyringePump.h"
 #include "orlix/driver/canopen/Pump/VantisSimAxis.h"
 
@@ -38,6 +39,7 @@ void RegisterCANopenFactories::operator()() const
     devices.put(std::make_shared<CAxisCANopenDS402Factory>());
     devices.put(std::make_shared<CEposAxisFactory>());
     // Pump axes.
+    devices.put(std::make_shared<CVantisAxisFactory>());
     devices.put(std::make_shared<CVantis4SimAxisFactory>());
     devices.put(std::make_shared<CVantisSimAxisFactory>());
     devices.put(std::make_shared<CVantis2XLSimAxisFactory>());

@@ -35,7 +35,7 @@ const char* const kRegistered[] = {"Orx::CParloCANopenBus",
                                    "Orx::CAxisCANopenDS402",
                                    "Orx::CEposAxis",
                                    // pump axes
-                                   "Orx::CVantis4SimAxis", "Vantis::CVantisSimAxis", "Orx::CVantis2XLSimAxis",
+                                   "Vantis::CVantisAxis", "Orx::CVantis4SimAxis", "Vantis::CVantisSimAxis", "Orx::CVantis2XLSimAxis",
                                    "Orx::CSmcPeristalticPump",
                                    "Orx::CSyringePump", "Orx::CVantisEposSyringePump",
                                    // CiA 406 encoders

@@ -3,6 +3,7 @@
 // dose, force monitoring caps and guards, a 2VI task runs to its end.
 #include "orlix/core/BremaEnvironmentConfigurator.h"
 #include "orlix/core/Environment.h"
+#include "orlix/core/IBus.h"
 #include "orlix/device/RegisterDevicePlugin.h"
 #include "orlix/device/axis/IAxisInterface.h"
 #include "orlix/device/pump/PeristalticPump.h"
@@ -48,6 +49,9 @@ TEST_F(SimPumpAxesConfiguration, TheDevicesAreBuiltOnTheirSimulatedTypes)
     ASSERT_NE(nullptr, classic);
     EXPECT_DOUBLE_EQ(-2013234.0, classic->toDevicePosition(classic->minPosition()));
     EXPECT_NE(nullptr, dynamic_cast<Orx::CVantisEposSyringePump*>(pump("ClassicPump")));
+    auto* marked = dynamic_cast<Orx::CVantisSimAxis*>(axis("ClassicAxis2"));
+    ASSERT_NE(nullptr, marked);
+    EXPECT_EQ("SimulatedBus", marked->getBus()->getName());
     EXPECT_NE(nullptr, dynamic_cast<Orx::CVantis2XLSimAxis*>(axis("XLAxis")));
     // Marked "Simulated": the device layer's peristaltic pump.
     EXPECT_NE(nullptr, dynamic_cast<Orx::CPeristalticPump*>(pump("Peristaltic")));
