@@ -8,6 +8,8 @@
 #include "orlix/core/IDeviceFactory.h"
 #include "orlix/device/pump/SyringePumpWithDriveFactory.h"
 #include "orlix/driver/canopen/Axis/AxisCANopenDS402.h"
+#include "orlix/driver/canopen/Axis/ElmoAxis.h"
+#include "orlix/driver/canopen/Axis/Epos4Axis.h"
 #include "orlix/driver/canopen/Axis/EposAxis.h"
 #include "orlix/driver/canopen/Encoder/EncoderCANopenDS406.h"
 #include "orlix/driver/canopen/Bus/CANControllerFactories.h"
@@ -38,12 +40,15 @@ void RegisterCANopenFactories::operator()() const
     // CiA 402 axes.
     devices.put(std::make_shared<CAxisCANopenDS402Factory>());
     devices.put(std::make_shared<CEposAxisFactory>());
+    devices.put(std::make_shared<CEpos4AxisFactory>());
     // Pump axes.
     devices.put(std::make_shared<CVantisAxisFactory>());
     devices.put(std::make_shared<CVantis4SimAxisFactory>());
     devices.put(std::make_shared<CVantisSimAxisFactory>());
     devices.put(std::make_shared<CVantis2XLSimAxisFactory>());
     devices.put(std::make_shared<CSmcPeristalticPumpFactory>());
+    // Elmo axes.
+    devices.put(std::make_shared<CElmoAxisFactory>());
     devices.put(std::make_shared<CSyringePumpWithDriveFactory>());
     devices.put(std::make_shared<CVantisEposSyringePumpFactory>());
     // CiA 406 encoders.

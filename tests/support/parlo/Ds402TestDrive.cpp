@@ -123,6 +123,10 @@ void CDs402TestDrive::addDriveObjects()
     addConstObjDicEntry(0x20FC, 0, 2, CANOPEN_UNSIGNED8, ENDIAN_CANOPEN, OBJDIC_ACCESS_CONST);
     addPlainEntry(0x20FC, 1, CANOPEN_UNSIGNED16);
     addPlainEntry(0x20FC, 2, CANOPEN_UNSIGNED16);
+    // Elmo analog inputs.
+    addConstObjDicEntry(0x2205, 0, 2, CANOPEN_UNSIGNED8, ENDIAN_CANOPEN, OBJDIC_ACCESS_CONST);
+    addPlainEntry(0x2205, 1, CANOPEN_INTEGER16);
+    addPlainEntry(0x2205, 2, CANOPEN_INTEGER16);
 }
 
 void CDs402TestDrive::addLogicalDeviceObjects(unsigned char logicalDevice)

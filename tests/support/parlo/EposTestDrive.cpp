@@ -214,6 +214,13 @@ CEpos4TestDrive::CEpos4TestDrive(unsigned char nodeId)
         addPlainEntry(0x210C, sub, CANOPEN_UNSIGNED32);
     addPlainEntry(0x30B0, 0, CANOPEN_INTEGER32);
     setHomingOnCurrentPosition(0x30B0, 37);
+    // Analog inputs and outputs.
+    addConstObjDicEntry(0x3160, 0, 2, CANOPEN_UNSIGNED8, ENDIAN_CANOPEN, OBJDIC_ACCESS_CONST);
+    addPlainEntry(0x3160, 1, CANOPEN_INTEGER16);
+    addPlainEntry(0x3160, 2, CANOPEN_INTEGER16);
+    addConstObjDicEntry(0x3182, 0, 2, CANOPEN_UNSIGNED8, ENDIAN_CANOPEN, OBJDIC_ACCESS_CONST);
+    addPlainEntry(0x3182, 1, CANOPEN_INTEGER32);
+    addPlainEntry(0x3182, 2, CANOPEN_INTEGER32);
 }
 
 } // namespace ParloTest

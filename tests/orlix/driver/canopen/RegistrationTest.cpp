@@ -34,9 +34,12 @@ const char* const kRegistered[] = {"Orx::CParloCANopenBus",
                                    // CiA 402 axes
                                    "Orx::CAxisCANopenDS402",
                                    "Orx::CEposAxis",
+                                   "Orx::CEpos4Axis",
                                    // pump axes
-                                   "Vantis::CVantisAxis", "Orx::CVantis4SimAxis", "Vantis::CVantisSimAxis", "Orx::CVantis2XLSimAxis",
-                                   "Orx::CSmcPeristalticPump",
+                                   "Vantis::CVantisAxis", "Orx::CVantis4SimAxis", "Vantis::CVantisSimAxis",
+                                   "Orx::CVantis2XLSimAxis", "Orx::CSmcPeristalticPump",
+                                   // Elmo axes
+                                   "Orx::CElmoAxis",
                                    "Orx::CSyringePump", "Orx::CVantisEposSyringePump",
                                    // CiA 406 encoders
                                    "Orx::CEncoderCANopenDS406", "Zub::CVci3CanController",
