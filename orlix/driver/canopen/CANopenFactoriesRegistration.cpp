@@ -16,6 +16,7 @@
 #include "orlix/driver/canopen/Bus/ParloCANopenBusFactory.h"
 #include "orlix/driver/canopen/Pump/SmcPeristalticPump.h"
 #include "orlix/driver/canopen/Pump/Vantis2XLSimAxis.h"
+#include "orlix/driver/canopen/Pump/Vantis4Axis.h"
 #include "orlix/driver/canopen/Pump/Vantis4SimAxisFactory.h"
 #include "orlix/driver/canopen/Pump/VantisAxis.h"
 #include "orlix/driver/canopen/Pump/VantisEposSyringePump.h"
@@ -43,6 +44,7 @@ void RegisterCANopenFactories::operator()() const
     devices.put(std::make_shared<CEpos4AxisFactory>());
     // Pump axes.
     devices.put(std::make_shared<CVantisAxisFactory>());
+    devices.put(std::make_shared<CVantis4AxisFactory>());
     devices.put(std::make_shared<CVantis4SimAxisFactory>());
     devices.put(std::make_shared<CVantisSimAxisFactory>());
     devices.put(std::make_shared<CVantis2XLSimAxisFactory>());

@@ -36,7 +36,7 @@ const char* const kRegistered[] = {"Orx::CParloCANopenBus",
                                    "Orx::CEposAxis",
                                    "Orx::CEpos4Axis",
                                    // pump axes
-                                   "Vantis::CVantisAxis", "Orx::CVantis4SimAxis", "Vantis::CVantisSimAxis",
+                                   "Vantis::CVantisAxis", "Orx::CVantis4Axis", "Orx::CVantis4SimAxis", "Vantis::CVantisSimAxis",
                                    "Orx::CVantis2XLSimAxis", "Orx::CSmcPeristalticPump",
                                    // Elmo axes
                                    "Orx::CElmoAxis",

@@ -65,6 +65,13 @@ TEST_F(PumpAxisFactoryTest, TheClassicAxisRefusesAnotherNodeTypeOrBus)
                       <CANopenDevice>Zub::Epos::CEposDrive</CANopenDevice></Device>)",
                          "Vantis::CVantisAxis");
               }));
+    EXPECT_EQ("Device Pump4 (CANopenDevice \"Zub::Epos::CEposDrive\"): logical device 0 is of another class, "
+              "expected Zub::Epos4::CEpos4Drive",
+              OrxTest::messageOf<Orx::CConfigurationException>([&] {
+                  create(R"(<Device Name="Pump4"><Bus>CAN1</Bus><NodeId>15</NodeId>
+                      <CANopenDevice>Zub::Epos::CEposDrive</CANopenDevice></Device>)",
+                         "Orx::CVantis4Axis");
+              }));
     EXPECT_TRUE(bus->logicalDevices().empty());
 
     auto classic = create(R"(<Device Name="Classic"><Bus>CAN1</Bus><NodeId>14</NodeId>
