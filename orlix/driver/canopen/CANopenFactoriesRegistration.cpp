@@ -15,6 +15,7 @@
 #include "orlix/driver/canopen/Bus/CANControllerFactories.h"
 #include "orlix/driver/canopen/Bus/ParloCANopenBusFactory.h"
 #include "orlix/driver/canopen/Pump/SmcPeristalticPump.h"
+#include "orlix/driver/canopen/Pump/Vantis2XLAxis.h"
 #include "orlix/driver/canopen/Pump/Vantis2XLSimAxis.h"
 #include "orlix/driver/canopen/Pump/Vantis4Axis.h"
 #include "orlix/driver/canopen/Pump/Vantis4SimAxisFactory.h"
@@ -47,6 +48,7 @@ void RegisterCANopenFactories::operator()() const
     devices.put(std::make_shared<CVantis4AxisFactory>());
     devices.put(std::make_shared<CVantis4SimAxisFactory>());
     devices.put(std::make_shared<CVantisSimAxisFactory>());
+    devices.put(std::make_shared<CVantis2XLAxisFactory>());
     devices.put(std::make_shared<CVantis2XLSimAxisFactory>());
     devices.put(std::make_shared<CSmcPeristalticPumpFactory>());
     // Elmo axes.

@@ -37,7 +37,7 @@ const char* const kRegistered[] = {"Orx::CParloCANopenBus",
                                    "Orx::CEpos4Axis",
                                    // pump axes
                                    "Vantis::CVantisAxis", "Orx::CVantis4Axis", "Orx::CVantis4SimAxis", "Vantis::CVantisSimAxis",
-                                   "Orx::CVantis2XLSimAxis", "Orx::CSmcPeristalticPump",
+                                   "Orx::CVantis2XLAxis", "Orx::CVantis2XLSimAxis", "Orx::CSmcPeristalticPump",
                                    // Elmo axes
                                    "Orx::CElmoAxis",
                                    "Orx::CSyringePump", "Orx::CVantisEposSyringePump",
