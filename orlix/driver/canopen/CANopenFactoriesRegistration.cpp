@@ -14,6 +14,7 @@
 #include "orlix/driver/canopen/Encoder/EncoderCANopenDS406.h"
 #include "orlix/driver/canopen/Bus/CANControllerFactories.h"
 #include "orlix/driver/canopen/Bus/ParloCANopenBusFactory.h"
+#include "orlix/driver/canopen/Pump/MelvarAxis.h"
 #include "orlix/driver/canopen/Pump/SmcPeristalticPump.h"
 #include "orlix/driver/canopen/Pump/Vantis2XLAxis.h"
 #include "orlix/driver/canopen/Pump/Vantis2XLSimAxis.h"
@@ -55,6 +56,7 @@ void RegisterCANopenFactories::operator()() const
     devices.put(std::make_shared<CElmoAxisFactory>());
     devices.put(std::make_shared<CSyringePumpWithDriveFactory>());
     devices.put(std::make_shared<CVantisEposSyringePumpFactory>());
+    devices.put(std::make_shared<CMelvarAxisFactory>());
     // CiA 406 encoders.
     devices.put(std::make_shared<CEncoderCANopenDS406Factory>());
 

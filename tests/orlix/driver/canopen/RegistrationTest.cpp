@@ -40,7 +40,7 @@ const char* const kRegistered[] = {"Orx::CParloCANopenBus",
                                    "Orx::CVantis2XLAxis", "Orx::CVantis2XLSimAxis", "Orx::CSmcPeristalticPump",
                                    // Elmo axes
                                    "Orx::CElmoAxis",
-                                   "Orx::CSyringePump", "Orx::CVantisEposSyringePump",
+                                   "Orx::CSyringePump", "Orx::CVantisEposSyringePump", "Orx::CMelvarAxis",
                                    // CiA 406 encoders
                                    "Orx::CEncoderCANopenDS406", "Zub::CVci3CanController",
                                    "Zub::CSystecUsbCanController"};
