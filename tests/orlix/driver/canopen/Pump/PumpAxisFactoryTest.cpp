@@ -72,6 +72,15 @@ TEST_F(PumpAxisFactoryTest, TheClassicAxisRefusesAnotherNodeTypeOrBus)
                       <CANopenDevice>Zub::Epos::CEposDrive</CANopenDevice></Device>)",
                          "Orx::CVantis4Axis");
               }));
+    for (const char* type : {"Orx::CVantis2XLAxis", "Orx::CMelvarAxis"})
+        EXPECT_EQ("Device Elmo (CANopenDevice \"Zub::Epos::CEposDrive\"): logical device 0 is of another class, "
+                  "expected Zub::Elmo::CElmoDrive",
+                  OrxTest::messageOf<Orx::CConfigurationException>([&] {
+                      create(R"(<Device Name="Elmo"><Bus>CAN1</Bus><NodeId>16</NodeId>
+                          <CANopenDevice>Zub::Epos::CEposDrive</CANopenDevice></Device>)",
+                             type);
+                  }))
+            << type;
     EXPECT_TRUE(bus->logicalDevices().empty());
 
     auto classic = create(R"(<Device Name="Classic"><Bus>CAN1</Bus><NodeId>14</NodeId>
