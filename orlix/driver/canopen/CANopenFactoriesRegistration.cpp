@@ -11,6 +11,8 @@
 #include "orlix/driver/canopen/Axis/ElmoAxis.h"
 #include "orlix/driver/canopen/Axis/Epos4Axis.h"
 #include "orlix/driver/canopen/Axis/EposAxis.h"
+#include "orlix/driver/canopen/Axis/SmcAxis.h"
+#include "orlix/driver/canopen/Axis/TmcmAxis.h"
 #include "orlix/driver/canopen/Encoder/EncoderCANopenDS406.h"
 #include "orlix/driver/canopen/Bus/CANControllerFactories.h"
 #include "orlix/driver/canopen/Bus/ParloCANopenBusFactory.h"
@@ -44,6 +46,7 @@ void RegisterCANopenFactories::operator()() const
     devices.put(std::make_shared<CAxisCANopenDS402Factory>());
     devices.put(std::make_shared<CEposAxisFactory>());
     devices.put(std::make_shared<CEpos4AxisFactory>());
+    devices.put(std::make_shared<CTmcmAxisFactory>());
     // Pump axes.
     devices.put(std::make_shared<CVantisAxisFactory>());
     devices.put(std::make_shared<CVantis4AxisFactory>());
@@ -51,6 +54,8 @@ void RegisterCANopenFactories::operator()() const
     devices.put(std::make_shared<CVantisSimAxisFactory>());
     devices.put(std::make_shared<CVantis2XLAxisFactory>());
     devices.put(std::make_shared<CVantis2XLSimAxisFactory>());
+    // Nanotec SMC axes.
+    devices.put(std::make_shared<CSmcAxisFactory>());
     devices.put(std::make_shared<CSmcPeristalticPumpFactory>());
     // Elmo axes.
     devices.put(std::make_shared<CElmoAxisFactory>());

@@ -9,6 +9,7 @@
 #include "orlix/driver/canopen/Axis/EposAxisPositionMarker.h"
 #include "orlix/driver/canopen/Axis/EposAxis_p.h"
 #include "orlix/driver/canopen/Axis/EposIoDevices.h"
+#include "orlix/driver/canopen/Axis/ProcDataRelay_p.h"
 #include "orlix/driver/canopen/Bus/DriverNodeLookup.h"
 #include "orlix/driver/canopen/Bus/ParloCANopenBus.h"
 #include "parlo/driver/ds402/EposDrive.h"
@@ -33,6 +34,9 @@ namespace {
 constexpr std::uint16_t kEnableFunction = 0x10;
 // The brake sits on one of the 16 outputs.
 constexpr int kHighestBrakeChannel = 15;
+// The two input listeners of the drive's I/O object.
+constexpr int kDigitalInputGate = 0;
+constexpr int kAnalogInputGate = 1;
 // 10^4 is the largest power of ten a 16-bit divider holds.
 constexpr int kLargestNotationIndex = 4;
 
@@ -83,8 +87,12 @@ void CEposAxis::privConstr()
 CEposAxis::~CEposAxis()
 {
     if (Zub::Epos::CEposDrive* drive = eposCANopenDrive()) {
-        drive->ioInterface()->setDigitalInEventListener(nullptr);
-        drive->ioInterface()->setAnalogInEventListener(nullptr);
+        Zub::Epos::CEposIo* io = drive->ioInterface();
+        io->setDigitalInEventListener(nullptr);
+        io->setAnalogInEventListener(nullptr);
+        // Waits for an input event under way on the stack's event thread.
+        ListenerGate::detach(io, kDigitalInputGate, d_func()->eposDigitalIn.get());
+        ListenerGate::detach(io, kAnalogInputGate, d_func()->eposAnalogIn.get());
     }
 }
 
@@ -200,8 +208,8 @@ void CEposAxis::connectToDevice()
         p->minAbsoluteVelocity = static_cast<std::uint32_t>(*minimum);
     }
     Zub::Epos::CEposIo* io = eposCANopenDrive()->ioInterface();
-    io->setDigitalInEventListener(p->eposDigitalIn.get());
-    io->setAnalogInEventListener(p->eposAnalogIn.get());
+    io->setDigitalInEventListener(ListenerGate::attach(io, kDigitalInputGate, p->eposDigitalIn.get()));
+    io->setAnalogInEventListener(ListenerGate::attach(io, kAnalogInputGate, p->eposAnalogIn.get()));
 }
 
 void CEposAxis::readAxisCfgFromDevice()

@@ -30,6 +30,9 @@ protected:
 
 TEST_F(ElmoAxisTest, AnalogInputsLimitSwitchesAndEvents)
 {
+    // The recorders outlive the axis that calls them.
+    ParloTest::CEventRecorder analog0;
+    ParloTest::CEventRecorder digital1;
     Orx::CElmoAxis axis(drive, "Elmo");
     EXPECT_EQ(drive, axis.elmoCANopenDrive());
     Orx::IAnalogInInterface* in = Orx::IAnalogInInterface::NameServer.lookup("ElmoAnalogIn");
@@ -39,8 +42,6 @@ TEST_F(ElmoAxisTest, AnalogInputsLimitSwitchesAndEvents)
     EXPECT_DOUBLE_EQ(-7.0, in->readInput(1));
     EXPECT_THROW(in->readInput(2), std::range_error);
 
-    ParloTest::CEventRecorder analog0;
-    ParloTest::CEventRecorder digital1;
     in->setChannelEventListener(0, &analog0);
     digital->setChannelEventListener(1, &digital1);
     twin.setValue<std::int16_t>(0x2205, 1, 100);

@@ -58,12 +58,13 @@ TEST_F(Epos4AxisTest, AnalogOutputsRoundAndInputsCheckTheirChannel)
 
 TEST_F(Epos4AxisTest, PdoChangesBecomeChannelEvents)
 {
-    Orx::CEpos4Axis axis(drive, "E4");
-    Orx::IAnalogInInterface* in = Orx::IAnalogInInterface::NameServer.lookup("E4AnalogIn");
-    Orx::IDigitalInInterface* digital = Orx::IDigitalInInterface::NameServer.lookup("E4DigitalIn");
+    // The recorders outlive the axis that calls them.
     ParloTest::CEventRecorder analog1;
     ParloTest::CEventRecorder digital0;
     ParloTest::CEventRecorder digital2;
+    Orx::CEpos4Axis axis(drive, "E4");
+    Orx::IAnalogInInterface* in = Orx::IAnalogInInterface::NameServer.lookup("E4AnalogIn");
+    Orx::IDigitalInInterface* digital = Orx::IDigitalInInterface::NameServer.lookup("E4DigitalIn");
     in->setChannelEventListener(1, &analog1);
     digital->setChannelEventListener(0, &digital0);
     digital->setChannelEventListener(2, &digital2);
@@ -89,6 +90,7 @@ public:
 
 TEST_F(Epos4AxisTest, ADerivedAxisGetsOnlyTheAnalogDevicesAndSkipsDigitalChanges)
 {
+    ParloTest::CEventRecorder analog1;
     {
         CDerivedEpos4Axis axis(drive, "D4");
         EXPECT_NO_THROW(Orx::IAnalogInInterface::NameServer.lookup("D4AnalogIn"));
@@ -96,7 +98,6 @@ TEST_F(Epos4AxisTest, ADerivedAxisGetsOnlyTheAnalogDevicesAndSkipsDigitalChanges
         EXPECT_THROW(Orx::IDigitalInInterface::NameServer.lookup("D4DigitalIn"), Orx::CConfigurationException);
         // The change reaches a part without digital input device: skipped.
         twin.setValue<std::uint32_t>(0x60FD, 0, 9);
-        ParloTest::CEventRecorder analog1;
         Orx::IAnalogInInterface::NameServer.lookup("D4AnalogIn")->setChannelEventListener(1, &analog1);
         twin.setValue<std::int16_t>(0x3160, 2, 3);
         EXPECT_TRUE(analog1.waitForEvent(1));

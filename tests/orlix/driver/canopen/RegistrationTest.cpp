@@ -35,9 +35,12 @@ const char* const kRegistered[] = {"Orx::CParloCANopenBus",
                                    "Orx::CAxisCANopenDS402",
                                    "Orx::CEposAxis",
                                    "Orx::CEpos4Axis",
+                                   "Orx::CTmcmAxis",
                                    // pump axes
                                    "Vantis::CVantisAxis", "Orx::CVantis4Axis", "Orx::CVantis4SimAxis", "Vantis::CVantisSimAxis",
-                                   "Orx::CVantis2XLAxis", "Orx::CVantis2XLSimAxis", "Orx::CSmcPeristalticPump",
+                                   "Orx::CVantis2XLAxis", "Orx::CVantis2XLSimAxis",
+                                   // Nanotec SMC axes
+                                   "Orx::CSmcAxis", "Orx::CSmcPeristalticPump",
                                    // Elmo axes
                                    "Orx::CElmoAxis",
                                    "Orx::CSyringePump", "Orx::CVantisEposSyringePump", "Orx::CMelvarAxis",
