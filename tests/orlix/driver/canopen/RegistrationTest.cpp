@@ -38,14 +38,14 @@ const char* const kRegistered[] = {"Orx::CParloCANopenBus",
                                    "Orx::CTmcmAxis",
                                    // axis systems
                                    "Orx::CGyrel", "Orx::CGyrel360", "Orx::CMultiAxisSystem",
+                                   // pump axes
+                                   "Vantis::CVantisAxis", "Orx::CVantis4Axis", "Orx::CVantis4SimAxis", "Vantis::CVantisSimAxis",
+                                   "Orx::CVantis2XLAxis", "Orx::CVantis2XLSimAxis",
                                    // Nanotec SMC axes
-                                   "Orx::CSmcAxis",
+                                   "Orx::CSmcAxis", "Orx::CSmcPeristalticPump",
                                    // Elmo axes
                                    "Orx::CElmoAxis",
-                                   // pump axes
-                                   "Orx::CVantis4SimAxis", "Vantis::CVantisSimAxis", "Orx::CVantis2XLSimAxis",
-                                   "Orx::CSmcPeristalticPump",
-                                   "Orx::CSyringePump", "Orx::CVantisEposSyringePump",
+                                   "Orx::CSyringePump", "Orx::CVantisEposSyringePump", "Orx::CMelvarAxis",
                                    // CiA 406 encoders
                                    "Orx::CEncoderCANopenDS406", "Zub::CVci3CanController",
                                    "Zub::CSystecUsbCanController"};
