@@ -107,6 +107,7 @@ std::string nameOf(const ::testing::TestParamInfo<SScenarioRun>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pump, ScenarioRun, ::testing::ValuesIn(pumpScenarioRuns()), nameOf);
+INSTANTIATE_TEST_SUITE_P(Controller, ScenarioRun, ::testing::ValuesIn(controllerScenarioRuns()), nameOf);
 
 } // namespace
 } // namespace OrxTest
