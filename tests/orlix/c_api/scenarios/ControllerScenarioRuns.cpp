@@ -208,10 +208,12 @@ void addDeviceRetrievalRuns(std::vector<SScenarioRun>& runs)
     shipped.name = program;
     shipped.program = program;
     shipped.out = {"Running 4 test cases...",
-                   "Number of pumps 1",
+                   "Number of pumps 2",
                    "Name of pump 0: Vantis_Low_Pressure_1_Pump",
-                   "Number of analog input channels 1",
+                   "Name of pump 1: Vantis_S_1_Pump",
+                   "Number of analog input channels 2",
                    "Name of analog input channel 0: AI0_Vantis_Low_Pressure_1_Pressure",
+                   "Name of analog input channel 1: Vantis_S_1_ForceSensor",
                    "Number of control channels 2",
                    "Name of control channel 0: BremaTandro_1_ReactionLoop",
                    "Name of control channel 1: BremaTandro_1_ReactorZone"};
