@@ -13,7 +13,7 @@ namespace OrxTest {
 
 struct SScenarioRun
 {
-    // The test's name: letters, digits and underscores.
+    // The run's name in the test list: letters, digits and underscores.
     std::string name;
     std::string program;
     // After the runner's options "--color_output=no --log_level=message";

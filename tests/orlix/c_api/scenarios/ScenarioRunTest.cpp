@@ -10,6 +10,7 @@
 
 #include <regex>
 #include <sstream>
+#include <utility>
 
 namespace OrxTest {
 
@@ -101,13 +102,17 @@ TEST_P(ScenarioRun, Report)
     expectLines("stderr", result.err, run.err, {}, true);
 }
 
-std::string nameOf(const ::testing::TestParamInfo<SScenarioRun>& info)
+// Every program's runs, pump programs first.
+std::vector<SScenarioRun> allScenarioRuns()
 {
-    return info.param.name;
+    std::vector<SScenarioRun> runs = pumpScenarioRuns();
+    for (SScenarioRun& run : controllerScenarioRuns())
+        runs.push_back(std::move(run));
+    return runs;
 }
 
-INSTANTIATE_TEST_SUITE_P(Pump, ScenarioRun, ::testing::ValuesIn(pumpScenarioRuns()), nameOf);
-INSTANTIATE_TEST_SUITE_P(Controller, ScenarioRun, ::testing::ValuesIn(controllerScenarioRuns()), nameOf);
+// Listed as "Scenario/ScenarioRun.Report/<run name>" (PrintTo gives the name).
+INSTANTIATE_TEST_SUITE_P(Scenario, ScenarioRun, ::testing::ValuesIn(allScenarioRuns()));
 
 } // namespace
 } // namespace OrxTest
