@@ -16,6 +16,11 @@
 #include "orlix/driver/canopen/Encoder/EncoderCANopenDS406.h"
 #include "orlix/driver/canopen/Bus/CANControllerFactories.h"
 #include "orlix/driver/canopen/Bus/ParloCANopenBusFactory.h"
+#include "orlix/driver/canopen/Pump/SmcPeristalticPump.h"
+#include "orlix/driver/canopen/Pump/Vantis2XLSimAxis.h"
+#include "orlix/driver/canopen/Pump/Vantis4SimAxisFactory.h"
+#include "orlix/driver/canopen/Pump/VantisEposSyringePump.h"
+#include "orlix/driver/canopen/Pump/VantisSimAxis.h"
 
 #include <log4cplus/loggingmacros.h>
 
@@ -38,11 +43,17 @@ void RegisterCANopenFactories::operator()() const
     devices.put(std::make_shared<CEposAxisFactory>());
     devices.put(std::make_shared<CEpos4AxisFactory>());
     devices.put(std::make_shared<CTmcmAxisFactory>());
+    // Pump axes.
+    devices.put(std::make_shared<CVantis4SimAxisFactory>());
+    devices.put(std::make_shared<CVantisSimAxisFactory>());
+    devices.put(std::make_shared<CVantis2XLSimAxisFactory>());
     // Nanotec SMC axes.
     devices.put(std::make_shared<CSmcAxisFactory>());
+    devices.put(std::make_shared<CSmcPeristalticPumpFactory>());
     // Elmo axes.
     devices.put(std::make_shared<CElmoAxisFactory>());
     devices.put(std::make_shared<CSyringePumpWithDriveFactory>());
+    devices.put(std::make_shared<CVantisEposSyringePumpFactory>());
     // CiA 406 encoders.
     devices.put(std::make_shared<CEncoderCANopenDS406Factory>());
 

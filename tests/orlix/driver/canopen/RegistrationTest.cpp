@@ -36,11 +36,14 @@ const char* const kRegistered[] = {"Orx::CParloCANopenBus",
                                    "Orx::CEposAxis",
                                    "Orx::CEpos4Axis",
                                    "Orx::CTmcmAxis",
+                                   // pump axes
+                                   "Orx::CVantis4SimAxis", "Vantis::CVantisSimAxis", "Orx::CVantis2XLSimAxis",
                                    // Nanotec SMC axes
                                    "Orx::CSmcAxis",
+                                   "Orx::CSmcPeristalticPump",
                                    // Elmo axes
                                    "Orx::CElmoAxis",
-                                   "Orx::CSyringePump",
+                                   "Orx::CSyringePump", "Orx::CVantisEposSyringePump",
                                    // CiA 406 encoders
                                    "Orx::CEncoderCANopenDS406", "Zub::CVci3CanController",
                                    "Zub::CSystecUsbCanController"};
