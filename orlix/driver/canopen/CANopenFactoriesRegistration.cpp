@@ -6,9 +6,15 @@
 #include "orlix/core/IBusFactory.h"
 #include "orlix/core/ICANControllerFactory.h"
 #include "orlix/core/IDeviceFactory.h"
+#include "orlix/core/IIoChannelFactory.h"
 #include "orlix/device/pump/SyringePumpWithDriveFactory.h"
+#include "orlix/driver/canopen/AnalogIn/AnalogInCANopenFactories.h"
+#include "orlix/driver/canopen/AnalogIn/BeckhoffAnalogInChannel.h"
+#include "orlix/driver/canopen/AnalogOut/AnalogOutCANopenFactories.h"
 #include "orlix/driver/canopen/Bus/CANControllerFactories.h"
 #include "orlix/driver/canopen/Bus/ParloCANopenBusFactory.h"
+#include "orlix/driver/canopen/DigitalIn/DigitalInCANopenDS401Factory.h"
+#include "orlix/driver/canopen/DigitalOut/DigitalOutCANopenDS401Factory.h"
 
 #include <log4cplus/loggingmacros.h>
 
@@ -26,7 +32,18 @@ void RegisterCANopenFactories::operator()() const
     environment->getBusFactoryRegistry().put(std::make_shared<CParloCANopenBusFactory>());
 
     CFactoryRegistry<IDeviceFactory>& devices = environment->getDeviceFactoryRegistry();
+    // process I/O
+    devices.put(std::make_shared<CDigitalInCANopenDS401Factory>());
+    devices.put(std::make_shared<CDigitalOutCANopenDS401Factory>());
+    devices.put(std::make_shared<CAnalogInCANopenDS401Factory>());
+    devices.put(std::make_shared<CAnalogInCANopenDS404Factory>());
+    devices.put(std::make_shared<CAnalogOutCANopenDS401Factory>());
+    devices.put(std::make_shared<CAnalogOutCANopenDS404Factory>());
+    // pumps
     devices.put(std::make_shared<CSyringePumpWithDriveFactory>());
+
+    // I/O channels
+    environment->getIoChannellFactoryRegistry().put(std::make_shared<CBeckhoffAnalogInChannelFactory>());
 
     CFactoryRegistry<ICANControllerFactory>& controllers = environment->getCANControllerFactoryRegistry();
     controllers.put(std::make_shared<CVci3CANControllerFactory>());

@@ -5,6 +5,7 @@
 #include "orlix/core/IBusFactory.h"
 #include "orlix/core/ICANControllerFactory.h"
 #include "orlix/core/IDeviceFactory.h"
+#include "orlix/core/IIoChannelFactory.h"
 #include "orlix/driver/canopen/CANopenFactoriesRegistration.h"
 #include "tests/support/EnvironmentFixture.h"
 #include "tests/support/LogCapture.h"
@@ -30,8 +31,16 @@ protected:
     Zub::ICANController* createObjectImpl(const boost::property_tree::ptree&) override { return nullptr; }
 };
 
-const char* const kRegistered[] = {"Orx::CParloCANopenBus", "Orx::CSyringePump", "Zub::CVci3CanController",
-                                   "Zub::CSystecUsbCanController"};
+const char* const kRegistered[] = {"Orx::CParloCANopenBus",
+                                   // process I/O
+                                   "Orx::CDigitalInCANopenDS401", "Orx::CDigitalOutCANopenDS401",
+                                   "Orx::CAnalogInCANopenDS401", "Orx::CAnalogInCANopenDS404",
+                                   "Orx::CAnalogOutCANopenDS401", "Orx::CAnalogOutCANopenDS404",
+                                   // pumps
+                                   "Orx::CSyringePump",
+                                   // I/O channels
+                                   "Orx::CBeckhoffAnalogInChannel",
+                                   "Zub::CVci3CanController", "Zub::CSystecUsbCanController"};
 
 TEST_F(RegistrationTest, OneEmissionRegistersTheBusDeviceAndControllerFactories)
 {
@@ -44,6 +53,8 @@ TEST_F(RegistrationTest, OneEmissionRegistersTheBusDeviceAndControllerFactories)
 
     EXPECT_EQ("Orx::CParloCANopenBus", environment()->getBusFactoryRegistry().get("Orx::CParloCANopenBus")->getTypeName());
     EXPECT_NO_THROW(environment()->getDeviceFactoryRegistry().get("Orx::CSyringePump"));
+    EXPECT_EQ("Orx::CBeckhoffAnalogInChannel",
+              environment()->getIoChannellFactoryRegistry().get("Orx::CBeckhoffAnalogInChannel")->getTypeName());
     Orx::CFactoryRegistry<Orx::ICANControllerFactory>& controllers = environment()->getCANControllerFactoryRegistry();
     EXPECT_EQ("Zub::CVci3CanController", controllers.get("Zub::CVci3CanController")->getTypeName());
     EXPECT_EQ("Zub::CSystecUsbCanController", controllers.get("Zub::CSystecUsbCanController")->getTypeName());
