@@ -6,6 +6,7 @@
 #include "orlix/core/BusRegistry.h"
 #include "orlix/driver/canopen/AnalogIn/AnalogInCANopenDS401.h"
 #include "orlix/driver/canopen/AnalogIn/AnalogInCANopenFactories.h"
+#include "orlix/driver/canopen/AnalogIn/CANopenAnalogIn.h"
 #include "orlix/driver/canopen/AnalogOut/AnalogOutCANopenDS401.h"
 #include "orlix/driver/canopen/DigitalIn/DigitalInCANopenDS401.h"
 #include "orlix/driver/canopen/DigitalOut/DigitalOutCANopenDS401.h"
@@ -241,4 +242,39 @@ TEST_F(CiA401IoDriversTest, FactoriesRefuseAWrongNodeTypeOrBusAndAddNothing)
                   [&] { factory.createObject(element("CAN1", "Zub::CSysTecIOX4_8AI")); }));
     EXPECT_FALSE(CANopenTest::CCANopenNetwork::bus("CAN1")->isNodeIdOnBus(9));
     EXPECT_FALSE(Orx::IAnalogInInterface::NameServer.isRegistered("Wrong"));
+}
+
+namespace {
+
+// Analog inputs that name their entries: 6401h, sub-index channel + 1.
+class CIndexedAnalogIn : public Orx::CAnalogInCANopenDS401, public Orx::ICANopenAnalogIn
+{
+public:
+    using CAnalogInCANopenDS401::CAnalogInCANopenDS401;
+    CObjDicIndex channelObjDicIndex(unsigned char channel) override
+    {
+        return CObjDicIndex(0x6401, static_cast<unsigned char>(channel + 1));
+    }
+};
+
+class CNoAnalogIn : public Orx::ICANopenAnalogIn
+{
+public:
+    CObjDicIndex channelObjDicIndex(unsigned char) override { return CObjDicIndex(0x6401, 2); }
+};
+
+} // namespace
+
+TEST_F(CiA401IoDriversTest, TheInhibitTimeIsSetOnTheTransmitPdoThatCarriesTheChannel)
+{
+    configureAll();
+    auto* io = dynamic_cast<CDS401GenericIoDevice*>(ai()->getCANopenDevice());
+    CIndexedAnalogIn indexed("Indexed", io);
+    const int previous = indexed.setChannelInhibitTime(1, 50);
+    EXPECT_GE(previous, 0) << "6401h sub 2 is in transmit PDO 0";
+    EXPECT_EQ(50, indexed.setChannelInhibitTime(1, 70));
+    EXPECT_EQ(-1, indexed.setChannelInhibitTime(0, 50)) << "6401h sub 1 is in no PDO";
+    EXPECT_EQ(70, indexed.setChannelInhibitTime(1, 70));
+    CNoAnalogIn plain;
+    EXPECT_EQ(-1, plain.setChannelInhibitTime(1, 50));
 }

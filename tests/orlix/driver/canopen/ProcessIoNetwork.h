@@ -8,6 +8,7 @@
 #include "orlix/core/CommunicationStateRequest.h"
 #include "orlix/core/DeviceInterface.h"
 #include "orlix/core/DeviceRegistryBase.h"
+#include "orlix/device/IIoDeviceInterface.h"
 #include "orlix/driver/canopen/Bus/ParloCANopenBus.h"
 #include "orlix/driver/canopen/CANopenFactoriesRegistration.h"
 #include "tests/orlix/driver/canopen/CANopenTestNetwork.h"
