@@ -13,8 +13,10 @@
 #include "orlix/driver/canopen/AnalogOut/AnalogOutCANopenFactories.h"
 #include "orlix/driver/canopen/Bus/CANControllerFactories.h"
 #include "orlix/driver/canopen/Bus/ParloCANopenBusFactory.h"
+#include "orlix/driver/canopen/Controller/ControllerKsVarioFactory.h"
 #include "orlix/driver/canopen/DigitalIn/DigitalInCANopenDS401Factory.h"
 #include "orlix/driver/canopen/DigitalOut/DigitalOutCANopenDS401Factory.h"
+#include "orlix/driver/canopen/IO/MultiIoCANopenFactories.h"
 
 #include <log4cplus/loggingmacros.h>
 
@@ -39,6 +41,9 @@ void RegisterCANopenFactories::operator()() const
     devices.put(std::make_shared<CAnalogInCANopenDS404Factory>());
     devices.put(std::make_shared<CAnalogOutCANopenDS401Factory>());
     devices.put(std::make_shared<CAnalogOutCANopenDS404Factory>());
+    devices.put(std::make_shared<CMultiIoCANopenDS401Factory>());
+    devices.put(std::make_shared<CMultiIoCANopenDS404Factory>());
+    devices.put(std::make_shared<CControllerKsVarioFactory>());
     // pumps
     devices.put(std::make_shared<CSyringePumpWithDriveFactory>());
 

@@ -36,6 +36,8 @@ const char* const kRegistered[] = {"Orx::CParloCANopenBus",
                                    "Orx::CDigitalInCANopenDS401", "Orx::CDigitalOutCANopenDS401",
                                    "Orx::CAnalogInCANopenDS401", "Orx::CAnalogInCANopenDS404",
                                    "Orx::CAnalogOutCANopenDS401", "Orx::CAnalogOutCANopenDS404",
+                                   "Orx::CMultiIoCANopenDS401", "Orx::CMultiIoCANopenDS404",
+                                   "Orx::CControllerKsVario",
                                    // pumps
                                    "Orx::CSyringePump",
                                    // I/O channels
