@@ -17,6 +17,8 @@
 #include "orlix/driver/canopen/DigitalIn/DigitalInCANopenDS401Factory.h"
 #include "orlix/driver/canopen/DigitalOut/DigitalOutCANopenDS401Factory.h"
 #include "orlix/driver/canopen/IO/MultiIoCANopenFactories.h"
+#include "orlix/driver/canopen/Pump/DS434SyringePumpFactories.h"
+#include "orlix/driver/canopen/valve/DS434ValveFactory.h"
 
 #include <log4cplus/loggingmacros.h>
 
@@ -46,6 +48,9 @@ void RegisterCANopenFactories::operator()() const
     devices.put(std::make_shared<CControllerKsVarioFactory>());
     // pumps
     devices.put(std::make_shared<CSyringePumpWithDriveFactory>());
+    devices.put(std::make_shared<CDS434SyringePumpFactory>());
+    devices.put(std::make_shared<CDS434ValveFactory>());
+    devices.put(std::make_shared<CDS434SyringePumpV0Factory>());
 
     // I/O channels
     environment->getIoChannellFactoryRegistry().put(std::make_shared<CBeckhoffAnalogInChannelFactory>());

@@ -39,7 +39,8 @@ const char* const kRegistered[] = {"Orx::CParloCANopenBus",
                                    "Orx::CMultiIoCANopenDS401", "Orx::CMultiIoCANopenDS404",
                                    "Orx::CControllerKsVario",
                                    // pumps
-                                   "Orx::CSyringePump",
+                                   "Orx::CSyringePump", "Orx::CDS434SyringePump", "Orx::CDS434Valve",
+                                   "Orx::CDS434SyringePumpV0",
                                    // I/O channels
                                    "Orx::CBeckhoffAnalogInChannel",
                                    "Zub::CVci3CanController", "Zub::CSystecUsbCanController"};
