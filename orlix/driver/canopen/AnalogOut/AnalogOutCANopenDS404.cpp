@@ -1,11 +1,15 @@
 #include "orlix/driver/canopen/AnalogOut/AnalogOutCANopenDS404.h"
 
+#include "orlix/common/Exceptions.h"
+#include "orlix/common/LoggedThrow.h"
 #include "orlix/driver/canopen/CANopenThrow_p.h"
 #include "parlo/common/StackDiag.h"
 #include "parlo/profiles/ds404/DS404AnalogOutFunctionBlock.h"
 #include "parlo/profiles/ds404/DS404MeasurementDevice.h"
 
 #include <atomic>
+#include <climits>
+#include <cmath>
 
 namespace Orx {
 
@@ -66,12 +70,19 @@ void CAnalogOutCANopenDS404::writeOutput(unsigned int channel, double raw)
         break;
     case Zub::DS404_DATA_TYPE_INT16:
     case Zub::DS404_DATA_TYPE_INT24:
-    case Zub::DS404_DATA_TYPE_INT32:
-        result = hw->writePV(ch, static_cast<int>(raw * 100.0));
+    case Zub::DS404_DATA_TYPE_INT32: {
+        // A value whose hundredths do not fit the device's integer is refused,
+        // not cut into another value.
+        const double hundredths = std::trunc(raw * 100.0);
+        if (!(hundredths >= INT_MIN && hundredths <= INT_MAX))
+            throwLoggedRange<COutOfRangeException>("COutOfRangeException", INT_MIN / 100.0, raw, INT_MAX / 100.0,
+                                                   "Analog output value out of range.");
+        result = hw->writePV(ch, static_cast<int>(hundredths));
         if (result != 0)
             PARLO_LOG(Zub::StackDiag::LEVEL_ERROR, "m_pAnalogOutHw->writePV() returned error: %x",
                       static_cast<unsigned int>(result));
         break;
+    }
     default:
         PARLO_LOG(Zub::StackDiag::LEVEL_TRACE, "DIAG_FAIL: %s", "Unknown DS404 device data type");
         result = -22;

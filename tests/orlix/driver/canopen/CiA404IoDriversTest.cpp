@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 using OrxTest::messageOf;
@@ -104,6 +105,9 @@ TEST_F(CiA404IoDriversTest, IntegerOutputsAreSentInHundredthsAndReadBackUnscaled
     EXPECT_EQ(1234.0, ao()->readOutput(0));
     ao()->writeOutput(257, -0.019);
     EXPECT_TRUE(OrxTest::waitFor([&] { return localValue(node, 0x7300, 2) == 0xFFFF; })) << "-1: cut toward zero";
+    EXPECT_THROW(ao()->writeOutput(0, 3e7), Orx::COutOfRangeException) << "beyond the device's integer";
+    EXPECT_THROW(ao()->writeOutput(0, std::nan("")), Orx::COutOfRangeException);
+    EXPECT_EQ(1234.0, ao()->readOutput(0)) << "nothing was sent";
 
     ao()->writeOn(1, true);
     EXPECT_EQ(1u, localValue(node, 0x6312, 2));
