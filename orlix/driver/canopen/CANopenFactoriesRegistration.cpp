@@ -11,13 +11,20 @@
 #include "orlix/driver/canopen/AnalogIn/AnalogInCANopenFactories.h"
 #include "orlix/driver/canopen/AnalogIn/BeckhoffAnalogInChannel.h"
 #include "orlix/driver/canopen/AnalogOut/AnalogOutCANopenFactories.h"
+#include "orlix/driver/canopen/Axis/AxisCANopenDS402.h"
 #include "orlix/driver/canopen/Bus/CANControllerFactories.h"
 #include "orlix/driver/canopen/Bus/ParloCANopenBusFactory.h"
 #include "orlix/driver/canopen/Controller/ControllerKsVarioFactory.h"
 #include "orlix/driver/canopen/DigitalIn/DigitalInCANopenDS401Factory.h"
 #include "orlix/driver/canopen/DigitalOut/DigitalOutCANopenDS401Factory.h"
+#include "orlix/driver/canopen/Encoder/EncoderCANopenDS406.h"
 #include "orlix/driver/canopen/IO/MultiIoCANopenFactories.h"
 #include "orlix/driver/canopen/Pump/DS434SyringePumpFactories.h"
+#include "orlix/driver/canopen/Pump/SmcPeristalticPump.h"
+#include "orlix/driver/canopen/Pump/Vantis2XLSimAxis.h"
+#include "orlix/driver/canopen/Pump/Vantis4SimAxisFactory.h"
+#include "orlix/driver/canopen/Pump/VantisEposSyringePump.h"
+#include "orlix/driver/canopen/Pump/VantisSimAxis.h"
 #include "orlix/driver/canopen/valve/DS434ValveFactory.h"
 
 #include <log4cplus/loggingmacros.h>
@@ -46,11 +53,20 @@ void RegisterCANopenFactories::operator()() const
     devices.put(std::make_shared<CMultiIoCANopenDS401Factory>());
     devices.put(std::make_shared<CMultiIoCANopenDS404Factory>());
     devices.put(std::make_shared<CControllerKsVarioFactory>());
-    // pumps
+    // CiA 402 axes.
+    devices.put(std::make_shared<CAxisCANopenDS402Factory>());
+    // Pump axes.
+    devices.put(std::make_shared<CVantis4SimAxisFactory>());
+    devices.put(std::make_shared<CVantisSimAxisFactory>());
+    devices.put(std::make_shared<CVantis2XLSimAxisFactory>());
+    devices.put(std::make_shared<CSmcPeristalticPumpFactory>());
     devices.put(std::make_shared<CSyringePumpWithDriveFactory>());
     devices.put(std::make_shared<CDS434SyringePumpFactory>());
+    devices.put(std::make_shared<CVantisEposSyringePumpFactory>());
     devices.put(std::make_shared<CDS434ValveFactory>());
     devices.put(std::make_shared<CDS434SyringePumpV0Factory>());
+    // CiA 406 encoders.
+    devices.put(std::make_shared<CEncoderCANopenDS406Factory>());
 
     // I/O channels
     environment->getIoChannellFactoryRegistry().put(std::make_shared<CBeckhoffAnalogInChannelFactory>());

@@ -38,9 +38,15 @@ const char* const kRegistered[] = {"Orx::CParloCANopenBus",
                                    "Orx::CAnalogOutCANopenDS401", "Orx::CAnalogOutCANopenDS404",
                                    "Orx::CMultiIoCANopenDS401", "Orx::CMultiIoCANopenDS404",
                                    "Orx::CControllerKsVario",
-                                   // pumps
-                                   "Orx::CSyringePump", "Orx::CDS434SyringePump", "Orx::CDS434Valve",
-                                   "Orx::CDS434SyringePumpV0",
+                                   // CiA 402 axes
+                                   "Orx::CAxisCANopenDS402",
+                                   // pump axes and pumps
+                                   "Orx::CVantis4SimAxis", "Vantis::CVantisSimAxis", "Orx::CVantis2XLSimAxis",
+                                   "Orx::CSmcPeristalticPump",
+                                   "Orx::CSyringePump", "Orx::CDS434SyringePump", "Orx::CVantisEposSyringePump",
+                                   "Orx::CDS434Valve", "Orx::CDS434SyringePumpV0",
+                                   // CiA 406 encoders
+                                   "Orx::CEncoderCANopenDS406",
                                    // I/O channels
                                    "Orx::CBeckhoffAnalogInChannel",
                                    "Zub::CVci3CanController", "Zub::CSystecUsbCanController"};
