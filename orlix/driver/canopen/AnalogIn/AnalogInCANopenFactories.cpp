@@ -2,7 +2,8 @@
 
 #include "orlix/driver/canopen/AnalogIn/AnalogInCANopenDS401.h"
 #include "orlix/driver/canopen/AnalogIn/AnalogInCANopenDS404.h"
-#include "orlix/driver/canopen/CANopenDriverNode_p.h"
+#include "orlix/driver/canopen/Bus/DriverNodeLookup.h"
+#include "orlix/driver/canopen/CANopenDriverAttach_p.h"
 #include "parlo/profiles/ds401/DS401GenericIoDevice.h"
 #include "parlo/profiles/ds404/DS404MeasurementDevice.h"
 
@@ -17,9 +18,10 @@ std::string CAnalogInCANopenDS401Factory::getTypeName() const
 
 IDeviceInterface* CAnalogInCANopenDS401Factory::createObjectImpl(const boost::property_tree::ptree& element)
 {
-    const CCANopenDriverNode node = CANopenDriverNode::make(element);
-    auto* profile = CANopenDriverNode::profile<Zub::CDS401GenericIoDevice>(node, "Zub::CDS401GenericIoDevice");
-    return CANopenDriverNode::attach(node, std::make_unique<CAnalogInCANopenDS401>(node.name, profile));
+    const std::string name = deviceNameFromProperties(element);
+    const CDriverNodeLookup lookup(element, name, "Zub::CDS401GenericIoDevice");
+    auto* profile = lookup.typedLogicalDevice<Zub::CDS401GenericIoDevice>(CDriverNodeLookup::SHARE_NODE);
+    return attachCANopenDriver(*lookup.bus(), std::make_unique<CAnalogInCANopenDS401>(name, profile));
 }
 
 std::string CAnalogInCANopenDS404Factory::getTypeName() const
@@ -29,9 +31,10 @@ std::string CAnalogInCANopenDS404Factory::getTypeName() const
 
 IDeviceInterface* CAnalogInCANopenDS404Factory::createObjectImpl(const boost::property_tree::ptree& element)
 {
-    const CCANopenDriverNode node = CANopenDriverNode::make(element);
-    auto* profile = CANopenDriverNode::profile<Zub::CDS404MeasurementDevice>(node, "Zub::CDS404MeasurementDevice");
-    return CANopenDriverNode::attach(node, std::make_unique<CAnalogInCANopenDS404>(node.name, profile));
+    const std::string name = deviceNameFromProperties(element);
+    const CDriverNodeLookup lookup(element, name, "Zub::CDS404MeasurementDevice");
+    auto* profile = lookup.typedLogicalDevice<Zub::CDS404MeasurementDevice>(CDriverNodeLookup::SHARE_NODE);
+    return attachCANopenDriver(*lookup.bus(), std::make_unique<CAnalogInCANopenDS404>(name, profile));
 }
 
 } // namespace Orx

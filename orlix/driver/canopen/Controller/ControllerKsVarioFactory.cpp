@@ -1,6 +1,7 @@
 #include "orlix/driver/canopen/Controller/ControllerKsVarioFactory.h"
 
-#include "orlix/driver/canopen/CANopenDriverNode_p.h"
+#include "orlix/driver/canopen/Bus/DriverNodeLookup.h"
+#include "orlix/driver/canopen/CANopenDriverAttach_p.h"
 #include "orlix/driver/canopen/Controller/ControllerKsVario.h"
 #include "parlo/driver/ds301/KsVarioCtrl.h"
 
@@ -15,9 +16,10 @@ std::string CControllerKsVarioFactory::getTypeName() const
 
 IDeviceInterface* CControllerKsVarioFactory::createObjectImpl(const boost::property_tree::ptree& element)
 {
-    const CCANopenDriverNode node = CANopenDriverNode::make(element);
-    auto* controller = CANopenDriverNode::profile<Zub::CKsVarioCtrl>(node, "Zub::CKsVarioCtrl");
-    return CANopenDriverNode::attach(node, std::make_unique<CControllerKsVario>(node.name, controller));
+    const std::string name = deviceNameFromProperties(element);
+    const CDriverNodeLookup lookup(element, name, "Zub::CKsVarioCtrl");
+    auto* controller = lookup.typedLogicalDevice<Zub::CKsVarioCtrl>(CDriverNodeLookup::SHARE_NODE);
+    return attachCANopenDriver(*lookup.bus(), std::make_unique<CControllerKsVario>(name, controller));
 }
 
 } // namespace Orx

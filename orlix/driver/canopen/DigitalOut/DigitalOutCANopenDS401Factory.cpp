@@ -1,6 +1,7 @@
 #include "orlix/driver/canopen/DigitalOut/DigitalOutCANopenDS401Factory.h"
 
-#include "orlix/driver/canopen/CANopenDriverNode_p.h"
+#include "orlix/driver/canopen/Bus/DriverNodeLookup.h"
+#include "orlix/driver/canopen/CANopenDriverAttach_p.h"
 #include "orlix/driver/canopen/DigitalOut/DigitalOutCANopenDS401.h"
 #include "parlo/profiles/ds401/DS401GenericIoDevice.h"
 
@@ -15,9 +16,10 @@ std::string CDigitalOutCANopenDS401Factory::getTypeName() const
 
 IDeviceInterface* CDigitalOutCANopenDS401Factory::createObjectImpl(const boost::property_tree::ptree& element)
 {
-    const CCANopenDriverNode node = CANopenDriverNode::make(element);
-    auto* profile = CANopenDriverNode::profile<Zub::CDS401GenericIoDevice>(node, "Zub::CDS401GenericIoDevice");
-    return CANopenDriverNode::attach(node, std::make_unique<CDigitalOutCANopenDS401>(node.name, profile));
+    const std::string name = deviceNameFromProperties(element);
+    const CDriverNodeLookup lookup(element, name, "Zub::CDS401GenericIoDevice");
+    auto* profile = lookup.typedLogicalDevice<Zub::CDS401GenericIoDevice>(CDriverNodeLookup::SHARE_NODE);
+    return attachCANopenDriver(*lookup.bus(), std::make_unique<CDigitalOutCANopenDS401>(name, profile));
 }
 
 } // namespace Orx

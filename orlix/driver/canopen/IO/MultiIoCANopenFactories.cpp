@@ -1,6 +1,7 @@
 #include "orlix/driver/canopen/IO/MultiIoCANopenFactories.h"
 
-#include "orlix/driver/canopen/CANopenDriverNode_p.h"
+#include "orlix/driver/canopen/Bus/DriverNodeLookup.h"
+#include "orlix/driver/canopen/CANopenDriverAttach_p.h"
 #include "orlix/driver/canopen/IO/MultiIoCANopenDS401.h"
 #include "orlix/driver/canopen/IO/MultiIoCANopenDS404.h"
 #include "parlo/profiles/ds401/DS401GenericIoDevice.h"
@@ -13,9 +14,9 @@ namespace Orx {
 namespace {
 
 template <class TDevice>
-IDeviceInterface* attachMultiIo(const CCANopenDriverNode& node, std::unique_ptr<TDevice> device)
+IDeviceInterface* attachMultiIo(CParloCANopenBus& bus, std::unique_ptr<TDevice> device)
 {
-    node.bus->addDevice(device.get());
+    bus.addDevice(device.get());
     return device.release();
 }
 
@@ -28,9 +29,10 @@ std::string CMultiIoCANopenDS401Factory::getTypeName() const
 
 IDeviceInterface* CMultiIoCANopenDS401Factory::createObjectImpl(const boost::property_tree::ptree& element)
 {
-    const CCANopenDriverNode node = CANopenDriverNode::make(element);
-    auto* io = CANopenDriverNode::profile<Zub::CDS401GenericIoDevice>(node, "Zub::CDS401GenericIoDevice");
-    return attachMultiIo(node, std::make_unique<CMultiIoCANopenDS401>(node.name, io, element));
+    const std::string name = deviceNameFromProperties(element);
+    const CDriverNodeLookup lookup(element, name, "Zub::CDS401GenericIoDevice");
+    auto* io = lookup.typedLogicalDevice<Zub::CDS401GenericIoDevice>(CDriverNodeLookup::SHARE_NODE);
+    return attachMultiIo(*lookup.bus(), std::make_unique<CMultiIoCANopenDS401>(name, io, element));
 }
 
 std::string CMultiIoCANopenDS404Factory::getTypeName() const
@@ -40,9 +42,10 @@ std::string CMultiIoCANopenDS404Factory::getTypeName() const
 
 IDeviceInterface* CMultiIoCANopenDS404Factory::createObjectImpl(const boost::property_tree::ptree& element)
 {
-    const CCANopenDriverNode node = CANopenDriverNode::make(element);
-    auto* measuring = CANopenDriverNode::profile<Zub::CDS404MeasurementDevice>(node, "Zub::CDS404MeasurementDevice");
-    return attachMultiIo(node, std::make_unique<CMultiIoCANopenDS404>(node.name, measuring, element));
+    const std::string name = deviceNameFromProperties(element);
+    const CDriverNodeLookup lookup(element, name, "Zub::CDS404MeasurementDevice");
+    auto* measuring = lookup.typedLogicalDevice<Zub::CDS404MeasurementDevice>(CDriverNodeLookup::SHARE_NODE);
+    return attachMultiIo(*lookup.bus(), std::make_unique<CMultiIoCANopenDS404>(name, measuring, element));
 }
 
 } // namespace Orx

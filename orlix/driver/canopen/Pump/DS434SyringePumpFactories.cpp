@@ -1,6 +1,7 @@
 #include "orlix/driver/canopen/Pump/DS434SyringePumpFactories.h"
 
-#include "orlix/driver/canopen/CANopenDriverNode_p.h"
+#include "orlix/driver/canopen/Bus/DriverNodeLookup.h"
+#include "orlix/driver/canopen/CANopenDriverAttach_p.h"
 #include "orlix/driver/canopen/Pump/DS434SyringePump.h"
 #include "orlix/driver/canopen/Pump/DS434SyringePumpV0.h"
 #include "parlo/profiles/ds434/SyringePumpDevice.h"
@@ -17,10 +18,10 @@ std::string CDS434SyringePumpFactory::getTypeName() const
 
 IDeviceInterface* CDS434SyringePumpFactory::createObjectImpl(const boost::property_tree::ptree& element)
 {
-    const CCANopenDriverNode node = CANopenDriverNode::make(element);
-    auto* profile = CANopenDriverNode::profile<Zub::DS434Pump::CSyringePumpDevice>(
-        node, "Zub::DS434Pump::CSyringePumpDevice");
-    return CANopenDriverNode::attach(node, std::make_unique<CDS434SyringePump>(profile, element));
+    const std::string name = deviceNameFromProperties(element);
+    const CDriverNodeLookup lookup(element, name, "Zub::DS434Pump::CSyringePumpDevice");
+    auto* profile = lookup.typedLogicalDevice<Zub::DS434Pump::CSyringePumpDevice>(CDriverNodeLookup::SHARE_NODE);
+    return attachCANopenDriver(*lookup.bus(), std::make_unique<CDS434SyringePump>(profile, element));
 }
 
 std::string CDS434SyringePumpV0Factory::getTypeName() const
@@ -30,10 +31,10 @@ std::string CDS434SyringePumpV0Factory::getTypeName() const
 
 IDeviceInterface* CDS434SyringePumpV0Factory::createObjectImpl(const boost::property_tree::ptree& element)
 {
-    const CCANopenDriverNode node = CANopenDriverNode::make(element);
-    auto* profile = CANopenDriverNode::profile<Zub::DS434Pump::CSyringePumpDeviceV0>(
-        node, "Zub::DS434Pump::CSyringePumpDeviceV0");
-    return CANopenDriverNode::attach(node, std::make_unique<CDS434SyringePumpV0>(profile, element));
+    const std::string name = deviceNameFromProperties(element);
+    const CDriverNodeLookup lookup(element, name, "Zub::DS434Pump::CSyringePumpDeviceV0");
+    auto* profile = lookup.typedLogicalDevice<Zub::DS434Pump::CSyringePumpDeviceV0>(CDriverNodeLookup::SHARE_NODE);
+    return attachCANopenDriver(*lookup.bus(), std::make_unique<CDS434SyringePumpV0>(profile, element));
 }
 
 } // namespace Orx

@@ -3,7 +3,9 @@
 // the output image, channel events from PDOs, calls before connect, and what
 // the factories do with a wrong node type or bus.
 #include "orlix/common/Exceptions.h"
+#include "orlix/common/FactoryRegistry.h"
 #include "orlix/core/BusRegistry.h"
+#include "orlix/core/IDeviceFactory.h"
 #include "orlix/driver/canopen/AnalogIn/AnalogInCANopenDS401.h"
 #include "orlix/driver/canopen/AnalogIn/AnalogInCANopenFactories.h"
 #include "orlix/driver/canopen/AnalogIn/CANopenAnalogIn.h"
@@ -229,19 +231,38 @@ TEST_F(CiA401IoDriversTest, FactoriesRefuseAWrongNodeTypeOrBusAndAddNothing)
     environment->busRegistry().put(
         std::make_shared<OrxTest::CFakeBus>(OrxTest::parseXml("<Bus Name=\"Plain\"/>").get_child("Bus")));
     Orx::CAnalogInCANopenDS401Factory factory;
-    auto element = [](const std::string& bus, const std::string& nodeType) {
+    auto element = [](const std::string& nodeType) {
         return OrxTest::parseXml(deviceXml("Wrong", "Orx::CAnalogInCANopenDS401", nodeType, 9))
             .get_child("Device");
     };
-    boost::property_tree::ptree onPlain = element("CAN1", "Zub::CDS401GenericIoDevice");
+    boost::property_tree::ptree onPlain = element("Zub::CDS401GenericIoDevice");
     onPlain.put("Bus", "Plain");
-    EXPECT_EQ("Device Wrong: bus Plain is no Orx::CParloCANopenBus",
+    EXPECT_EQ("Device Wrong (CANopenDevice \"Zub::CDS401GenericIoDevice\"): bus Plain is no CANopen bus, expected "
+              "Zub::CDS401GenericIoDevice",
               messageOf<Orx::CConfigurationException>([&] { factory.createObject(onPlain); }));
-    EXPECT_EQ("Device Wrong: CANopenDevice Zub::CSysTecIOX4_8AI is no Zub::CDS401GenericIoDevice",
+    EXPECT_EQ("Device Wrong (CANopenDevice \"Zub::CSysTecIOX4_8AI\"): logical device 0 is of another class, "
+              "expected Zub::CDS401GenericIoDevice",
               messageOf<Orx::CConfigurationException>(
-                  [&] { factory.createObject(element("CAN1", "Zub::CSysTecIOX4_8AI")); }));
+                  [&] { factory.createObject(element("Zub::CSysTecIOX4_8AI")); }));
     EXPECT_FALSE(CANopenTest::CCANopenNetwork::bus("CAN1")->isNodeIdOnBus(9));
     EXPECT_FALSE(Orx::IAnalogInInterface::NameServer.isRegistered("Wrong"));
+
+    // Every driver of this kind checks its node: an encoder node is none of them.
+    const char* const types[] = {"Orx::CDigitalInCANopenDS401", "Orx::CDigitalOutCANopenDS401",
+                                 "Orx::CAnalogOutCANopenDS401", "Orx::CAnalogInCANopenDS404",
+                                 "Orx::CAnalogOutCANopenDS404", "Orx::CMultiIoCANopenDS401",
+                                 "Orx::CMultiIoCANopenDS404", "Orx::CControllerKsVario",
+                                 "Orx::CDS434SyringePump", "Orx::CDS434SyringePumpV0"};
+    int node = 40;
+    for (const char* type : types) {
+        boost::property_tree::ptree entry =
+            OrxTest::parseXml(deviceXml("Odd", type, "Zub::DS406::CEncoderDevice", node++)).get_child("Device");
+        const std::string message = messageOf<Orx::CConfigurationException>(
+            [&] { environment->getDeviceFactoryRegistry().get(type)->createObject(entry); });
+        EXPECT_NE(std::string::npos, message.find("Device Odd (CANopenDevice \"Zub::DS406::CEncoderDevice\")"))
+            << type << ": " << message;
+        EXPECT_FALSE(CANopenTest::CCANopenNetwork::bus("CAN1")->isNodeIdOnBus(static_cast<unsigned char>(node - 1)));
+    }
 }
 
 namespace {
