@@ -168,8 +168,8 @@ TEST_F(CiA401IoDriversTest, MaskedWritesSendTheTouchedGroupsOnlyAndReadTheImageO
     ASSERT_TRUE(setLocalValue(node, 0x6200, 1, 0x81));
     CChannelRecorder outputs(*dout(), 16);
     dout()->writeOutputs(0x100, 0x100);
-    EXPECT_EQ(1u, uploads(NODE, 0x6200, 1));
-    EXPECT_EQ(1u, uploads(NODE, 0x6200, 2));
+    EXPECT_EQ(1u, uploads(NODE, 0x6200, 1, 1));
+    EXPECT_EQ(1u, uploads(NODE, 0x6200, 2, 1));
     EXPECT_TRUE(OrxTest::waitFor([&] { return localValue(node, 0x6200, 2) == 0x01; }));
     EXPECT_EQ((Events{{8, 2}}), outputs.events());
     EXPECT_EQ(0x0181u, dout()->readOutputs());
@@ -181,7 +181,7 @@ TEST_F(CiA401IoDriversTest, MaskedWritesSendTheTouchedGroupsOnlyAndReadTheImageO
     EXPECT_TRUE(OrxTest::waitFor([&] { return localValue(node, 0x6200, 1) == 0x81; })) << "channel 33 is 1";
     EXPECT_TRUE(dout()->isOn(7));
     EXPECT_FALSE(dout()->isOn(1));
-    EXPECT_EQ(1u, uploads(NODE, 0x6200, 1)) << "later writes keep the image";
+    EXPECT_EQ(1u, uploads(NODE, 0x6200, 1, 1)) << "later writes keep the image";
     EXPECT_EQ((Events{{1, 2}, {1, 2}, {8, 2}}), outputs.events());
     EXPECT_EQ(16, dout()->getNoOfChannels());
 }

@@ -154,7 +154,7 @@ TEST_F(CiA404IoDriversTest, DigitalOutputsKeepTheirImageAndReportChanges)
     EXPECT_EQ((Events{{0, 2}, {1, 2}}), channels.events());
     outputs.writeOutputs(0, 0xFF);
     EXPECT_EQ(0x02u, outputs.readOutputs()) << "an empty mask sends nothing";
-    EXPECT_EQ(1u, uploads(BEAGLE, 0x6200, 1)) << "the image is read once";
+    EXPECT_EQ(1u, uploads(BEAGLE, 0x6200, 1, 1)) << "the image is read once";
     bus->removeDevice(&outputs);
 }
 

@@ -176,7 +176,7 @@ TEST_F(CiA404ControllerTest, TheControlByteIsReadOnceAndKeepsCalibration)
     EXPECT_EQ(0x01u, localValue(*node, 0x6425, 1));
     loop()->setManualMode(0, true);
     EXPECT_EQ(0x05u, localValue(*node, 0x6425, 1));
-    EXPECT_EQ(1u, uploads(BEAGLE, 0x6425, 1)) << "read once";
+    EXPECT_EQ(1u, uploads(BEAGLE, 0x6425, 1, 1)) << "read once";
 
     loop()->startCalibration(1);
     EXPECT_EQ(0x02u, localValue(*node, 0x6425, 2));

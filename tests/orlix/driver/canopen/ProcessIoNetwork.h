@@ -140,7 +140,14 @@ protected:
         return dynamic_cast<T*>(Orx::CEnvironment::getInstance()->deviceRegistry().get(name).get());
     }
 
-    // SDO uploads of the master from the node's index and sub-index.
+    // SDO uploads of the master from the node's index and sub-index, once at
+    // least `least` of them reached the recorder (it hears the bus on its own
+    // thread).
+    std::size_t uploads(unsigned char node, unsigned short index, unsigned char sub, std::size_t least)
+    {
+        OrxTest::waitFor([&] { return uploads(node, index, sub) >= least; });
+        return uploads(node, index, sub);
+    }
     std::size_t uploads(unsigned char node, unsigned short index, unsigned char sub)
     {
         std::size_t count = 0;

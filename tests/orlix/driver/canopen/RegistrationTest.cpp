@@ -40,11 +40,19 @@ const char* const kRegistered[] = {"Orx::CParloCANopenBus",
                                    "Orx::CControllerKsVario",
                                    // CiA 402 axes
                                    "Orx::CAxisCANopenDS402",
-                                   // pump axes and pumps
-                                   "Orx::CVantis4SimAxis", "Vantis::CVantisSimAxis", "Orx::CVantis2XLSimAxis",
-                                   "Orx::CSmcPeristalticPump",
+                                   "Orx::CEposAxis",
+                                   "Orx::CEpos4Axis",
+                                   "Orx::CTmcmAxis",
+                                   // pump axes
+                                   "Vantis::CVantisAxis", "Orx::CVantis4Axis", "Orx::CVantis4SimAxis", "Vantis::CVantisSimAxis",
+                                   "Orx::CVantis2XLAxis", "Orx::CVantis2XLSimAxis",
+                                   // Nanotec SMC axes
+                                   "Orx::CSmcAxis", "Orx::CSmcPeristalticPump",
+                                   // Elmo axes
+                                   "Orx::CElmoAxis",
+                                   // pumps
                                    "Orx::CSyringePump", "Orx::CDS434SyringePump", "Orx::CVantisEposSyringePump",
-                                   "Orx::CDS434Valve", "Orx::CDS434SyringePumpV0",
+                                   "Orx::CDS434Valve", "Orx::CDS434SyringePumpV0", "Orx::CMelvarAxis",
                                    // CiA 406 encoders
                                    "Orx::CEncoderCANopenDS406",
                                    // I/O channels
