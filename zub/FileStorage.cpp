@@ -7,12 +7,6 @@
 
 namespace Zub {
 
-namespace {
-constexpr int kNoSuchFile = -2;
-constexpr int kIoError = -5;
-constexpr int kInvalidArgument = -22;
-} // namespace
-
 class CFileStoragePrivate
 {
 public:
@@ -24,9 +18,9 @@ public:
     int prepare(const void* buffer, int length, int offset)
     {
         if (!stream.is_open())
-            return kIoError;
+            return CFileStorage::IO_ERROR;
         if (buffer == nullptr || length < 0 || offset < 0)
-            return kInvalidArgument;
+            return CFileStorage::INVALID_ARGUMENT;
         stream.clear();
         return 0;
     }
@@ -47,13 +41,13 @@ int CFileStorage::open(const std::string& path)
 {
     boost::system::error_code ec;
     if (!boost::filesystem::exists(boost::filesystem::status(path, ec)))
-        return kNoSuchFile;
+        return CFileStorage::NO_SUCH_FILE;
     if (d->stream.is_open())
-        return kIoError;
+        return CFileStorage::IO_ERROR;
     d->stream.clear();
     // in|out without trunc: the file must exist and keeps its contents.
     d->stream.open(path, std::ios::in | std::ios::out | std::ios::binary);
-    return d->stream.is_open() ? 0 : kIoError;
+    return d->stream.is_open() ? 0 : CFileStorage::IO_ERROR;
 }
 
 void CFileStorage::close()
@@ -70,7 +64,7 @@ bool CFileStorage::isOpen() const
 int CFileStorage::format()
 {
     if (!d->stream.is_open())
-        return kIoError;
+        return CFileStorage::IO_ERROR;
     if (d->size <= 0)
         return 0;
     const std::vector<char> zeros(static_cast<size_t>(d->size), '\0');
@@ -85,7 +79,7 @@ int CFileStorage::read(void* destination, int length, int offset)
     d->stream.read(static_cast<char*>(destination), length);
     if (d->stream.fail() || d->stream.gcount() != length) {
         d->stream.clear();
-        return kIoError;
+        return CFileStorage::IO_ERROR;
     }
     return 0;
 }
@@ -100,7 +94,7 @@ int CFileStorage::write(const void* source, int length, int offset)
     d->stream.flush();
     if (!d->stream.good()) {
         d->stream.clear();
-        return kIoError;
+        return CFileStorage::IO_ERROR;
     }
     return 0;
 }

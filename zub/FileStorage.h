@@ -13,6 +13,10 @@ class CFileStoragePrivate;
 class CFileStorage
 {
 public:
+    static constexpr int NO_SUCH_FILE = -2;
+    static constexpr int IO_ERROR = -5;
+    static constexpr int INVALID_ARGUMENT = -22;
+
     // size: number of bytes that format() clears. Nothing is opened yet.
     explicit CFileStorage(int size);
     virtual ~CFileStorage();

@@ -8,7 +8,6 @@ namespace Zub {
 
 namespace {
 constexpr int64_t kTicksPerSecond = 10000000;
-constexpr int kIoError = -5;
 } // namespace
 
 class CHourMeterPrivate
@@ -25,7 +24,7 @@ public:
     int save() const
     {
         if (!storage)
-            return kIoError;
+            return CFileStorage::IO_ERROR;
         const uint8_t bytes[4] = {static_cast<uint8_t>(total), static_cast<uint8_t>(total >> 8),
                                   static_cast<uint8_t>(total >> 16), static_cast<uint8_t>(total >> 24)};
         return storage->write(bytes, 4, offset);
@@ -58,7 +57,7 @@ void CHourMeter::setStorage(std::shared_ptr<CFileStorage> storage, int offset)
 int CHourMeter::load()
 {
     if (!d->storage)
-        return kIoError;
+        return CFileStorage::IO_ERROR;
     uint8_t bytes[4] = {};
     const int result = d->storage->read(bytes, 4, d->offset);
     // A failed or short read is no count: keep the total.

@@ -36,11 +36,6 @@ constexpr int XmlReadFlags = pt::xml_parser::no_comments;
 
 const char* const CommentKey = "<xmlcomment>";
 
-[[noreturn]] void throwConfigurationError(const std::string& text)
-{
-    throwLogged<CConfigurationException>("CConfigurationException", text);
-}
-
 // A factory that hands back nothing would otherwise be dereferenced a line later.
 template <class T> void checkCreated(const T* object, const std::string& typeName)
 {
@@ -50,6 +45,17 @@ template <class T> void checkCreated(const T* object, const std::string& typeNam
 }
 
 } // namespace
+
+void throwConfigurationError(const std::string& text)
+{
+    throwLogged<CConfigurationException>("CConfigurationException", text);
+}
+
+bool isPlainFileName(const std::string& name)
+{
+    return name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
+           name.find("..") == std::string::npos && name.find('\0') == std::string::npos;
+}
 
 void readConfigurationFile(const std::string& fileName, const std::string& rootPath,
                            pt::ptree& document, pt::ptree& subtree)

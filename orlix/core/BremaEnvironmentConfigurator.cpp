@@ -1,7 +1,6 @@
 #include "orlix/core/BremaEnvironmentConfigurator.h"
 
-#include "orlix/common/LoggedThrow.h"
-#include "orlix/common/Exceptions.h"
+#include "orlix/core/ConfigurationFile_p.h"
 #include "orlix/core/Environment.h"
 #include "orlix/core/Environment_p.h"
 #include "zub/EnvironmentVars.h"
@@ -32,22 +31,9 @@ log4cplus::Logger cApiLogger()
     return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CApiLogger"));
 }
 
-[[noreturn]] void throwConfigurationError(const std::string& text)
-{
-    throwLogged<CConfigurationException>("CConfigurationException", text);
-}
-
 void readXml(const fs::path& file, pt::ptree& tree)
 {
     pt::read_xml(file.string(), tree, pt::xml_parser::no_comments, std::locale());
-}
-
-// The names come from the configuration file: only plain names of files in
-// the configuration folder itself are accepted.
-bool isPlainFileName(const std::string& name)
-{
-    return name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
-           name.find("..") == std::string::npos && name.find('\0') == std::string::npos;
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// Reading a configuration file, shared by the configuration reader and the
+// Reading a configuration file, shared by the configuration readers and the
 // environment, which keeps the rest of the document for its caller.
 #pragma once
 
@@ -15,5 +15,13 @@ namespace Orx {
 void readConfigurationFile(const std::string& fileName, const std::string& rootPath,
                            boost::property_tree::ptree& document,
                            boost::property_tree::ptree& subtree);
+
+// Logs and throws CConfigurationException(text).
+[[noreturn]] void throwConfigurationError(const std::string& text);
+
+// Names of files and plug-ins come from configuration files: only a plain
+// file name (no folder part, no "..") is accepted, so nothing outside the
+// intended folder is read or loaded.
+bool isPlainFileName(const std::string& name);
 
 } // namespace Orx

@@ -3,6 +3,7 @@
 #include "orlix/common/FactoryRegistry.h"
 #include "orlix/common/FileSearcher.h"
 #include "orlix/common/Loggers.h"
+#include "orlix/core/ConfigurationFile_p.h"
 #include "orlix/core/Environment.h"
 #include "orlix/core/IBusFactory.h"
 #include "orlix/core/IDeviceFactory.h"
@@ -24,14 +25,6 @@ namespace {
 
 // File-name suffix of loadable libraries on this platform.
 const char* const LIBRARY_SUFFIX = ".so";
-
-// Plug-in names come from configuration files: only a plain file name may
-// name a library, so nothing is loaded from outside the plug-in folders.
-bool isPlainFileName(const std::string& name)
-{
-    return name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
-           name.find("..") == std::string::npos && name.find('\0') == std::string::npos;
-}
 
 } // namespace
 
