@@ -134,10 +134,18 @@ TEST(SimCanBusTest, ControllerDestroyedWhileTheBusRunsIsDetached)
 {
     CSimCanBus bus;
     CSimCanController writer(&bus);
+    writer.setTimeouts(0, 200);
     std::atomic<bool> stop{false};
     std::thread traffic([&] {
-        while (!stop)
+        CCANMsg echo;
+        while (!stop) {
             writer.writeMsg(CCANMsg(0x100, 0));
+            // The writer takes its own frames back: a full queue of its own
+            // would hold every delivery for 200 ms and slow the traffic down
+            // to a few batches a second.
+            while (writer.readEvent(echo, nullptr) == 0) {
+            }
+        }
     });
     // Controllers come and go (attach and detach) during traffic; the
     // delivery thread never touches one that is gone (ASan watches).
