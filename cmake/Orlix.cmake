@@ -6,12 +6,16 @@
 #       generated export header "<dir>/<name>_export.h" with the macro
 #       <NAME>_EXPORT.
 #   orlix_add_program(<name> SOURCES ... [LINKS ...])
-#   orlix_add_test(<name> SOURCES ... [LINKS ...])
-#       GoogleTest executable, registered with CTest test by test.
+#   orlix_add_test(<name> SOURCES ... [LINKS ...] [OWN_PROCESS <suite or case regex>...])
+#       GoogleTest executable. A full ctest run runs its cases in a few
+#       shards, one process each ("<name>:2/5"); when ctest selects tests by
+#       name (-R/-E) every case is a test of its own ("Suite.Case"). Suites
+#       and cases that match OWN_PROCESS always run one case per process:
+#       those that change process-wide state a later case cannot undo.
 
 include(GenerateExportHeader)
-include(GoogleTest)
 
+set(_ORLIX_CMAKE_DIR "${CMAKE_CURRENT_LIST_DIR}")
 set(ORLIX_OUTPUT_DIR "${CMAKE_BINARY_DIR}/bin")
 set(ORLIX_PLUGIN_DIR "${ORLIX_OUTPUT_DIR}/plugins/orlix")
 set(ORLIX_GENERATED_INCLUDE_DIR "${CMAKE_BINARY_DIR}/include")
@@ -75,14 +79,28 @@ function(orlix_add_program name)
 endfunction()
 
 function(orlix_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;OWN_PROCESS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   _orlix_common_settings(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${ORLIX_OUTPUT_DIR}")
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} orlix_test_support GTest::gmock)
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    WORKING_DIRECTORY "${ORLIX_OUTPUT_DIR}"
-    PROPERTIES TIMEOUT 300 ENVIRONMENT "${ORLIX_TEST_ENVIRONMENT}")
+  _orlix_register_gtests(${name} "${ARG_OWN_PROCESS}")
+endfunction()
+
+# The cases are listed when ctest runs (the executable need not exist at
+# configure time) and registered by cmake/OrlixTestDiscovery.cmake.
+function(_orlix_register_gtests target own_process)
+  set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}")
+  string(CONCAT content
+    "include([==[${_ORLIX_CMAKE_DIR}/OrlixTestDiscovery.cmake]==])\n"
+    "orlix_register_gtests(${target}\n"
+    "  [==[$<TARGET_FILE:${target}>]==]\n"
+    "  [==[${ORLIX_OUTPUT_DIR}]==]\n"
+    "  [==[${base}]==]\n"
+    "  300\n"
+    "  [==[${ORLIX_TEST_ENVIRONMENT}]==]\n"
+    "  [==[${own_process}]==]\n"
+    "  [==[${base}_include.cmake]==])\n")
+  file(GENERATE OUTPUT "${base}_include.cmake" CONTENT "${content}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_include.cmake")
 endfunction()
