@@ -1,10 +1,26 @@
 # Shared build settings of every Orlix library, plug-in, program and test.
 #
-#   orlix_add_library(<name> [MODULE] [PLUGIN] FOLDER <dir> SOURCES ... [LINKS ...] [PRIVATE_LINKS ...])
+#   orlix_add_library(<name> [MODULE] [PLUGIN] [NO_INSTALL] FOLDER <dir> SOURCES ...
+#                     [LINKS ...] [PRIVATE_LINKS ...])
 #       Shared library lib<name>.so (or MODULE <name>.so) in build/bin
 #       (plug-ins in build/bin/plugins/orlix), hidden visibility, and a
 #       generated export header "<dir>/<name>_export.h" with the macro
-#       <NAME>_EXPORT.
+#       <NAME>_EXPORT. Installed with its public headers into the package
+#       "Orlix" (see orlix_install) unless NO_INSTALL is given or it is built
+#       for tests, benchmarks or fuzzing.
+#   orlix_add_c_api(<name> EXPORT_NAME <package name> FOLDER <dir>
+#                   HEADERS ... SOURCES ... [LINKS ...] SYMBOLS <pattern> ...)
+#       A C API library: as orlix_add_library, plus the C API call frame
+#       (orlix_capi_support), source names in records relative to the
+#       repository, exactly the functions matching the SYMBOLS patterns
+#       exported, and only the listed public C headers (with the export
+#       header) installed; find_package(Orlix) gives it as Orlix::<package name>.
+#   orlix_install(<name> [PLUGIN] [OWN_INCLUDE_ROOT])
+#       Puts a target into the package "Orlix" with the public headers of the
+#       current folder (all *.h but *_p.h), rooted at the repository root;
+#       OWN_INCLUDE_ROOT also makes the folder itself an include root.
+#   orlix_install_package()
+#       Writes the package files; called once, after every target.
 #   orlix_add_program(<name> SOURCES ... [LINKS ...])
 #   orlix_add_test(<name> SOURCES ... [LINKS ...] [OWN_PROCESS <suite or case regex>...])
 #       GoogleTest executable. A full ctest run runs its cases in a few
@@ -20,6 +36,13 @@ set(ORLIX_OUTPUT_DIR "${CMAKE_BINARY_DIR}/bin")
 set(ORLIX_PLUGIN_DIR "${ORLIX_OUTPUT_DIR}/plugins/orlix")
 set(ORLIX_GENERATED_INCLUDE_DIR "${CMAKE_BINARY_DIR}/include")
 
+include(CMakePackageConfigHelpers)
+
+set(ORLIX_INSTALL_INCLUDE_DIR include)
+set(ORLIX_INSTALL_LIBRARY_DIR lib)
+set(ORLIX_INSTALL_PLUGIN_DIR lib/plugins/orlix)
+set(ORLIX_INSTALL_PACKAGE_DIR lib/cmake/Orlix)
+
 function(_orlix_common_settings target)
   target_compile_features(${target} PUBLIC cxx_std_17)
   set_target_properties(${target} PROPERTIES
@@ -32,11 +55,59 @@ function(_orlix_common_settings target)
     INSTALL_RPATH "$ORIGIN")
   target_compile_options(${target} PRIVATE -Wall -Wextra)
   target_include_directories(${target} PUBLIC
-    "${PROJECT_SOURCE_DIR}" "${ORLIX_GENERATED_INCLUDE_DIR}")
+    "$<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>"
+    "$<BUILD_INTERFACE:${ORLIX_GENERATED_INCLUDE_DIR}>"
+    "$<INSTALL_INTERFACE:${ORLIX_INSTALL_INCLUDE_DIR}>")
+endfunction()
+
+# Targets built for tests, benchmarks and fuzzing stay out of the package.
+function(_orlix_is_installable result)
+  set(installable TRUE)
+  foreach(dir tests bench fuzz)
+    string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${PROJECT_SOURCE_DIR}/${dir}/" at)
+    if(at EQUAL 0)
+      set(installable FALSE)
+    endif()
+  endforeach()
+  set(${result} ${installable} PARENT_SCOPE)
+endfunction()
+
+function(orlix_install name)
+  cmake_parse_arguments(ARG "PLUGIN;OWN_INCLUDE_ROOT" "" "" ${ARGN})
+  if(ARG_PLUGIN)
+    set(library_dir "${ORLIX_INSTALL_PLUGIN_DIR}")
+    set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN;$ORIGIN/../..")
+  else()
+    set(library_dir "${ORLIX_INSTALL_LIBRARY_DIR}")
+  endif()
+  install(TARGETS ${name} EXPORT OrlixTargets
+    LIBRARY DESTINATION "${library_dir}"
+    ARCHIVE DESTINATION "${ORLIX_INSTALL_LIBRARY_DIR}"
+    RUNTIME DESTINATION bin)
+  file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  install(DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/"
+    DESTINATION "${ORLIX_INSTALL_INCLUDE_DIR}/${folder}"
+    FILES_MATCHING PATTERN "*.h" PATTERN "*_p.h" EXCLUDE)
+  if(ARG_OWN_INCLUDE_ROOT)
+    target_include_directories(${name} INTERFACE
+      "$<INSTALL_INTERFACE:${ORLIX_INSTALL_INCLUDE_DIR}/${folder}>")
+  endif()
+endfunction()
+
+function(orlix_install_package)
+  install(EXPORT OrlixTargets NAMESPACE Orlix:: DESTINATION "${ORLIX_INSTALL_PACKAGE_DIR}")
+  configure_package_config_file("${PROJECT_SOURCE_DIR}/cmake/OrlixConfig.cmake.in"
+    "${CMAKE_BINARY_DIR}/package/OrlixConfig.cmake"
+    INSTALL_DESTINATION "${ORLIX_INSTALL_PACKAGE_DIR}")
+  write_basic_package_version_file("${CMAKE_BINARY_DIR}/package/OrlixConfigVersion.cmake"
+    VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
+  install(FILES "${CMAKE_BINARY_DIR}/package/OrlixConfig.cmake"
+    "${CMAKE_BINARY_DIR}/package/OrlixConfigVersion.cmake"
+    DESTINATION "${ORLIX_INSTALL_PACKAGE_DIR}")
 endfunction()
 
 function(orlix_add_library name)
-  cmake_parse_arguments(ARG "MODULE;PLUGIN;STATIC" "FOLDER" "SOURCES;LINKS;PRIVATE_LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "MODULE;PLUGIN;STATIC;NO_INSTALL" "FOLDER" "SOURCES;LINKS;PRIVATE_LINKS" ${ARGN})
   if(ARG_MODULE)
     add_library(${name} MODULE ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES PREFIX "")
@@ -59,15 +130,54 @@ function(orlix_add_library name)
     set(ARG_FOLDER "${name}")
   endif()
   string(TOUPPER "${name}" upper)
+  set(export_header "${ORLIX_GENERATED_INCLUDE_DIR}/${ARG_FOLDER}/${name}_export.h")
   generate_export_header(${name}
     BASE_NAME ${upper}
-    EXPORT_FILE_NAME "${ORLIX_GENERATED_INCLUDE_DIR}/${ARG_FOLDER}/${name}_export.h")
+    EXPORT_FILE_NAME "${export_header}")
   if(ARG_LINKS)
     target_link_libraries(${name} PUBLIC ${ARG_LINKS})
   endif()
   if(ARG_PRIVATE_LINKS)
     target_link_libraries(${name} PRIVATE ${ARG_PRIVATE_LINKS})
   endif()
+  _orlix_is_installable(installable)
+  if(installable AND NOT ARG_NO_INSTALL AND NOT ARG_STATIC)
+    if(ARG_PLUGIN)
+      orlix_install(${name} PLUGIN)
+    else()
+      orlix_install(${name})
+    endif()
+    install(FILES "${export_header}" DESTINATION "${ORLIX_INSTALL_INCLUDE_DIR}/${ARG_FOLDER}")
+  endif()
+endfunction()
+
+function(orlix_add_c_api name)
+  cmake_parse_arguments(ARG "" "FOLDER;EXPORT_NAME" "HEADERS;SOURCES;LINKS;SYMBOLS" ${ARGN})
+  orlix_add_library(${name} NO_INSTALL FOLDER "${ARG_FOLDER}"
+    SOURCES ${ARG_SOURCES} ${ARG_HEADERS}
+    LINKS ${ARG_LINKS}
+    PRIVATE_LINKS orlix_capi_support)
+  # Log records name their source as it lies in the repository, wherever the
+  # tree was built (ccache hands the compiler paths relative to the build).
+  file(RELATIVE_PATH source_from_build "${CMAKE_BINARY_DIR}" "${PROJECT_SOURCE_DIR}")
+  string(REGEX REPLACE "/$" "" source_from_build "${source_from_build}")
+  target_compile_options(${name} PRIVATE
+    "-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/="
+    "-fmacro-prefix-map=${source_from_build}/=")
+  # Exactly the API's functions are exported, whatever the linked static
+  # helpers and template instantiations would add.
+  list(JOIN ARG_SYMBOLS "; " patterns)
+  set(version_script "${CMAKE_CURRENT_BINARY_DIR}/${name}.exports")
+  file(WRITE "${version_script}" "{\n  global: ${patterns};\n  local: *;\n};\n")
+  target_link_options(${name} PRIVATE "LINKER:--version-script=${version_script}")
+  set_target_properties(${name} PROPERTIES
+    EXPORT_NAME ${ARG_EXPORT_NAME}
+    LINK_DEPENDS "${version_script}")
+  add_library(Orlix::${ARG_EXPORT_NAME} ALIAS ${name})
+  install(TARGETS ${name} EXPORT OrlixTargets
+    LIBRARY DESTINATION "${ORLIX_INSTALL_LIBRARY_DIR}")
+  install(FILES ${ARG_HEADERS} "${ORLIX_GENERATED_INCLUDE_DIR}/${ARG_FOLDER}/${name}_export.h"
+    DESTINATION "${ORLIX_INSTALL_INCLUDE_DIR}/${ARG_FOLDER}")
 endfunction()
 
 function(orlix_add_program name)

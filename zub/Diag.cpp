@@ -188,12 +188,25 @@ void initDefaultConfig()
     if (exists)
         return;
 
-    // stderr stands in for the debugger output channel.
+    // stderr stands in for the debugger output channel. A debugger shows the
+    // records only to someone who looks; a console shows them to every user
+    // of a program, so it keeps to warnings and errors. The logger stays at
+    // TRACE: appenders that code or a capture adds still get every record.
     log4cplus::SharedAppenderPtr appender(new log4cplus::ConsoleAppender(true, true));
     appender->setName(kAppenderName);
     appender->setLayout(std::make_unique<CLinePatternLayout>(kPattern));
+    appender->setThreshold(log4cplus::WARN_LOG_LEVEL);
     logger.addAppender(appender);
     logger.setLogLevel(log4cplus::TRACE_LOG_LEVEL);
+
+    // Only "DiagLogger" writes in this configuration. A record of another
+    // logger would find no appender and make log4cplus print its
+    // "No appenders could be found" complaint, so a root without appenders
+    // is switched off; a property file (or code that adds appenders) sets
+    // its own levels.
+    log4cplus::Logger root = log4cplus::Logger::getRoot();
+    if (root.getAllAppenders().empty())
+        root.setLogLevel(log4cplus::OFF_LOG_LEVEL);
 
     if (logger.isEnabledFor(log4cplus::INFO_LOG_LEVEL))
         LOG4CPLUS_INFO(logger, "Default DiagLogger configuration initialized");

@@ -18,7 +18,8 @@ namespace Diag {
 ZUB_EXPORT log4cplus::Logger& diagLogger();
 
 // Sets up diagnostics and logging: from the property file when file is not
-// empty, otherwise the default configuration. A failure inside the file
+// empty, otherwise the default configuration (warnings and errors of
+// "DiagLogger" on stderr, every other logger silent). A failure inside the file
 // configuration falls back to the default and is rethrown.
 ZUB_EXPORT void init(const std::string& file);
 

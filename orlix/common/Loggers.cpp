@@ -43,4 +43,10 @@ log4cplus::Logger& cfgLogger()
     return logger;
 }
 
+log4cplus::Logger& localLogger()
+{
+    static log4cplus::Logger& logger = cached(LOG4CPLUS_TEXT("LocalLogger"));
+    return logger;
+}
+
 } // namespace Orx

@@ -16,5 +16,6 @@ ORLIX_COMMON_EXPORT log4cplus::Logger& eventLogger();      // "EventLogger"
 ORLIX_COMMON_EXPORT log4cplus::Logger& exceptionLogger();  // "ExceptionLogger"
 ORLIX_COMMON_EXPORT log4cplus::Logger& ctorDtorLogger();   // "CtorDtorLogger"
 ORLIX_COMMON_EXPORT log4cplus::Logger& cfgLogger();        // "CfgLogger"
+ORLIX_COMMON_EXPORT log4cplus::Logger& localLogger();      // "LocalLogger"
 
 } // namespace Orx

@@ -107,15 +107,31 @@ private:
 };
 
 // The first base of every name-served interface, so that an interface
-// pointer is also a pointer to this part (the bus C API casts handles from it).
+// pointer is also a pointer to this part (the C APIs cast handles from it).
+//
+// Every such part is known from its construction to its destruction, so a
+// handle that a client passes in can be checked against the live parts before
+// it is cast: a stale or foreign value is refused instead of dereferenced.
 class ORLIX_COMMON_EXPORT INameServedObject
 {
 public:
     virtual void removeFromNameServer() = 0;
 
+    // Whether address is the address of a name-served part that is
+    // constructed and not yet destroyed. Takes a short process-wide lock.
+    static bool isLive(const void* address);
+
+    // How many name-served parts have been destroyed so far. While it reads
+    // the same, every part found live before is live still, so a caller may
+    // keep what it found out about one.
+    static std::uint64_t departures();
+
 protected:
+    INameServedObject();
+    INameServedObject(const INameServedObject& other);
+    INameServedObject& operator=(const INameServedObject&) = default;
     // Objects are never deleted through this interface.
-    ~INameServedObject() = default;
+    ~INameServedObject();
 };
 
 // Enters its object into server S under a name for as long as it lives.

@@ -53,13 +53,23 @@ __attribute__((constructor)) void onLibraryLoad()
     }
 }
 
-__attribute__((destructor)) void onLibraryUnload()
+// Written by a static object, not an ELF destructor: ELF destructors run
+// after the exit handlers, and when the library came in by dlopen (a Python
+// client, say) log4cplus has shut down by then, so a record would crash the
+// exiting process. A static object's destructor is an exit handler itself,
+// registered after log4cplus's and so run before it.
+struct CUnloadRecord
 {
-    try {
-        LOG4CPLUS_TRACE(Zub::Diag::diagLogger(), "DLL_PROCESS_DETACH");
-    } catch (...) {
+    ~CUnloadRecord()
+    {
+        try {
+            LOG4CPLUS_TRACE(Zub::Diag::diagLogger(), "DLL_PROCESS_DETACH");
+        } catch (...) {
+        }
     }
-}
+};
+
+const CUnloadRecord unloadRecord;
 
 } // namespace
 

@@ -24,6 +24,15 @@ bool mayFile(const CRemoteTxPDO* pdo)
 {
     return pdo != nullptr && pdo->hasUsableCobId() && !IPDO::isRestrictedCanId(pdo->getCanId());
 }
+
+// The listener of a TxPDO of any kind (profiles bring their own), or null.
+CCANListener* busListenerOf(IPDO* pdo)
+{
+    auto* listener = dynamic_cast<CCANListener*>(pdo);
+    return listener != nullptr && pdo->hasUsableCobId() && !IPDO::isRestrictedCanId(listener->getCanId())
+               ? listener
+               : nullptr;
+}
 } // namespace
 
 CLogicalDevicePrivate::CLogicalDevicePrivate(CRemoteDevice* remote, unsigned char deviceIndex)
@@ -242,18 +251,17 @@ void CLogicalDevice::registerListenerOnBus(CCANListener* listener)
 void CLogicalDevice::registerListenersToBus()
 {
     for (unsigned short i = 0; i < d->txPdos->size(); ++i)
-        if (auto* pdo = dynamic_cast<CRemoteTxPDO*>(d->txPdos->at(static_cast<unsigned char>(i))))
-            if (mayFile(pdo))
-                registerListenerOnBus(pdo);
+        if (CCANListener* listener = busListenerOf(d->txPdos->at(static_cast<unsigned char>(i))))
+            registerListenerOnBus(listener);
 }
 
 void CLogicalDevice::removeListenersFromBus()
 {
     for (unsigned short i = 0; i < d->txPdos->size(); ++i) {
-        auto* pdo = dynamic_cast<CRemoteTxPDO*>(d->txPdos->at(static_cast<unsigned char>(i)));
-        CCANopenBus* bus = pdo != nullptr ? pdo->getBus() : nullptr;
-        if (bus != nullptr && bus->isListenerRegistered(pdo))
-            bus->removeListener(*pdo);
+        auto* listener = dynamic_cast<CCANListener*>(d->txPdos->at(static_cast<unsigned char>(i)));
+        CCANopenBus* bus = listener != nullptr ? listener->getBus() : nullptr;
+        if (bus != nullptr && bus->isListenerRegistered(listener))
+            bus->removeListener(*listener);
     }
 }
 

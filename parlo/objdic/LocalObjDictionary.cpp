@@ -126,6 +126,13 @@ CLocalObjDicEntry* CLocalObjDictionary::findObjDicEntry(unsigned short index, un
     return findObjDicEntry(objDicKey(index, subIndex));
 }
 
+bool CLocalObjDictionary::hasObject(unsigned short index) const
+{
+    CObjDicAccessGuard guard(this);
+    const auto it = d->entries.lower_bound(objDicKey(index, 0));
+    return it != d->entries.end() && it->first.index() == index;
+}
+
 const CLocalObjDictionary::EntryTable& CLocalObjDictionary::entries() const
 {
     return d->entries;

@@ -49,6 +49,8 @@ public:
 
     CLocalObjDicEntry* findObjDicEntry(CObjDicIndex key) const;
     CLocalObjDicEntry* findObjDicEntry(unsigned short index, unsigned char subIndex) const;
+    // Whether any sub-index of the object exists.
+    bool hasObject(unsigned short index) const;
     const EntryTable& entries() const;
 
     // Copy min(size, entry size) bytes under the data mutex; no hook, no

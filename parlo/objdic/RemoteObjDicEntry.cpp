@@ -174,6 +174,13 @@ void CRemoteObjDicEntry::initDataGathering()
     m_dataSize = m_bufferSize;
 }
 
+void CRemoteObjDicEntry::restartDataGatheringAt(unsigned int offset)
+{
+    const unsigned int start = std::min(offset, m_bufferSize);
+    m_cursor = static_cast<char*>(m_buffer) + start;
+    m_dataSize = m_bufferSize - start;
+}
+
 void CRemoteObjDicEntry::readFromSDO(CSDOMsg& msg)
 {
     const unsigned int n = msg.getDataSize();

@@ -50,6 +50,9 @@ public:
 
     void initDataStorage();
     void initDataGathering();
+    // Sends again from this many bytes into the buffer (at most its size):
+    // what the server did not take of a block download.
+    void restartDataGatheringAt(unsigned int offset);
     void readFromSDO(CSDOMsg& msg);
     unsigned int writeToSDO(CSDOMsg& msg);
     unsigned int writeToBlockTransferSDO(CSDOMsg& msg);

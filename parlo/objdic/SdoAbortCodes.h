@@ -15,6 +15,7 @@ constexpr std::uint32_t SDO_ABORT_UNSUPPORTED_ACCESS = 0x06010000u;
 constexpr std::uint32_t SDO_ABORT_WRITE_ONLY = 0x06010001u;
 constexpr std::uint32_t SDO_ABORT_READ_ONLY = 0x06010002u;
 constexpr std::uint32_t SDO_ABORT_NO_OBJECT = 0x06020000u;
+constexpr std::uint32_t SDO_ABORT_NO_SUB_INDEX = 0x06090011u;
 constexpr std::uint32_t SDO_ABORT_VALUE_RANGE = 0x06090030u;
 constexpr std::uint32_t SDO_ABORT_LENGTH_TOO_HIGH = 0x06070012u;
 constexpr std::uint32_t SDO_ABORT_LENGTH_TOO_LOW = 0x06070013u;

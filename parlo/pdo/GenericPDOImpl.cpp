@@ -108,14 +108,14 @@ int CGenericPDOImpl::writeCommParamExtras(ICfgWriter*, bool&)
     return 0;
 }
 
-int CGenericPDOImpl::writeConfiguration(ICfgWriter* writer, bool& changed)
+int CGenericPDOImpl::writeConfiguration(ICfgWriter* writer, bool& changed, eTransmissionTypeWrite typeWrite)
 {
     PARLO_CHECK(m_mappedObjCnt < 8, "m_MappedObjCnt < 8");
     if (!hasUsableCobId())
         // Its identifier belongs to another service of the node.
         return PARLO_REPORT_ERROR("Return code ", -ZUB_ERR_EINVAL);
     int result = writePdoValid(false);
-    if (result >= 0)
+    if (result >= 0 && typeWrite == WITH_TRANSMISSION_TYPE)
         result = writeTransmissionType(writer, changed);
     if (result >= 0)
         result = writeCommParamExtras(writer, changed);

@@ -31,8 +31,11 @@ protected:
     // The configuration both kinds of remote PDO write, each failing step
     // reported and ending it: invalid, transmission type, the extras of the
     // kind, mapping disabled, the entries, their count, valid. A PDO without
-    // a usable COB-ID writes nothing and gets -22.
-    int writeConfiguration(ICfgWriter* writer, bool& changed);
+    // a usable COB-ID writes nothing and gets -22. Nodes that keep their own
+    // transmission type are configured without it.
+    enum eTransmissionTypeWrite { WITH_TRANSMISSION_TYPE, WITHOUT_TRANSMISSION_TYPE };
+    int writeConfiguration(ICfgWriter* writer, bool& changed,
+                           eTransmissionTypeWrite typeWrite = WITH_TRANSMISSION_TYPE);
     virtual int writeCommParamExtras(ICfgWriter* writer, bool& changed);
     // Length bytes of a frame's data from the offset, only inside the eight,
     // under the node's data-access lock.

@@ -19,7 +19,6 @@ constexpr std::uint32_t SDO_ABORT_NOT_MAPPABLE = 0x06040041u;
 constexpr std::uint32_t SDO_ABORT_MAPPING_TOO_LONG = 0x06040042u;
 constexpr std::uint32_t SDO_ABORT_INCOMPATIBLE = 0x06040043u;
 constexpr std::uint32_t SDO_ABORT_VALUE_TOO_HIGH = 0x06090031u;
-constexpr std::uint32_t SDO_ABORT_NO_SUB_INDEX = 0x06090011u;
 constexpr std::uint32_t SDO_ABORT_DEVICE_STATE = 0x08000022u;
 
 constexpr std::uint32_t COBID_ID_BITS = 0x3FFFFFFFu;

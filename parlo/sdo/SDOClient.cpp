@@ -219,7 +219,8 @@ int CSDOClientPrivate::upload(CRemoteObjDicEntry& entry, bool byteOrder, ISdoTra
         return -ZUB_ERR_SDO_OUT_OF_MEMORY;
     }
     const unsigned int limit = sizeIndicated ? indicated : CRemoteObjDicEntry::MAX_DATA_SIZE;
-    const CPollingTimer deadline(SEGMENTED_UPLOAD_TIMEOUT);
+    // Each segment answer has the transfer time-out of its own: a transfer
+    // of any length goes on while the server keeps answering.
     request.setUploadReqSeg();
     for (;;) {
         result = exchange(request, answer, index, sub, eAnswer::UploadSeg);
@@ -246,11 +247,6 @@ int CSDOClientPrivate::upload(CRemoteObjDicEntry& entry, bool byteOrder, ISdoTra
         if (answer.isLastSegment()) {
             entry.switchEndianess(byteOrder);
             return 0;
-        }
-        if (deadline.isExpired()) {
-            sendAbort(index, sub, SDO_ABORT_TIMEOUT);
-            PARLO_TRACE_IF(StackDiag::TRACE_SDO, "Timeout");
-            return -ZUB_ERR_SDO_TIMEOUT;
         }
     }
 }

@@ -14,6 +14,9 @@ class CSDOClientBlockTransferHandlerPrivate
 {
 public:
     static constexpr unsigned char MAX_BLOCK_SIZE = 127;
+    // Sub-blocks in a row of which the server takes nothing before the
+    // transfer is given up.
+    static constexpr unsigned int MAX_SUB_BLOCKS_WITHOUT_PROGRESS = 3;
 
     CSDOClientBlockTransferHandlerPrivate(CSDOClientBlockTransferHandler* handler, CSDOClient* client,
                                           unsigned int requestId)
@@ -30,6 +33,9 @@ public:
     // A block size the server may choose: 1 to 127 segments.
     int takeBlockSize(unsigned char size, unsigned short index, unsigned char sub);
     int sendSubBlock(CRemoteObjDicEntry& entry);
+    // Checks the sub-block response's acknowledged sequence number against
+    // the count sent and rewinds to the first segment the server did not take.
+    int takeAcknowledgement(CRemoteObjDicEntry& entry, unsigned int start, unsigned int count);
 
     CSDOClientBlockTransferHandler* q;
     CSDOClient* client;
@@ -41,6 +47,7 @@ public:
     ISdoTransferStatusListener* listener = nullptr;
     unsigned char lastSegmentBytes = 0;
     std::atomic<bool> abortRequested{false};
+    unsigned int subBlocksWithoutProgress = 0;
 };
 
 int CSDOClientBlockTransferHandlerPrivate::takeBlockSize(unsigned char size, unsigned short index,
@@ -59,6 +66,7 @@ int CSDOClientBlockTransferHandlerPrivate::sendSubBlock(CRemoteObjDicEntry& entr
 {
     const unsigned short index = entry.index();
     const unsigned char sub = entry.subIndex();
+    const unsigned int start = total - remaining;
     const unsigned int segmentsNeeded = (remaining + 6) / 7;
     const unsigned int count = std::min<unsigned int>(blockSize, segmentsNeeded);
     for (unsigned int seq = 1; seq <= count; ++seq) {
@@ -92,11 +100,9 @@ int CSDOClientBlockTransferHandlerPrivate::sendSubBlock(CRemoteObjDicEntry& entr
                 PARLO_TRACE_IF(StackDiag::TRACE_SDO, "RX SDO is no sub-block response");
                 return fail(-ZUB_ERR_SDO_CMD_SPECIFIER);
             }
-            if (answer[1] != seq) {
-                cd().sendAbort(index, sub, SDO_ABORT_SEQ_NUMBER);
-                PARLO_TRACE_IF(StackDiag::TRACE_SDO, "RX SDO contains wrong acknowledge sequence");
-                return fail(-ZUB_ERR_SDO_CMD_SPECIFIER);
-            }
+            const int acknowledged = takeAcknowledgement(entry, start, count);
+            if (acknowledged != 0)
+                return acknowledged;
             const int sized = takeBlockSize(answer[2], index, sub);
             if (sized != 0)
                 return sized;
@@ -109,6 +115,33 @@ int CSDOClientBlockTransferHandlerPrivate::sendSubBlock(CRemoteObjDicEntry& entr
             return fail(-ZUB_ERR_SDO_ABORTED);
         }
     }
+    return 0;
+}
+
+int CSDOClientBlockTransferHandlerPrivate::takeAcknowledgement(CRemoteObjDicEntry& entry, unsigned int start,
+                                                               unsigned int count)
+{
+    const unsigned int acknowledged = answer[1];
+    if (acknowledged > count) {
+        cd().sendAbort(entry.index(), entry.subIndex(), SDO_ABORT_SEQ_NUMBER);
+        PARLO_TRACE_IF(StackDiag::TRACE_SDO, "RX SDO contains wrong acknowledge sequence");
+        return fail(-ZUB_ERR_SDO_CMD_SPECIFIER);
+    }
+    if (acknowledged == count) {
+        subBlocksWithoutProgress = 0;
+        return 0;
+    }
+    // The server lost a segment: the next sub-block starts with the one
+    // after the last it took, as often as the server takes at least one.
+    subBlocksWithoutProgress = acknowledged == 0 ? subBlocksWithoutProgress + 1 : 0;
+    if (subBlocksWithoutProgress >= MAX_SUB_BLOCKS_WITHOUT_PROGRESS) {
+        cd().sendAbort(entry.index(), entry.subIndex(), SDO_ABORT_SEQ_NUMBER);
+        PARLO_TRACE_IF(StackDiag::TRACE_SDO, "RX SDO contains wrong acknowledge sequence");
+        return fail(-ZUB_ERR_SDO_CMD_SPECIFIER);
+    }
+    const unsigned int resumeAt = std::min(total, start + 7 * acknowledged);
+    entry.restartDataGatheringAt(resumeAt);
+    remaining = total - resumeAt;
     return 0;
 }
 
@@ -134,6 +167,7 @@ int CSDOClientBlockTransferHandler::writeObjDicEntry(CRemoteObjDicEntry& entry, 
 {
     d->listener = listener;
     d->abortRequested = false;
+    d->subBlocksWithoutProgress = 0;
     const unsigned short index = entry.index();
     const unsigned char sub = entry.subIndex();
     d->request.setIndexAndSub(index, sub);

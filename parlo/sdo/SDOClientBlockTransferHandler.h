@@ -1,7 +1,11 @@
 // SDO block download for one SDO client: sub-blocks of up to 127 segments of
 // seven bytes, a confirmation from the server after each sub-block and a CRC
-// over all data at the end. Runs in the caller's thread through its client's
-// request/answer exchange. There is no block upload on the client side.
+// over all data at the end. A sub-block the server confirms only in part is
+// followed by one that starts after the last segment it took; three in a row
+// of which it takes nothing end the transfer. Every answer is awaited with
+// the client's time-out, never the transfer as a whole. Runs in the caller's
+// thread through its client's request/answer exchange. There is no block
+// upload on the client side.
 #pragma once
 
 #include "parlo/parlo_export.h"

@@ -83,7 +83,6 @@ public:
     enum class eAnswer { UploadInit, UploadSeg, DownloadInit, DownloadSeg, BlockInit, BlockSub, BlockEnd };
 
     static constexpr unsigned int MAILBOX_SIZE = 16;
-    static constexpr unsigned int SEGMENTED_UPLOAD_TIMEOUT = 1000;
     static constexpr unsigned int LAST_SEGMENT_TIMEOUT = 4000;
     static constexpr unsigned int STORE_RESTORE_TIMEOUT = 2000;
 

@@ -110,6 +110,11 @@ CLocalObjDicEntry* CSDOServer::findObjDicEntry(CObjDicIndex key) const
     return d->dictionary ? d->dictionary->findObjDicEntry(key) : nullptr;
 }
 
+std::uint32_t CSDOServer::missingEntryAbort(unsigned short index) const
+{
+    return d->dictionary && d->dictionary->hasObject(index) ? SDO_ABORT_NO_SUB_INDEX : SDO_ABORT_NO_OBJECT;
+}
+
 CLocalObjDictionary* CSDOServer::objectDictionary() const
 {
     return d->dictionary.get();
@@ -187,9 +192,16 @@ int CSDOServer::writeCANMsg(const CCANMsg& frame)
     return bus != nullptr ? bus->writeMsg(frame) : 0;
 }
 
+bool CSDOServer::isSdoAvailable() const
+{
+    return true;
+}
+
 void CSDOServer::processRxMsg(const CCANMsg& frame)
 {
     std::lock_guard<std::recursive_mutex> lock(d->requestMutex);
+    if (!isSdoAvailable())
+        return;
     processRxSdo(frame, d->response);
     if (d->answered)
         writeCANMsg(d->response);
@@ -206,6 +218,13 @@ int CSDOServer::sendAbortMsg(unsigned short index, unsigned char subIndex, std::
     startAnswer(d->response, 0x80, (static_cast<std::uint32_t>(index) << 16) | subIndex);
     putLe32(d->response, 4, abortCode);
     return writeCANMsg(d->response);
+}
+
+void CSDOServer::discardTransfer()
+{
+    std::lock_guard<std::recursive_mutex> lock(d->requestMutex);
+    resetTransfer();
+    d->blockHandler->reset();
 }
 
 void CSDOServer::resetTransfer()
@@ -232,6 +251,13 @@ std::uint32_t CSDOServer::processRxSdo(const CCANMsg& received, CCANMsg& respons
     d->answered = true;
 
     std::uint32_t abortCode = 0;
+    if (d->blockHandler->state() == BLOCK_LAST_SEGMENT_RECEIVED && request[0] > 0x80
+        && specifier != CS_BLOCK_DOWNLOAD) {
+        // A last segment sent again while the end request is awaited: it
+        // brings nothing new, and it is no abort.
+        d->answered = false;
+        return 0;
+    }
     if (specifier == CS_BLOCK_DOWNLOAD || d->blockHandler->state() == BLOCK_RECEIVING) {
         if (specifier == CS_BLOCK_DOWNLOAD && (request[0] & 1) == 0)
             resetTransfer();
@@ -295,7 +321,7 @@ std::uint32_t CSDOServer::handleInitiateDownloadWriteReq(const CCANMsg& request,
     const auto subIndex = static_cast<unsigned char>(d->multiplexer & 0xFFu);
     CLocalObjDicEntry* entry = d->dictionary ? d->dictionary->findObjDicEntry(index, subIndex) : nullptr;
     if (entry == nullptr)
-        return SDO_ABORT_NO_OBJECT;
+        return missingEntryAbort(index);
     if (!entry->isWritable())
         return SDO_ABORT_READ_ONLY;
 
@@ -389,7 +415,7 @@ std::uint32_t CSDOServer::handleInitiateUploadReadReq(const CCANMsg& request, CC
     const auto subIndex = static_cast<unsigned char>(d->multiplexer & 0xFFu);
     CLocalObjDicEntry* entry = d->dictionary ? d->dictionary->findObjDicEntry(index, subIndex) : nullptr;
     if (entry == nullptr)
-        return SDO_ABORT_NO_OBJECT;
+        return missingEntryAbort(index);
     if (!entry->isReadable())
         return SDO_ABORT_WRITE_ONLY;
     std::uint32_t hookAbort = 0;
@@ -461,6 +487,11 @@ bool CSDOServer::blockTimeoutAlarm()
         return CAlarmTimer::RUN_TIMER;
     if (d->blockHandler->state() == BLOCK_IDLE)
         return CAlarmTimer::STOP_TIMER;
+    if (!isSdoAvailable()) {
+        // No abort from a server that may not talk: the transfer just ends.
+        d->blockHandler->reset();
+        return CAlarmTimer::STOP_TIMER;
+    }
     if (!d->blockHandler->isTimedOut())
         return CAlarmTimer::RUN_TIMER;
     abortBlockTransferOnTimeout();

@@ -46,6 +46,9 @@ public:
                                            eStdDataType type, eEndianHandling endian,
                                            eObjDicEntryAccessType access);
     CLocalObjDicEntry* findObjDicEntry(CObjDicIndex key) const;
+    // The abort code for an access to a key without an entry: 06090011h
+    // when the object has other sub-indices, 06020000h when it has none.
+    std::uint32_t missingEntryAbort(unsigned short index) const;
     CLocalObjDictionary* objectDictionary() const;
     void setObjDicSerializer(IObjDicSerializer* serializer);
 
@@ -69,6 +72,9 @@ public:
     // and most block segments have none).
     bool lastRequestAnswered() const;
     int sendAbortMsg(unsigned short index, unsigned char subIndex, std::uint32_t abortCode);
+    // Ends the transfer in progress (segmented or block) without a frame;
+    // nothing of it is stored.
+    void discardTransfer();
 
     // A subclass refuses an access by answering false with an abort code.
     virtual bool notifyObjDicWrite(unsigned short index, unsigned char subIndex, std::uint32_t& abortCode);
@@ -89,6 +95,10 @@ public:
     std::uint32_t writeWholeValue(CObjDicIndex key, const std::uint8_t* data, std::uint32_t size);
 
 protected:
+    // Whether requests from the bus are served now. A server that is not
+    // available takes no request and sends nothing, not even an abort.
+    virtual bool isSdoAvailable() const;
+
     // The block time-out's action: a block download in progress is aborted
     // with 05040000h and the server returns to idle. True when it aborted one.
     bool abortBlockTransferOnTimeout();

@@ -17,6 +17,10 @@ public:
     std::uint32_t multiplexer = 0;
     std::uint32_t indicatedSize = 0;
     std::uint32_t received = 0;
+    // The sequence number the next segment of the sub-block must carry.
+    std::uint8_t expectedSequence = 1;
+    // Both sides announced the CRC: the end request's CRC counts.
+    bool crcChecked = false;
     eBlockTransferState state = BLOCK_IDLE;
     CLocalObjDicEntry* entry = nullptr;
     SdoDownload::Capacity capacity{0, 0, false};
@@ -63,6 +67,8 @@ void CSDOServerBlockTransferHandler::reset()
 {
     d->indicatedSize = 0;
     d->received = 0;
+    d->expectedSequence = 1;
+    d->crcChecked = false;
     d->state = BLOCK_IDLE;
     d->entry = nullptr;
     if (d->segments.size() > CSDOServer::DefaultTransferBufSize) {
@@ -86,31 +92,39 @@ std::uint32_t CSDOServerBlockTransferHandler::handle(const CCANMsg& request, CCA
         }
         const bool last = (command & 0x80) != 0;
         const std::uint8_t sequence = command & 0x7F;
-        std::uint32_t count = 7;
-        if (d->indicatedSize != 0) {
-            const std::uint32_t left = d->indicatedSize - d->received;
-            if (last)
-                count = left;
-            if (count > 7 || count > left) {
+        // Only the next segment in order is taken: after a lost one the rest
+        // of the sub-block is ignored, and a repeated one never counts twice.
+        if (sequence == d->expectedSequence) {
+            std::uint32_t count = 7;
+            if (d->indicatedSize != 0) {
+                const std::uint32_t left = d->indicatedSize - d->received;
+                if (last)
+                    count = left;
+                if (count > 7 || count > left) {
+                    reset();
+                    return SDO_ABORT_CANNOT_STORE;
+                }
+            } else if (static_cast<std::uint64_t>(d->received) + count
+                       > static_cast<std::uint64_t>(d->capacity.bytes) + 7) {
+                // Without an indicated size the last segment may carry up to 7
+                // filler bytes past what the entry takes; more is refused now.
                 reset();
-                return SDO_ABORT_CANNOT_STORE;
+                return d->capacity.tooLargeAbort;
             }
-        } else if (static_cast<std::uint64_t>(d->received) + count > static_cast<std::uint64_t>(d->capacity.bytes) + 7) {
-            // Without an indicated size the last segment may carry up to 7
-            // filler bytes past what the entry takes; more is refused now.
-            reset();
-            return d->capacity.tooLargeAbort;
+            for (std::uint32_t i = 0; i < count; ++i)
+                d->segments.push_back(request[static_cast<unsigned char>(1 + i)]);
+            d->received += count;
+            ++d->expectedSequence;
+            if (last)
+                d->state = BLOCK_LAST_SEGMENT_RECEIVED;
         }
-        for (std::uint32_t i = 0; i < count; ++i)
-            d->segments.push_back(request[static_cast<unsigned char>(1 + i)]);
-        d->received += count;
-        if (last)
-            d->state = BLOCK_LAST_SEGMENT_RECEIVED;
         if (last || sequence == BLOCK_SIZE) {
+            // The client goes on after the last segment taken in order.
             answer(response, 0xA2);
-            response[1] = sequence;
+            response[1] = static_cast<std::uint8_t>(d->expectedSequence - 1);
             response[2] = BLOCK_SIZE;
             answered = true;
+            d->expectedSequence = 1;
         }
         return 0;
     }
@@ -123,7 +137,7 @@ std::uint32_t CSDOServerBlockTransferHandler::handle(const CCANMsg& request, CCA
         const auto subIndex = static_cast<unsigned char>(d->multiplexer & 0xFFu);
         CLocalObjDicEntry* entry = server.dictionary ? server.dictionary->findObjDicEntry(index, subIndex) : nullptr;
         if (entry == nullptr)
-            return SDO_ABORT_NO_OBJECT;
+            return d->server->missingEntryAbort(index);
         if (!entry->isWritable())
             return SDO_ABORT_READ_ONLY;
         const SdoDownload::Capacity capacity = SdoDownload::capacityOf(*entry, server.domainLimit);
@@ -142,6 +156,7 @@ std::uint32_t CSDOServerBlockTransferHandler::handle(const CCANMsg& request, CCA
         d->entry = entry;
         d->capacity = capacity;
         d->indicatedSize = size;
+        d->crcChecked = (command & 0x04) != 0;
         d->segments.clear();
         d->segments.reserve(std::max<std::uint32_t>(size, CSDOServer::DefaultTransferBufSize));
         d->state = BLOCK_RECEIVING;
@@ -163,8 +178,10 @@ std::uint32_t CSDOServerBlockTransferHandler::handle(const CCANMsg& request, CCA
         const std::uint32_t filler = (command >> 2) & 0x07u;
         size = filler <= size ? size - filler : 0;
     }
+    // The server always announces its CRC; a client that announced none
+    // sends no CRC to compare.
     const std::uint16_t crc = static_cast<std::uint16_t>(request[1] | (request[2] << 8));
-    if (crc != simpleCRC16(d->segments.data(), static_cast<int>(size), BLOCK_CRC_GENERATOR))
+    if (d->crcChecked && crc != simpleCRC16(d->segments.data(), static_cast<int>(size), BLOCK_CRC_GENERATOR))
         return SDO_ABORT_CRC_ERROR;
     // Stored only now that the data is known to be what the client sent.
     const std::uint32_t abort

@@ -1,5 +1,8 @@
 // Block download of a local node's SDO server (CiA 301, block size 127,
-// with CRC). The value is stored only once the end request's CRC matches.
+// with CRC). Segments are taken strictly in sequence; each sub-block is
+// acknowledged with the last one taken, from which the client goes on. The
+// value is stored only at the end request, once its CRC matches when both
+// sides announced one.
 #pragma once
 
 #include "parlo/parlo_export.h"

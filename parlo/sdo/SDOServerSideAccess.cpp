@@ -77,7 +77,7 @@ std::uint32_t CSDOServer::readWholeValue(CObjDicIndex key, std::vector<std::uint
     std::lock_guard<std::recursive_mutex> lock(d->requestMutex);
     CLocalObjDicEntry* entry = d->dictionary ? d->dictionary->findObjDicEntry(key) : nullptr;
     if (entry == nullptr)
-        return SDO_ABORT_NO_OBJECT;
+        return missingEntryAbort(key.index());
     if (!entry->isReadable())
         return SDO_ABORT_WRITE_ONLY;
     if (!entry->isDataPtrValid())
@@ -103,7 +103,7 @@ std::uint32_t CSDOServer::writeWholeValue(CObjDicIndex key, const std::uint8_t* 
     std::lock_guard<std::recursive_mutex> lock(d->requestMutex);
     CLocalObjDicEntry* entry = d->dictionary ? d->dictionary->findObjDicEntry(key) : nullptr;
     if (entry == nullptr)
-        return SDO_ABORT_NO_OBJECT;
+        return missingEntryAbort(key.index());
     if (!entry->isWritable())
         return SDO_ABORT_READ_ONLY;
     const SdoDownload::Capacity capacity = SdoDownload::capacityOf(*entry, d->domainLimit);

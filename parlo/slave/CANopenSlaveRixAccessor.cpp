@@ -122,7 +122,7 @@ unsigned int CCANopenSlaveRixAccessor::rixInitSegmentedWrite(CRixDataTransfer& t
         return SDO_ABORT_GENERAL;
     CLocalObjDicEntry* entry = m_sdoServer->findObjDicEntry(transfer.key);
     if (entry == nullptr)
-        return SDO_ABORT_NO_OBJECT;
+        return m_sdoServer->missingEntryAbort(transfer.key.index());
     if (!entry->isWritable())
         return SDO_ABORT_READ_ONLY;
     // Announced sizes are bounded by the entry, never taken from the line.

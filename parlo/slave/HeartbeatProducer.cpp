@@ -71,18 +71,28 @@ void CHeartbeatProducer::setDefaultCOBID()
 
 int CHeartbeatProducer::sendMsg()
 {
-    if (node() == nullptr)
+    CSlaveDevice* slave = node();
+    if (slave == nullptr)
         return 0;
-    // The send lock only guards the frame: writing (and reporting a failed
-    // write to the dictionary) happens outside it, so it stays innermost.
-    const unsigned char state = node()->getNmtState();
+    // Dictionary, then node (the node's lock order, as for an emergency),
+    // held until the frame is out: the NMT state cannot change between
+    // reading and sending it, so no heartbeat of the state before a reset
+    // follows the boot-up, and a time of 0 written meanwhile is seen.
+    CObjDicAccessGuard dictionary(slave->objectDictionary());
+    CSlaveDeviceAccessGuard guard(slave);
+    const unsigned char state = slave->getNmtState();
+    // A 00h frame is a boot-up to every consumer: while the node resets it
+    // sends its one boot-up itself and the heartbeat stays silent.
+    if (m_heartbeatTime == 0 || state == 0)
+        return 0;
+    // The send lock only guards the frame and stays innermost.
     CCANMsg frame;
     {
         std::lock_guard<std::mutex> lock(m_sendMutex);
         (*m_frame)[0] = state;
         frame = *m_frame;
     }
-    return node()->writeCANMsg(frame);
+    return slave->writeCANMsg(frame);
 }
 
 void CHeartbeatProducer::setTimer(std::uint16_t ms)

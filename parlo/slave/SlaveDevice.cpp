@@ -68,6 +68,10 @@ void CSlaveDevicePrivate::onNodeStateEntered(unsigned short state)
         for (auto& pdo : txPdos)
             pdo->sendEventDrivenPDO(CSlaveTxPDO::SEND_ALWAYS);
         break;
+    case CNmtSlave::STOPPED:
+        // A transfer cut off by the stop is not taken up again later.
+        q->discardTransfer();
+        break;
     case CNmtSlave::PRE_OPERATIONAL:
         q->startHeartbeat();
         break;
@@ -75,6 +79,8 @@ void CSlaveDevicePrivate::onNodeStateEntered(unsigned short state)
         q->resetApplication();
         break;
     case CNmtSlave::RESET_COMMUNICATION:
+        // The heartbeat comes back with pre-operational, its first frame at once.
+        q->stopHeartbeat();
         q->resetComm();
         break;
     default:
@@ -184,6 +190,11 @@ unsigned char CSlaveDevice::getNmtState() const
 bool CSlaveDevice::isNmtState(unsigned char state) const
 {
     return getNmtState() == state;
+}
+
+bool CSlaveDevice::isSdoAvailable() const
+{
+    return getNmtState() != CNmtSlave::STOPPED;
 }
 
 CNmtSlave* CSlaveDevice::NMTSlave() const

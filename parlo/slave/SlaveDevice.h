@@ -102,6 +102,10 @@ public:
 protected:
     CSlaveDevice(std::unique_ptr<CSlaveDevicePrivate> d, unsigned char nodeId);
 
+    // SDO is served in pre-operational and operational only: a stopped node
+    // stays silent until a start or enter-pre-operational command.
+    bool isSdoAvailable() const override;
+
     virtual int resetApplication();
     virtual int resetComm();
     void startHeartbeat();

@@ -277,13 +277,20 @@ boost::signals2::connection connectFakeFactories()
 // ---------------------------------------------------------------------------
 
 CFakeEvent::CFakeEvent(int id)
-    : CEvent(nullptr, EVENT_EMERGENCY, static_cast<std::uint32_t>(id)), m_id(id)
+    : CEvent(nullptr, EVENT_EMERGENCY, static_cast<std::uint32_t>(id)), m_id(id),
+      m_text("Event " + std::to_string(id))
+{
+}
+
+CFakeEvent::CFakeEvent(Orx::INamedObject* sender, std::uint8_t typeAndLevel, std::uint32_t data,
+                       std::string text)
+    : CEvent(sender, typeAndLevel, data), m_id(static_cast<int>(data)), m_text(std::move(text))
 {
 }
 
 std::string CFakeEvent::toString() const
 {
-    return "Event " + std::to_string(m_id);
+    return m_text;
 }
 
 } // namespace OrxTest

@@ -203,16 +203,20 @@ void registerFakeFactories();
 // shutdown() drops the connection.
 boost::signals2::connection connectFakeFactories();
 
-// An event whose text is "Event <id>".
+// An event whose text is "Event <id>"; or one of any sender, type byte
+// (kind in the low four bits, severity in the high four), data word and text.
 class CFakeEvent : public Orx::CEvent
 {
 public:
     explicit CFakeEvent(int id);
+    CFakeEvent(Orx::INamedObject* sender, std::uint8_t typeAndLevel, std::uint32_t data,
+               std::string text);
     std::string toString() const override;
     int id() const { return m_id; }
 
 private:
     int m_id;
+    std::string m_text;
 };
 
 } // namespace OrxTest

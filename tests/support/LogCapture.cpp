@@ -32,7 +32,8 @@ protected:
     void append(const log4cplus::spi::InternalLoggingEvent& event) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_records.push_back({event.getLoggerName(), event.getLogLevel(), event.getMessage()});
+        m_records.push_back({event.getLoggerName(), event.getLogLevel(), event.getMessage(),
+                             event.getFile(), event.getLine(), event.getFunction()});
     }
 
 private:

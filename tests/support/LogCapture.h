@@ -15,6 +15,10 @@ struct CLogRecord
     std::string logger;
     int level = 0;          // log4cplus::LogLevel
     std::string message;
+    // Source location that the record carries ("" and -1 when none).
+    std::string file;
+    int line = -1;
+    std::string function;
 };
 
 class CLogCapture

@@ -140,24 +140,31 @@ TEST_F(DiagTest, BeforeInitDiagLoggerIsRootLogger)
         "");
 }
 
-TEST_F(DiagTest, DefaultConfigWritesPatternedLinesToStderr)
+TEST_F(DiagTest, DefaultConfigShowsWarningsAndErrorsOnStderr)
 {
     // Date, level, thread, message and location as the default pattern puts
-    // them; the INFO line is the first output.
+    // them; the records below WARN are made but kept off the console.
     EXPECT_IN_FRESH_PROCESS(
         {
+            // As in a program that leaves log4cplus alone (the test main
+            // switches the root logger off).
+            log4cplus::Logger::getRoot().setLogLevel(log4cplus::DEBUG_LOG_LEVEL);
             Zub::Diag::init("");
             CHILD_CHECK(Zub::Diag::diagLogger().getName() == "DiagLogger");
             checkOnlyDefaultAppender();
-            LOG4CPLUS_TRACE(Zub::Diag::diagLogger(), "trace is on");
-            // Other loggers stay silent.
+            OrxTest::CLogCapture log("DiagLogger");
+            LOG4CPLUS_TRACE(Zub::Diag::diagLogger(), "trace is made");
+            LOG4CPLUS_INFO(Zub::Diag::diagLogger(), "info is made");
+            LOG4CPLUS_WARN(Zub::Diag::diagLogger(), "warning is shown");
+            CHILD_CHECK(log.count("trace is made") == 1);
+            CHILD_CHECK(log.count("info is made") == 1);
+            // Other loggers stay silent, without log4cplus complaining that
+            // they have no appender.
             LOG4CPLUS_ERROR(log4cplus::Logger::getInstance("EnvLogger"), "not shown");
             LOG4CPLUS_ERROR(log4cplus::Logger::getRoot(), "not shown");
         },
-        "^[0-9]{2}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} INFO  \\[[^]]+\\]: "
-        "Default DiagLogger configuration initialized in [^ ]*Diag\\.cpp:[0-9]+\n"
-        "[0-9]{2}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} TRACE \\[[^]]+\\]: "
-        "trace is on in [^ ]*DiagTest\\.cpp:[0-9]+\n$");
+        "^[0-9]{2}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} WARN  \\[[^]]+\\]: "
+        "warning is shown in [^ ]*DiagTest\\.cpp:[0-9]+\n$");
 }
 
 TEST_F(DiagTest, SecondDefaultInitChangesNothing)

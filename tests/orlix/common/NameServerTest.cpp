@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -170,6 +171,33 @@ TEST_F(NameServerTest, InterfacePointerIsItsNameServedPart)
     EXPECT_EQ(dynamic_cast<CServed*>(handle), &served);
     handle->removeFromNameServer();
     EXPECT_FALSE(server().isRegistered("S"));
+}
+
+TEST_F(NameServerTest, NameServedPartIsLiveFromConstructionToDestruction)
+{
+    const void* address = nullptr;
+    const std::uint64_t departures = Orx::INameServedObject::departures();
+    {
+        CServed served("S");
+        address = static_cast<const Orx::INameServedObject*>(&served);
+        EXPECT_TRUE(Orx::INameServedObject::isLive(address));
+        // A copy is a part of its own, live as long as the copy.
+        auto copy = std::make_unique<CServed>(served);
+        const void* copyAddress = static_cast<const Orx::INameServedObject*>(copy.get());
+        EXPECT_TRUE(Orx::INameServedObject::isLive(copyAddress));
+        copy.reset();
+        EXPECT_FALSE(Orx::INameServedObject::isLive(copyAddress));
+        EXPECT_TRUE(Orx::INameServedObject::isLive(address));
+        // Leaving the server does not end the part's life.
+        served.removeFromNameServer();
+        EXPECT_TRUE(Orx::INameServedObject::isLive(address));
+        EXPECT_EQ(Orx::INameServedObject::departures(), departures + 1);
+    }
+    EXPECT_FALSE(Orx::INameServedObject::isLive(address));
+    EXPECT_EQ(Orx::INameServedObject::departures(), departures + 2);
+    int notServed = 0;
+    EXPECT_FALSE(Orx::INameServedObject::isLive(&notServed));
+    EXPECT_FALSE(Orx::INameServedObject::isLive(nullptr));
 }
 
 } // namespace

@@ -25,6 +25,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(net.connect());
+        // No case here waits for a silent peer: a generous time-out keeps
+        // a loaded machine from ending a transfer the peer still answers.
+        node.setSdoTransferTimeout(5000);
         net.master().addListener(node);
     }
     void TearDown() override

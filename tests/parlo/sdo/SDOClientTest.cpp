@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <numeric>
 #include <thread>
@@ -32,6 +33,13 @@ public:
     std::vector<std::pair<unsigned int, unsigned int>> calls;
 };
 
+CSdoStep partialAck(unsigned char sequence)
+{
+    CSdoStep step{CSdoStep::PARTIAL_ACK};
+    step.ackSequence = sequence;
+    return step;
+}
+
 std::vector<unsigned char> pattern(std::size_t n)
 {
     std::vector<unsigned char> v(n);
@@ -43,7 +51,11 @@ std::vector<unsigned char> pattern(std::size_t n)
 class SDOClientTest : public ::testing::Test
 {
 protected:
-    SDOClientTest() : net({5}), client(5, CSDOClient::TRANSFER_TIMEOUT_DEFAULT) {}
+    // Generous for one answer on a loaded machine; tests of the time-out
+    // itself have the peer answer later than this.
+    static constexpr unsigned int ANSWER_TIMEOUT_MS = 1000;
+
+    SDOClientTest() : net({5}), client(5, ANSWER_TIMEOUT_MS) {}
 
     void SetUp() override
     {
@@ -186,13 +198,13 @@ TEST_F(SDOClientTest, ConvAbortToErrCodeTable)
     EXPECT_EQ(1279, Zub::convAbortToErrCode(0x05040006));
 }
 
-TEST_F(SDOClientTest, LastSegmentAnsweredAfter300MsSucceeds)
+TEST_F(SDOClientTest, LastSegmentAnsweredLaterThanTheTimeoutSucceeds)
 {
     const auto ten = pattern(10);
-    peer().script({CSdoStep{}, CSdoStep{}, CSdoStep{CSdoStep::LATE, 300}});
+    peer().script({CSdoStep{}, CSdoStep{}, CSdoStep{CSdoStep::LATE, 1500}});
     EXPECT_EQ(0, client.writeObjDicEntry(ten.data(), 10, 0x2001, 0, true));
     EXPECT_EQ(ten, peer().object(0x2001, 0));
-    EXPECT_EQ(200u, client.getSdoTransferTimeout());
+    EXPECT_EQ(ANSWER_TIMEOUT_MS, client.getSdoTransferTimeout());
 }
 
 class CAbortAfterFirst : public Zub::ISdoTransferStatusListener
@@ -268,13 +280,13 @@ TEST_F(SDOClientTest, LateReplyNeverBecomesTheNextRequestsValue)
 {
     peer().setU32(0x2000, 1, 0x1111);
     peer().setU32(0x2000, 2, 0x2222);
-    peer().script({CSdoStep{CSdoStep::LATE, 300}});
+    peer().script({CSdoStep{CSdoStep::LATE, 1300}});
     unsigned int first = 0;
     EXPECT_EQ(-1027, client.readObjDicEntry(&first, 4, 0x2000, 1, true));
     // The late answer arrives while the next request waits for its own.
     unsigned int second = 0;
     client.setSdoTransferTimeout(3000);
-    peer().script({CSdoStep{CSdoStep::LATE, 400}});
+    peer().script({CSdoStep{CSdoStep::LATE, 1500}});
     EXPECT_EQ(0, client.readObjDicEntry(&second, 4, 0x2000, 2, true));
     EXPECT_EQ(0x2222u, second);
     peer().script({CSdoStep{CSdoStep::STALE_FIRST}});
@@ -415,7 +427,8 @@ TEST_F(SDOClientTest, BlockDownloadProtocolErrors)
     const auto data = pattern(20);
     struct Case { CSdoStep init; CSdoStep sub; int result; const char* abort; };
     const Case cases[] = {
-        {CSdoStep{}, CSdoStep{CSdoStep::WRONG_ACKSEQ}, -1028, "605#80 50 1F 01 03 00 04 05"},
+        // An acknowledgement of more segments than were sent.
+        {CSdoStep{}, partialAck(4), -1028, "605#80 50 1F 01 03 00 04 05"},
         {CSdoStep{CSdoStep::BLOCK_SIZE, 0, 0, 0}, CSdoStep{}, -1029, "605#80 50 1F 01 02 00 04 05"},
         {CSdoStep{CSdoStep::BLOCK_SIZE, 0, 0, 128}, CSdoStep{}, -1029, "605#80 50 1F 01 02 00 04 05"},
         {CSdoStep{CSdoStep::WRONG_COMMAND}, CSdoStep{}, -1028, "605#80 50 1F 01 01 00 04 05"},
@@ -427,6 +440,94 @@ TEST_F(SDOClientTest, BlockDownloadProtocolErrors)
         ASSERT_TRUE(waitForAbort());
         EXPECT_EQ(c.abort, requests().back());
     }
+}
+
+TEST_F(SDOClientTest, BlockDownloadResendsWhatTheServerDidNotTake)
+{
+    // 20 bytes in segments 01h, 02h, 83h; the server takes only the first.
+    peer().script({CSdoStep{}, partialAck(1)});
+    const auto data = pattern(20);
+    ASSERT_EQ(0, client.blockWriteObjDicEntry(data.data(), 20, 0x1F50, 1, true, nullptr));
+    EXPECT_EQ(data, peer().object(0x1F50, 1));
+    const auto sent = peer().requests();
+    ASSERT_EQ(7u, sent.size());
+    // The next sub-block starts after the acknowledged segment, numbered from 1.
+    EXPECT_EQ("605#01 " + frameText(sent[2]).substr(7), frameText(sent[4]));
+    EXPECT_EQ("605#82 " + frameText(sent[3]).substr(7), frameText(sent[5]));
+    EXPECT_EQ(0xC5, sent[6][0]);
+    EXPECT_EQ(Zub::simpleCRC16(data.data(), 20, 0x11021), static_cast<unsigned short>(sent[6][1] | sent[6][2] << 8));
+}
+
+TEST_F(SDOClientTest, PartialAcknowledgementsInsideALongBlockDownload)
+{
+    struct Case { const char* name; std::vector<CSdoStep> steps; };
+    const Case cases[] = {
+        {"one lost in the second sub-block", {CSdoStep{}, CSdoStep{}, partialAck(2)}},
+        {"the last segment lost alone", {CSdoStep{}, CSdoStep{}, CSdoStep{}, CSdoStep{}, partialAck(0)}},
+        {"the last segment lost twice", {CSdoStep{}, CSdoStep{}, CSdoStep{}, partialAck(3), partialAck(1)}},
+        {"two sub-blocks without progress", {CSdoStep{}, partialAck(0), partialAck(0), CSdoStep{}, partialAck(1)}},
+    };
+    peer().setBlockSize(4);
+    const auto data = pattern(90); // 13 segments: sub-blocks of 4, 4, 4 and 1
+    for (const Case& c : cases) {
+        peer().clearFrames();
+        peer().removeObject(0x1F50, 1);
+        peer().script(c.steps);
+        EXPECT_EQ(0, client.blockWriteObjDicEntry(data.data(), 90, 0x1F50, 1, true, nullptr)) << c.name;
+        EXPECT_EQ(data, peer().object(0x1F50, 1)) << c.name;
+        for (const auto& f : peer().requests())
+            EXPECT_NE(0x80, f[0]) << c.name << ": " << frameText(f);
+    }
+}
+
+TEST_F(SDOClientTest, ThreeSubBlocksWithoutProgressEndTheBlockDownload)
+{
+    peer().script({CSdoStep{}, partialAck(0), partialAck(0), partialAck(0)});
+    const auto data = pattern(20);
+    EXPECT_EQ(-1028, client.blockWriteObjDicEntry(data.data(), 20, 0x1F50, 1, true, nullptr));
+    ASSERT_TRUE(waitForAbort());
+    const auto sent = requests();
+    // The initiate, the same sub-block three times, the abort.
+    ASSERT_EQ(11u, sent.size());
+    EXPECT_EQ(sent[1], sent[4]);
+    EXPECT_EQ(sent[3], sent[9]);
+    EXPECT_EQ("605#80 50 1F 01 03 00 04 05", sent.back());
+    EXPECT_FALSE(peer().hasObject(0x1F50, 1));
+}
+
+// The peer answers every request a little late: each answer comes well
+// within the client's time-out, the whole transfer takes seconds, longer
+// than any one answer may take.
+TEST_F(SDOClientTest, LongTransfersEndWhileEveryAnswerComesInTime)
+{
+    // Generous for one answer on a loaded machine, short beside the whole.
+    const auto timeout = std::chrono::milliseconds(2000);
+    client.setSdoTransferTimeout(static_cast<unsigned int>(timeout.count()));
+    peer().setRecording(false);
+    const auto value = pattern(CRemoteObjDicEntry::MAX_DATA_SIZE);
+    peer().setObject(0x1F51, 1, value);
+
+    // 9363 segment answers, each 400 us late.
+    peer().setAnswerDelay(std::chrono::microseconds(400));
+    const auto uploadStart = std::chrono::steady_clock::now();
+    CRemoteObjDicEntry upload(4, 0x1F51, 1);
+    ASSERT_EQ(0, client.readObjDicEntry(upload, false));
+    const auto uploadTime = std::chrono::steady_clock::now() - uploadStart;
+    ASSERT_EQ(value.size(), upload.getDataSize());
+    EXPECT_EQ(0, std::memcmp(upload.dataBuffer(), value.data(), value.size()));
+
+    // 74 sub-blocks and the initiate and end requests, each answered 40 ms late.
+    peer().setAnswerDelay(std::chrono::milliseconds(40));
+    const auto data = pattern(CRemoteObjDicEntry::MAX_DATA_SIZE);
+    const auto downloadStart = std::chrono::steady_clock::now();
+    ASSERT_EQ(0, client.blockWriteObjDicEntry(data.data(), CRemoteObjDicEntry::MAX_DATA_SIZE, 0x1F50, 1, false,
+                                              nullptr));
+    const auto downloadTime = std::chrono::steady_clock::now() - downloadStart;
+    EXPECT_EQ(data, peer().object(0x1F50, 1));
+
+    // Not a speed figure: the delays alone make each transfer outlast the time-out.
+    EXPECT_GT(uploadTime, timeout);
+    EXPECT_GT(downloadTime, timeout);
 }
 
 TEST_F(SDOClientTest, ServerAbortInsideASubBlockEndsWithItsCode)

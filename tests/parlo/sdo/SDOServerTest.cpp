@@ -62,7 +62,11 @@ const Exchange kExchanges[] = {
                                      {"22 04 20 00 01 02 03 04", abortFrame("04 20 00", "13 00 07 06")}}},
     {"ExpeditedShortString", {{"2B 03 20 00 61 62 00 00", "60 03 20 00 00 00 00 00"}}},
     {"MissingObject", {{"2B FF 2F 01 00 00 00 00", abortFrame("FF 2F 01", "00 00 02 06")},
-                       {"40 FF 2F 01 00 00 00 00", abortFrame("FF 2F 01", "00 00 02 06")}}},
+                       {"40 FF 2F 01 00 00 00 00", abortFrame("FF 2F 01", "00 00 02 06")},
+                       {"C6 FF 2F 01 04 00 00 00", abortFrame("FF 2F 01", "00 00 02 06")}}},
+    {"MissingSubIndexOfAnObject", {{"2B 00 20 01 00 00 00 00", abortFrame("00 20 01", "11 00 09 06")},
+                                   {"40 00 20 01 00 00 00 00", abortFrame("00 20 01", "11 00 09 06")},
+                                   {"C6 00 20 01 02 00 00 00", abortFrame("00 20 01", "11 00 09 06")}}},
     {"WriteReadOnly", {{"23 07 20 00 01 00 00 00", abortFrame("07 20 00", "02 00 01 06")}}},
     {"ReadWriteOnly", {{"40 06 20 00 00 00 00 00", abortFrame("06 20 00", "01 00 01 06")}}},
     {"ExpeditedUploads", {{"40 01 20 00 00 00 00 00", "43 01 20 00 22 22 22 22"},
@@ -117,6 +121,16 @@ const Exchange kExchanges[] = {
     {"BlockMoreThanIndicated", {{"C6 03 20 00 0A 00 00 00", "A4 03 20 00 7F 00 00 00"},
                                 {"01 30 31 32 33 34 35 36", "-"},
                                 {"02 30 31 32 33 34 35 36", abortFrame("03 20 00", "20 00 00 08")}}},
+    {"BlockLastSegmentRepeatedBeforeTheEnd", {{"C6 03 20 00 0A 00 00 00", "A4 03 20 00 7F 00 00 00"},
+                                              {"01 30 31 32 33 34 35 36", "-"},
+                                              {"82 37 38 39 00 00 00 00", "A2 02 7F 00 00 00 00 00"},
+                                              {"82 37 38 39 00 00 00 00", "-"},
+                                              {"D1 58 9C 00 00 00 00 00", "A1 00 00 00 00 00 00 00"}}},
+    {"BlockSegmentsAfterAGapAreIgnored", {{"C6 03 20 00 0A 00 00 00", "A4 03 20 00 7F 00 00 00"},
+                                          {"01 30 31 32 33 34 35 36", "-"},
+                                          {"03 37 38 39 00 00 00 00", "-"},
+                                          {"7F 37 38 39 00 00 00 00", "A2 01 7F 00 00 00 00 00"},
+                                          {"80 03 20 00 00 00 00 08", "-"}}},
     {"BlockClientAbort", {{"C6 03 20 00 0A 00 00 00", "A4 03 20 00 7F 00 00 00"},
                           {"01 30 31 32 33 34 35 36", "-"},
                           {"80 03 20 00 00 00 04 05", "-"},
@@ -264,6 +278,124 @@ TEST(SDOServerTest, LargeBlockDownloadIntoADomainAcknowledgesEachBlock)
     EXPECT_EQ(answers.size(), 1 + segments / 127 + 1 + 1);
     EXPECT_EQ(answers.back(), "A1 00 00 00 00 00 00 00");
     EXPECT_EQ(server.domain.received, data);
+}
+
+namespace {
+
+// One frame of a scripted block download: its sequence number, the 7-byte
+// chunk of the data it carries and whether it is flagged as the last.
+struct Segment
+{
+    std::uint8_t sequence;
+    std::size_t chunk;
+    bool last;
+};
+
+// A block download into the domain 2005h with the given initiate command
+// (C6h: size and CRC, C2h: size only, C0h: neither) and end-request CRC;
+// the answers it got.
+std::vector<std::string> scriptedBlockDownload(CRecordingSdoServer& server, std::uint8_t initiate,
+                                               const std::vector<std::uint8_t>& data,
+                                               const std::vector<Segment>& segments, std::uint16_t crc)
+{
+    std::vector<std::string> answers;
+    auto send = [&](const std::vector<std::uint8_t>& frame) {
+        server.receive(frame);
+        for (const auto& sent : server.takeSent())
+            answers.push_back(hexText(sent));
+    };
+    const auto size = static_cast<std::uint32_t>(data.size());
+    const bool sized = (initiate & 0x02) != 0;
+    send({initiate, 0x05, 0x20, 0, static_cast<std::uint8_t>(sized ? size : 0),
+          static_cast<std::uint8_t>(sized ? size >> 8 : 0), 0, 0});
+    for (const Segment& segment : segments) {
+        std::vector<std::uint8_t> frame(8, 0);
+        frame[0] = static_cast<std::uint8_t>((segment.last ? 0x80 : 0) | segment.sequence);
+        for (std::size_t i = 0; i < 7 && 7 * segment.chunk + i < data.size(); ++i)
+            frame[1 + i] = data[7 * segment.chunk + i];
+        send(frame);
+    }
+    send({0xC1, static_cast<std::uint8_t>(crc & 0xFF), static_cast<std::uint8_t>(crc >> 8), 0, 0, 0, 0, 0});
+    return answers;
+}
+
+std::uint16_t blockCrc(const std::vector<std::uint8_t>& data)
+{
+    return Zub::simpleCRC16(data.data(), static_cast<int>(data.size()), 0x11021u);
+}
+
+} // namespace
+
+TEST(SDOServerTest, BlockDownloadTakesSegmentsOnlyInSequence)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<Segment> segments;
+        std::vector<std::string> acknowledgements;
+    };
+    // Four chunks of 7 bytes; the client goes on after the acknowledged one.
+    const Case cases[] = {
+        {"in order", {{1, 0, false}, {2, 1, false}, {3, 2, false}, {4, 3, true}}, {"A2 04 7F 00 00 00 00 00"}},
+        {"second lost",
+         {{1, 0, false}, {3, 2, false}, {4, 3, true}, {1, 1, false}, {2, 2, false}, {3, 3, true}},
+         {"A2 01 7F 00 00 00 00 00", "A2 03 7F 00 00 00 00 00"}},
+        {"second repeated",
+         {{1, 0, false}, {2, 1, false}, {2, 1, false}, {3, 2, false}, {4, 3, true}},
+         {"A2 04 7F 00 00 00 00 00"}},
+        {"last after a gap",
+         {{1, 0, false}, {2, 1, false}, {4, 3, true}, {1, 2, false}, {2, 3, true}},
+         {"A2 02 7F 00 00 00 00 00", "A2 02 7F 00 00 00 00 00"}},
+        {"nothing taken", {{2, 1, false}, {4, 3, true}, {1, 0, false}, {2, 1, false}, {3, 2, false}, {4, 3, true}},
+         {"A2 00 7F 00 00 00 00 00", "A2 04 7F 00 00 00 00 00"}},
+        {"sequence number 0", {{0, 0, false}, {1, 0, false}, {2, 1, false}, {3, 2, false}, {4, 3, true}},
+         {"A2 04 7F 00 00 00 00 00"}},
+    };
+    std::vector<std::uint8_t> data(28);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<std::uint8_t>(0x40 + i);
+    // With size and CRC, and with neither: out-of-sequence bytes never count.
+    for (const std::uint8_t initiate : {std::uint8_t{0xC6}, std::uint8_t{0xC0}}) {
+        for (const Case& c : cases) {
+            CRecordingSdoServer server;
+            std::vector<std::string> expected{"A4 05 20 00 7F 00 00 00"};
+            expected.insert(expected.end(), c.acknowledgements.begin(), c.acknowledgements.end());
+            expected.push_back("A1 00 00 00 00 00 00 00");
+            EXPECT_EQ(scriptedBlockDownload(server, initiate, data, c.segments, blockCrc(data)), expected)
+                << c.name << ", initiate " << std::hex << int(initiate);
+            EXPECT_EQ(server.domain.received, data) << c.name << ", initiate " << std::hex << int(initiate);
+        }
+    }
+}
+
+TEST(SDOServerTest, BlockDownloadCrcCountsOnlyWhenTheClientAnnouncedIt)
+{
+    const std::vector<std::uint8_t> data = hexBytes("30 31 32 33 34 35 36 37 38 39 3A 3B 3C 3D");
+    const std::vector<Segment> segments{{1, 0, false}, {2, 1, true}};
+    struct Case
+    {
+        const char* name;
+        std::uint8_t initiate;
+        std::uint16_t crc;
+        const char* end;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"size, no CRC, a CRC that does not match", 0xC2, 0x1234, "A1 00 00 00 00 00 00 00", true},
+        {"neither size nor CRC", 0xC0, 0, "A1 00 00 00 00 00 00 00", true},
+        {"CRC announced and matching", 0xC6, blockCrc(data), "A1 00 00 00 00 00 00 00", true},
+        {"CRC announced, not matching", 0xC6, static_cast<std::uint16_t>(blockCrc(data) ^ 1),
+         "80 05 20 00 04 00 04 05", false},
+    };
+    for (const Case& c : cases) {
+        CRecordingSdoServer server;
+        const auto answers = scriptedBlockDownload(server, c.initiate, data, segments, c.crc);
+        ASSERT_EQ(answers.size(), 3u) << c.name;
+        // The server announces its own CRC support in every case.
+        EXPECT_EQ(answers[0], "A4 05 20 00 7F 00 00 00") << c.name;
+        EXPECT_EQ(answers[2], c.end) << c.name;
+        EXPECT_EQ(server.domain.received, c.stored ? data : std::vector<std::uint8_t>()) << c.name;
+    }
 }
 
 TEST(SDOServerTest, BlockDownloadTimesOutOnce)

@@ -11,6 +11,7 @@
 #include "parlo/sdo/SDOClient.h"
 #include "parlo/slave/SlaveDevice.h"
 #include "tests/support/parlo/LocalNodeNetwork.h"
+#include "tests/support/parlo/LossyCanController.h"
 #include "tests/support/parlo/MemoryObjDicStorage.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +139,44 @@ TEST_F(LocalNodeEndToEndTest, AbortsArriveAsSdkCodes)
     EXPECT_EQ(remote.writeObjDicEntry(&value, 4, 0x1000, 0, true), -1035);
     const std::uint8_t nodeId = 130;
     EXPECT_EQ(remote.writeObjDicEntry(&nodeId, 1, 0x2000, 0, true), -1046);
+    // An object that exists without the sub-index asked for.
+    EXPECT_EQ(remote.readObjDicEntry(&value, 4, 0x1018, 7, true), -1045);
+    EXPECT_EQ(remote.writeObjDicEntry(&value, 4, 0x2004, 17, true), -1045);
+}
+
+TEST_F(LocalNodeEndToEndTest, BlockDownloadOverALossyLinkResendsWhatTheNodeDidNotTake)
+{
+    // The client's own controller loses and repeats some of its frames.
+    ParloTest::CLossyCanController controller(&network.simBus());
+    CCANopenBus clientBus;
+    clientBus.setController(&controller);
+    ASSERT_EQ(clientBus.connectToNetwork(BAUDRATE_1000K), 0);
+    CSDOClient client(NODE, SDO_TIMEOUT_MS);
+    clientBus.addListener(client);
+    // Frame 1 is the initiate request, frames 2 to 128 the first sub-block.
+    controller.setRule([](const CCANMsg&, unsigned int number) {
+        if (number == 5 || number == 300)
+            return ParloTest::CLossyCanController::LOSE;
+        if (number == 140)
+            return ParloTest::CLossyCanController::REPEAT;
+        return ParloTest::CLossyCanController::PASS;
+    });
+    network.recorder().clear();
+    const std::vector<std::uint8_t> data = pattern(50000);
+    EXPECT_EQ(client.blockWriteObjDicEntry(data.data(), 50000, 0x2102, 0, false, nullptr), 0);
+    EXPECT_EQ(node.blob, data);
+
+    // Each sub-block with a lost segment is acknowledged up to the one before
+    // it (sequence 3 of the first, 44 of the third), the rest in full.
+    std::vector<unsigned int> partial;
+    for (const CCANMsg& frame : network.recorder().framesWithId(0x580u + NODE))
+        if (frame[0] == 0xA2 && frame[1] != 127)
+            partial.push_back(frame[1]);
+    ASSERT_FALSE(partial.empty());
+    partial.pop_back(); // the short last sub-block
+    EXPECT_EQ(partial, (std::vector<unsigned int>{3, 44}));
+    clientBus.removeListener(client);
+    clientBus.close();
 }
 
 TEST_F(LocalNodeEndToEndTest, StoreAndRestoreDefaults)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace Zub;
 using ParloTest::CLocalNodeNetwork;
 
@@ -123,6 +125,69 @@ TEST_F(LocalNodeTest, ServesItsOwnObjects)
               (std::vector<std::uint8_t>{0x43, 0x04, 0x20, 0x03, 1, 2, 3, 4}));
 }
 
+TEST_F(LocalNodeTest, StoppedNodeAnswersNoSdoUntilStartedOrPreOperational)
+{
+    ASSERT_TRUE(network.startAndWaitForPreOperational(node));
+    const std::vector<std::vector<std::uint8_t>> requests = {
+        {0x40, 0x00, 0x10, 0x00, 0, 0, 0, 0},       // upload
+        {0x23, 0x04, 0x20, 0x01, 1, 2, 3, 4},       // expedited download
+        {0x40, 0xFF, 0x2F, 0x00, 0, 0, 0, 0},       // upload of a missing object
+        {0xC6, 0x04, 0x20, 0x01, 4, 0, 0, 0},       // block download
+        {0x00, 1, 2, 3, 4, 5, 6, 7},                // segment without a transfer
+        {0xA0, 0x04, 0x20, 0x01, 0, 0, 0, 0},       // block upload
+    };
+    struct Case { const char* name; std::uint8_t command; unsigned char state; };
+    for (const Case& c : {Case{"start", 0x01, 5}, Case{"enter pre-operational", 0x80, 127}}) {
+        network.sendFromMaster(0, {0x02, NODE});
+        ASSERT_TRUE(OrxTest::waitFor([&] { return node.getNmtState() == 4; })) << c.name;
+        network.recorder().clear();
+        for (const auto& request : requests)
+            network.sendFromMaster(0x600 + NODE, request);
+        // Neither an answer nor an abort.
+        EXPECT_FALSE(network.recorder().waitForFrame([](const CCANMsg& f) { return f.getID() == 0x580u + NODE; },
+                                                     nullptr, std::chrono::milliseconds(300)))
+            << c.name;
+        network.sendFromMaster(0, {c.command, NODE});
+        ASSERT_TRUE(OrxTest::waitFor([&] { return node.getNmtState() == c.state; })) << c.name;
+        EXPECT_EQ(sdo({0x40, 0x00, 0x10, 0x00, 0, 0, 0, 0}),
+                  (std::vector<std::uint8_t>{0x43, 0x00, 0x10, 0x00, 0x2D, 0x01, 0x00, 0x00}))
+            << c.name;
+    }
+}
+
+TEST_F(LocalNodeTest, BlockDownloadCutByAStopEndsWithoutAFrame)
+{
+    node.setBlockTransferTimeout(100);
+    ASSERT_TRUE(network.startAndWaitForPreOperational(node));
+    EXPECT_EQ(sdo({0xC6, 0x04, 0x20, 0x01, 4, 0, 0, 0}),
+              (std::vector<std::uint8_t>{0xA4, 0x04, 0x20, 0x01, 0x7F, 0, 0, 0}));
+    network.sendFromMaster(0, {0x02, NODE});
+    ASSERT_TRUE(OrxTest::waitFor([&] { return node.getNmtState() == 4; }));
+    network.recorder().clear();
+    // Well past the block time-out: no abort from a stopped node.
+    EXPECT_FALSE(network.recorder().waitForFrame([](const CCANMsg& f) { return f.getID() == 0x580u + NODE; },
+                                                 nullptr, std::chrono::milliseconds(400)));
+    network.sendFromMaster(0, {0x80, NODE});
+    ASSERT_TRUE(OrxTest::waitFor([&] { return node.getNmtState() == 127; }));
+    // The transfer is gone: its end request belongs to none.
+    EXPECT_EQ(sdo({0xCD, 0, 0, 0, 0, 0, 0, 0}),
+              (std::vector<std::uint8_t>{0x80, 0x04, 0x20, 0x01, 0x01, 0x00, 0x04, 0x05}));
+}
+
+TEST_F(LocalNodeTest, BlockDownloadFromAClientWithoutCrc)
+{
+    ASSERT_TRUE(network.startAndWaitForPreOperational(node));
+    // Size indicated, no CRC announced: the node still announces its own.
+    EXPECT_EQ(sdo({0xC2, 0x04, 0x20, 0x02, 4, 0, 0, 0}),
+              (std::vector<std::uint8_t>{0xA4, 0x04, 0x20, 0x02, 0x7F, 0, 0, 0}));
+    EXPECT_EQ(sdo({0x81, 0x11, 0x22, 0x33, 0x44, 0, 0, 0}),
+              (std::vector<std::uint8_t>{0xA2, 0x01, 0x7F, 0, 0, 0, 0, 0}));
+    // Three filler bytes, no CRC to compare.
+    EXPECT_EQ(sdo({0xCD, 0, 0, 0, 0, 0, 0, 0}), (std::vector<std::uint8_t>{0xA1, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(sdo({0x40, 0x04, 0x20, 0x02, 0, 0, 0, 0}),
+              (std::vector<std::uint8_t>{0x43, 0x04, 0x20, 0x02, 0x11, 0x22, 0x33, 0x44}));
+}
+
 TEST_F(LocalNodeTest, EmergenciesOnlyWhileOperational)
 {
     ASSERT_TRUE(network.startAndWaitForPreOperational(node));
@@ -198,6 +263,36 @@ TEST_F(LocalNodeTest, StartingTwiceRunsOneThread)
     EXPECT_EQ(node.RxPDO(4), nullptr);
     EXPECT_NE(node.TxPDO(3), nullptr);
     EXPECT_EQ(node.TxPDO(4), nullptr);
+}
+
+// A heartbeat much faster than the node's cycle: the node spends whole
+// heartbeat periods in its reset states.
+TEST(LocalNodeBootup, OneBootupPerResetThenTheHeartbeatWith7Fh)
+{
+    CLocalNodeNetwork network;
+    CSlaveDevice& node = network.addNode(100, NODE);
+    node.setHeartbeatTimeMsecs(5);
+    ASSERT_TRUE(network.startAndWaitForPreOperational(node));
+    struct Case { const char* name; std::uint8_t command; };
+    for (const Case& c : {Case{"reset communication", 0x82}, Case{"reset node", 0x81}}) {
+        network.sendFromMaster(0, {0x01, NODE});
+        ASSERT_TRUE(OrxTest::waitFor([&] { return node.getNmtState() == 5; })) << c.name;
+        network.recorder().clear();
+        network.sendFromMaster(0, {c.command, NODE});
+        // Through the reset states into pre-operational, and some heartbeats on.
+        ASSERT_TRUE(OrxTest::waitFor([&] {
+            const auto frames = network.recorder().framesWithId(0x700u + NODE);
+            return std::count_if(frames.begin(), frames.end(), [](const CCANMsg& f) { return f[0] == 0x7F; }) >= 5;
+        })) << c.name;
+        std::vector<int> states;
+        for (const CCANMsg& frame : network.recorder().framesWithId(0x700u + NODE))
+            if (states.empty() || states.back() != frame[0] || frame[0] == 0)
+                states.push_back(frame[0]);
+        // Heartbeats of the state before the reset may come first.
+        if (!states.empty() && states.front() == 5)
+            states.erase(states.begin());
+        EXPECT_EQ(states, (std::vector<int>{0, 0x7F})) << c.name;
+    }
 }
 
 TEST(LocalNodeWithoutController, ReachesPreOperationalAndSendsNothing)

@@ -53,6 +53,8 @@ struct CTestSdoServer::CTransfer
     unsigned char expectedSeq = 1;
     unsigned char blockSize = 127;
     unsigned int subBlock = 1;
+    // Bytes received before the current sub-block.
+    std::size_t subBlockStart = 0;
 };
 
 CTestSdoServer::CTestSdoServer(Zub::CSimCanBus& simBus, unsigned char nodeId)
@@ -138,6 +140,12 @@ void CTestSdoServer::script(std::vector<CSdoStep> steps)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_script.assign(steps.begin(), steps.end());
+}
+
+void CTestSdoServer::setAnswerDelay(std::chrono::microseconds delay)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_answerDelay = delay;
 }
 
 void CTestSdoServer::setBlockSize(unsigned char size)
@@ -255,11 +263,11 @@ void CTestSdoServer::heartbeatLoop()
     }
 }
 
-void CTestSdoServer::sendLater(const CCANMsg& msg, unsigned int delayMs)
+void CTestSdoServer::sendLater(const CCANMsg& msg, std::chrono::microseconds delay)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_delayed.emplace(std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs), msg);
+        m_delayed.emplace(std::chrono::steady_clock::now() + delay, msg);
     }
     m_changed.notify_all();
 }
@@ -313,7 +321,7 @@ void CTestSdoServer::answer(CCANMsg msg)
     case CSdoStep::SILENT:
         return;
     case CSdoStep::LATE:
-        sendLater(frame, m_currentStep.delayMs);
+        sendLater(frame, std::chrono::milliseconds(m_currentStep.delayMs));
         return;
     case CSdoStep::WRONG_TOGGLE:
         frame.toggle();
@@ -334,8 +342,18 @@ void CTestSdoServer::answer(CCANMsg msg)
         m_bus->writeMsg(staleAbort);
         break;
     }
-    default:
+    default: {
+        std::chrono::microseconds delay;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            delay = m_answerDelay;
+        }
+        if (delay.count() > 0) {
+            sendLater(frame, delay);
+            return;
+        }
         break;
+    }
     }
     m_bus->writeMsg(frame);
 }
@@ -397,13 +415,23 @@ void CTestSdoServer::onSdo(const CCANMsg& msg)
             return;
         m_currentStep = nextStep();
         unsigned char ack = static_cast<unsigned char>(t.expectedSeq - 1);
-        if (m_currentStep.action == CSdoStep::WRONG_ACKSEQ)
-            ack = static_cast<unsigned char>(ack - 1);
+        bool complete = last && seq == ack;
+        if (m_currentStep.action == CSdoStep::PARTIAL_ACK) {
+            // Acknowledged as if the segments after ackSequence were lost;
+            // a number beyond those received is a protocol error to test.
+            ack = m_currentStep.ackSequence;
+            const std::size_t kept = t.subBlockStart + 7u * ack;
+            if (kept < t.data.size()) {
+                t.data.resize(kept);
+                complete = false;
+            }
+        }
         const unsigned char size = answerBlockSize();
         t.blockSize = size;
         t.expectedSeq = 1;
+        t.subBlockStart = t.data.size();
         ++t.subBlock;
-        if (last)
+        if (complete)
             t.kind = CTransfer::BLOCK_END;
         resp.setBlockTransferConfirmBlockResp(ack, size);
         if (m_currentStep.action == CSdoStep::WRONG_COMMAND)

@@ -3,7 +3,8 @@
 // a map of objects by SDO (expedited, segmented both ways, block download
 // with CRC check), answers node guarding and produces heartbeats on
 // 700h + id, sends a boot-up after an NMT reset, and follows a per-answer
-// script to misbehave on purpose. Every frame it receives is recorded.
+// script to misbehave on purpose (or answers every request a little late).
+// Every frame it receives is recorded.
 #pragma once
 
 #include "parlo/common/CANMsg.h"
@@ -39,13 +40,14 @@ struct CSdoStep
         ABORT,          // abort with abortCode instead of the answer
         STALE_FIRST,    // a stale answer naming another object, then the correct answer
         BLOCK_SIZE,     // block download answers carry blockSize
-        WRONG_ACKSEQ,   // a sub-block confirmation one sequence short
+        PARTIAL_ACK,    // a sub-block confirmation of ackSequence; the later segments are dropped
         SMALLER_SIZE    // a segmented upload that indicates one byte less than it sends
     };
     eAction action = SERVE;
     unsigned int delayMs = 0;
     unsigned int abortCode = 0;
     unsigned char blockSize = 0;
+    unsigned char ackSequence = 0;
 };
 
 class CTestSdoServer
@@ -72,6 +74,9 @@ public:
 
     // Steps are taken one per answer the server is about to send.
     void script(std::vector<CSdoStep> steps);
+    // SDO answers that no step withholds, times or alters leave this much
+    // later (0: at once).
+    void setAnswerDelay(std::chrono::microseconds delay);
     // Block size of block-download answers when no step says otherwise.
     void setBlockSize(unsigned char size);
     // Aborts the block download when the segment with this sequence number of
@@ -113,7 +118,7 @@ private:
     void abortTransfer(Zub::CSDOMsg& resp, unsigned int code);
     unsigned char answerBlockSize();
     CSdoStep nextStep();
-    void sendLater(const Zub::CCANMsg& msg, unsigned int delayMs);
+    void sendLater(const Zub::CCANMsg& msg, std::chrono::microseconds delay);
     void workerLoop();
     void heartbeatLoop();
 
@@ -133,6 +138,7 @@ private:
     std::unique_ptr<CTransfer> m_transfer;
     CSdoStep m_currentStep;
     unsigned char m_blockSize = 127;
+    std::chrono::microseconds m_answerDelay{0};
     unsigned int m_abortSubBlock = 0;
     unsigned char m_abortSequence = 0;
     unsigned int m_abortCode = 0;

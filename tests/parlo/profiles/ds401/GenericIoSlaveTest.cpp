@@ -251,7 +251,8 @@ TEST(GenericIoSlaveEndToEnd, MasterReadsInputsAndWritesOutputsBySdo)
     std::int16_t back = 0;
     ASSERT_EQ(remote.readObjDicEntry(&back, 2, 0x6411, 4, true), 0);
     EXPECT_EQ(back, -1200);
-    EXPECT_EQ(remote.writeObjDicEntry(&analog, 2, 0x6411, 5, true), -1036) << "no fifth channel";
+    EXPECT_EQ(remote.writeObjDicEntry(&analog, 2, 0x6411, 5, true), -1045)
+        << "no fifth channel: the object has no such sub-index";
     network.master().removeListener(remote);
 }
 

@@ -1,0 +1,60 @@
+#include "orlix/c_api/bus/ProcessLogging.h"
+
+#include "zub/Diag.h"
+#include "zub/SpecialFolder.h"
+
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
+#include <fstream>
+#include <stdexcept>
+
+#include <sys/stat.h>
+
+namespace Orx {
+namespace BusApi {
+
+namespace {
+
+// log4cplus, given a file it cannot read, complains on stderr and leaves the
+// process with no configuration at all, so every later record would be lost;
+// such a file counts as missing.
+bool isReadableFile(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    struct stat status
+    {
+    };
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    return std::ifstream(path).good();
+}
+
+} // namespace
+
+std::string diagnosticsPropertyFile()
+{
+    const std::string documents = Zub::GetSpecialFolder(Zub::SPECIAL_FOLDER_COMMON_DOCUMENTS);
+    if (documents.empty())
+        return std::string();
+    return documents + "/Orlix/diaglogger.properties";
+}
+
+void setUpProcessLogging()
+{
+    const std::string file = diagnosticsPropertyFile();
+    try {
+        Zub::Diag::init(isReadableFile(file) ? file : std::string());
+    } catch (const std::runtime_error& e) {
+        // The built-in configuration is in force again; the opening goes on.
+        try {
+            log4cplus::Logger logger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("DiagLogger"));
+            LOG4CPLUS_ERROR(logger, e.what());
+        } catch (...) {
+        }
+    }
+}
+
+} // namespace BusApi
+} // namespace Orx

@@ -1,0 +1,202 @@
+#include "parlo/profiles/ds402/OperationMode.h"
+
+#include "parlo/profiles/ds402/DriveDevice.h"
+#include "parlo/profiles/ds402/DriveTrace.h"
+#include "parlo/profiles/ds402/OperationMode_p.h"
+#include "zub/ErrorCodes.h"
+#include "zub/PollingTimer.h"
+#include "zub/Thread.h"
+
+namespace Zub {
+namespace DS402 {
+
+namespace {
+constexpr unsigned short OBJ_MODES_OF_OPERATION_DISPLAY = 0x6061;
+constexpr unsigned short OBJ_VELOCITY_ACTUAL_VALUE = 0x606C;
+constexpr unsigned int POLL_MS = 1;
+} // namespace
+
+COperationMode::COperationMode(CDriveDevice* drive, signed char modeId)
+    : d(new COperationModePrivate(drive, modeId))
+{
+}
+
+COperationMode::COperationMode(std::unique_ptr<COperationModePrivate> priv)
+    : d(std::move(priv))
+{
+}
+
+COperationMode::~COperationMode() = default;
+
+signed char COperationMode::typeId() const
+{
+    return d->modeId;
+}
+
+CDriveDevice* COperationMode::drive() const
+{
+    return d->drive;
+}
+
+void COperationMode::handleStatuswordChange(CStatusWord, unsigned short)
+{
+}
+
+int COperationMode::init()
+{
+    return 0;
+}
+
+int COperationMode::readIsModeActive()
+{
+    signed char active = 0;
+    const int result = drive()->readProcData(&active, 1, OBJ_MODES_OF_OPERATION_DISPLAY, 0, ENDIAN_CANOPEN,
+                                             TRANSFER_MODE_PROCESS_IMAGE);
+    PARLO_LOG(StackDiag::LEVEL_INFO, "Mode active: %d", active);
+    if (result < 0)
+        return PARLO_REPORT_ERROR("Return code ", result);
+    return active == d->modeId ? 1 : 0;
+}
+
+int COperationMode::writeActivateMode()
+{
+    int result = readIsModeActive();
+    if (result < 0)
+        return PARLO_REPORT_ERROR("Return code ", result);
+    if (result == 1) {
+        PARLO_LOG(StackDiag::LEVEL_INFO, "Write mode not necessary, mode already active: %d.", d->modeId);
+        return 0;
+    }
+    result = haltMovement();
+    if (result < 0)
+        return PARLO_REPORT_ERROR("Return code ", result);
+    PARLO_LOG(StackDiag::LEVEL_INFO, "Write Operation mode: %d", d->modeId);
+    // A refused write shows as the mode not becoming active.
+    drive()->writeOperationMode(d->modeId, TRANSMIT_IMMEDIATELY);
+    return waitForOperationModeActivated(DefaultTimeoutMsec);
+}
+
+int COperationMode::activateUnlessActive(bool& activated)
+{
+    activated = false;
+    int result = readIsModeActive();
+    if (result < 0)
+        return PARLO_REPORT_ERROR("Return code ", result);
+    if (result == 1)
+        return 0;
+    activated = true;
+    result = writeActivateMode();
+    if (result < 0)
+        return PARLO_REPORT_ERROR("Return code ", result);
+    return 0;
+}
+
+int COperationMode::waitForOperationModeActivated(unsigned int timeoutMs)
+{
+    const CPollingTimer deadline(timeoutMs);
+    for (;;) {
+        const int result = readIsModeActive();
+        if (result < 0)
+            return PARLO_REPORT_ERROR("Return code ", result);
+        if (result == 1)
+            return 0;
+        CThread::sleep(POLL_MS);
+        if (deadline.isExpired())
+            return -ZUB_ERR_DRIVE_OP_MODE;
+    }
+}
+
+int COperationMode::haltMovement()
+{
+    return drive()->writeCtrlWord(CControlWord::ENABLE_OPERATION_HALT, TRANSMIT_IMMEDIATELY);
+}
+
+int COperationMode::stopQuickly()
+{
+    const int result = drive()->writeCtrlWord(CControlWord::QUICK_STOP, TRANSMIT_IMMEDIATELY);
+    if (result < 0)
+        return PARLO_REPORT_ERROR("Return code ", result);
+    // The drive goes back to operation enabled whether or not it reported
+    // the quick stop.
+    waitForQuickStopActive(DefaultTimeoutMsec);
+    return drive()->writeCtrlWord(CControlWord::ENABLE_OPERATION, TRANSMIT_IMMEDIATELY);
+}
+
+int COperationMode::waitForQuickStopActive(unsigned int timeoutMs)
+{
+    const CPollingTimer deadline(timeoutMs);
+    for (;;) {
+        CStatusWord statusWord;
+        const int result = drive()->readStatusWord(statusWord, TRANSFER_MODE_PROCESS_IMAGE);
+        if (result < 0)
+            return PARLO_REPORT_ERROR("Return code ", result);
+        if (statusWord.isQuickStop())
+            return 0;
+        CThread::sleep(POLL_MS);
+        if (deadline.isExpired())
+            return -ZUB_ERR_DRIVE_STATUS_TIMEOUT;
+    }
+}
+
+int COperationMode::isMoving(bool& moving)
+{
+    CStatusWord statusWord;
+    const int result = drive()->readStatusWord(statusWord, TRANSFER_MODE_PROCESS_IMAGE);
+    if (result < 0)
+        return PARLO_REPORT_ERROR("Return code ", result);
+    moving = statusWord.isOperationEnabled()
+        && statusWord.isBitmaskCleared(CStatusWord::BIT_TARGET_REACHED | CStatusWord::BIT_INTERNAL_LIMIT);
+    return result;
+}
+
+int COperationMode::readActualVelocity(int& velocity)
+{
+    return drive()->readProcData(&velocity, 4, OBJ_VELOCITY_ACTUAL_VALUE, 0, ENDIAN_CANOPEN,
+                                 TRANSFER_MODE_PROCESS_IMAGE);
+}
+
+int COperationMode::waitForStatusWordBitsSet(unsigned short mask, unsigned int timeoutMs)
+{
+    return waitForStatusWordBits(mask, true, timeoutMs);
+}
+
+int COperationMode::waitForStatusWordBitsCleared(unsigned short mask, unsigned int timeoutMs)
+{
+    return waitForStatusWordBits(mask, false, timeoutMs);
+}
+
+int COperationMode::waitForTargetReachedFlagSet(unsigned int timeoutMs)
+{
+    return waitForStatusWordBitsSet(CStatusWord::BIT_TARGET_REACHED, timeoutMs);
+}
+
+int COperationMode::waitForTargetReachedFlagCleared(unsigned int timeoutMs)
+{
+    return waitForStatusWordBitsCleared(CStatusWord::BIT_TARGET_REACHED, timeoutMs);
+}
+
+int COperationMode::waitForStatusWordBits(unsigned short mask, bool set, unsigned int timeoutMs)
+{
+    const auto isMet = [mask, set](CStatusWord statusWord) {
+        return set ? statusWord.isBitmaskSet(mask) : statusWord.isBitmaskCleared(mask);
+    };
+    const CPollingTimer deadline(timeoutMs);
+    for (;;) {
+        CStatusWord statusWord;
+        const int result = drive()->readStatusWord(statusWord, TRANSFER_MODE_PROCESS_IMAGE);
+        if (result < 0)
+            return PARLO_REPORT_ERROR("Return code ", result);
+        if (isMet(statusWord))
+            return 0;
+        CThread::sleep(POLL_MS);
+        if (deadline.isExpired()) {
+            // The image may lag behind the drive: the drive itself has the
+            // last word.
+            const int last = drive()->readStatusWord(statusWord, TRANSFER_MODE_SDO);
+            return last == 0 && isMet(statusWord) ? 0 : -ZUB_ERR_DRIVE_STATUS_TIMEOUT;
+        }
+    }
+}
+
+} // namespace DS402
+} // namespace Zub

@@ -1,0 +1,127 @@
+// Opening, starting, stopping and closing a configuration through the bus
+// C API: the order of the steps, what survives a failure, and the texts.
+#include "tests/orlix/c_api/BusApiTestDevice.h"
+#include "tests/orlix/c_api/BusApiTestSupport.h"
+
+#include "orlix/core/DeviceRegistryBase.h"
+#include "orlix/core/Environment.h"
+#include "orlix/device/io/IAnalogInInterface.h"
+#include "tests/support/EnvironmentFixture.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <chrono>
+#include <string>
+
+namespace OrxTest {
+namespace {
+
+using LifecycleTest = CBusApiTest;
+
+// A configuration with one simulated axis under the given name.
+std::string axisConfiguration(const CTempDir& dir, const std::string& name,
+                              const std::string& pluginList = "<PluginList/>")
+{
+    dir.write(name + "/device_properties.xml",
+              devicePropertiesXml(pluginList + "<DeviceList><Device Name=\"" + name
+                                  + "\"><Type>Orx::CSimAxis</Type></Device></DeviceList>"));
+    return dir.file(name);
+}
+
+TEST_F(LifecycleTest, SecondOpenClosesTheFirstConfiguration)
+{
+    CTempDir dir;
+    ASSERT_EQ(OXB_Open(axisConfiguration(dir, "First").c_str(), nullptr), 0) << lastError();
+    CBusApiTestDevice::addToConfiguration("Extra");
+
+    CLogCapture env("EnvLogger");
+    ASSERT_EQ(OXB_Open(axisConfiguration(dir, "Second").c_str(), nullptr), 0) << lastError();
+    EXPECT_EQ(env.count("Environment disconnect"), 1);
+    EXPECT_FALSE(CBusApiTestDevice::nameServer().isRegistered("Extra"));
+    EXPECT_EQ(Orx::CEnvironment::getInstance()->deviceRegistry().getAllNames(),
+              std::vector<std::string>{"Second"});
+}
+
+TEST_F(LifecycleTest, FailedOpenLeavesNothingOpenToClose)
+{
+    CTempDir dir;
+    ASSERT_EQ(OXB_Open(axisConfiguration(dir, "Good").c_str(), nullptr), 0) << lastError();
+
+    dir.write("Broken/device_properties.xml", "<Properties><Orlix>");
+    CLogCapture api("CApiLogger");
+    EXPECT_EQ(OXB_Open(dir.file("Broken").c_str(), nullptr), -515);
+    const std::string text = lastError();
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(api.count("unexpected exception: " + text), 1);
+
+    // The good configuration went with the failed attempt; nothing is open,
+    // so the next opening has nothing to disconnect.
+    CLogCapture env("EnvLogger");
+    ASSERT_EQ(OXB_Open(axisConfiguration(dir, "Again").c_str(), nullptr), 0) << lastError();
+    EXPECT_EQ(env.count("Environment disconnect"), 0);
+}
+
+TEST_F(LifecycleTest, DirectoryNamedLikeThePropertyFilePassesTheChecks)
+{
+    CTempDir dir;
+    boost::filesystem::create_directories(dir.file("Odd/device_properties.xml"));
+    EXPECT_EQ(OXB_Open(dir.file("Odd").c_str(), nullptr), -515);
+    EXPECT_NE(lastError().find("device_properties.xml"), std::string::npos) << lastError();
+}
+
+TEST_F(LifecycleTest, PluginThatCannotLoadItsDriverFailsTheOpen)
+{
+    CTempDir dir;
+    dir.write("Plugged/device_properties.xml",
+              devicePropertiesXml("<PluginList><Plugin>orlix_bus_api_testplugin</Plugin>"
+                                  "</PluginList><DeviceList><Device Name=\"Widget\">"
+                                  "<Type>OrxTest::CMissingDriver</Type></Device></DeviceList>"));
+    const std::string folder = dir.file("Plugged");
+
+    CLogCapture api("CApiLogger");
+    EXPECT_EQ(OXB_Open(folder.c_str(), ORLIX_BUS_API_TEST_PLUGIN_DIR), -521);
+    EXPECT_EQ(lastError(), "Driver library libmissing.so cannot be loaded");
+    EXPECT_EQ(api.count("Driver library libmissing.so cannot be loaded"), 1);
+
+    // Without the search path the plug-in is not found and the type unknown.
+    EXPECT_EQ(OXB_Open(folder.c_str(), nullptr), -515);
+}
+
+TEST_F(LifecycleTest, StartTakesAtLeastOneSecondAndRequestsStart)
+{
+    CLogCapture env("EnvLogger");
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_EQ(OXB_Start(), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(1000));
+    EXPECT_EQ(env.count("Communication state request: START"), 1);
+}
+
+TEST_F(LifecycleTest, LifeCycleOfTheTestConfiguration)
+{
+    ASSERT_EQ(OXB_Open(busApiConfigFolder().c_str(), nullptr), 0) << lastError();
+    CLogCapture env("EnvLogger");
+    const auto begin = std::chrono::steady_clock::now();
+    ASSERT_EQ(OXB_Start(), 0) << lastError();
+    EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(1000));
+    EXPECT_EQ(env.count("Environment connect"), 1);
+    EXPECT_EQ(env.count("Communication state request: START"), 1);
+
+    env.clear();
+    EXPECT_EQ(OXB_Stop(), 0);
+    EXPECT_EQ(env.count("Communication state request: SET_PREOPERATIONAL"), 1);
+    EXPECT_EQ(env.count("Environment disconnect"), 0);
+
+    // Stopped, not disconnected: the simulated dictionary still answers.
+    const dev_hdl sensors = handleOf(Orx::IAnalogInInterface::NameServer.lookup("Sensors"));
+    const uint32_t value = 0x11223344;
+    EXPECT_EQ(OXB_WriteDevParam(sensors, 0x20010000u, &value, sizeof value, 1), 0) << lastError();
+
+    EXPECT_EQ(OXB_Close(), 0);
+    EXPECT_EQ(env.count("Environment disconnect"), 1);
+    EXPECT_FALSE(Orx::IAnalogInInterface::NameServer.isRegistered("Sensors"));
+}
+
+} // namespace
+} // namespace OrxTest

@@ -1,0 +1,101 @@
+// The logging that a client program gets from its first OXB_Open, each case
+// in a fresh process whose home folder the test chooses: quiet by default,
+// the built-in configuration when the documents folder holds no property
+// file, and everything configured by a property file when it does.
+#include "tests/orlix/c_api/BusApiTestSupport.h"
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempDir.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <string>
+
+namespace OrxTest {
+namespace {
+
+class ProcessLoggingTest : public ::testing::Test
+{
+protected:
+    CChildResult run(const std::vector<std::string>& arguments)
+    {
+        return runChild(ORLIX_BUS_API_LOGGING_CHILD, arguments,
+                        {{"HOME", m_home.path()}, {"XDG_CONFIG_HOME", std::nullopt}});
+    }
+
+    // Writes <home>/Documents/Orlix/diaglogger.properties.
+    void writePropertyFile(const std::string& text)
+    {
+        m_home.write("Documents/Orlix/diaglogger.properties", text);
+    }
+
+    std::string logFile() const { return m_home.file("orlix.log"); }
+
+    CTempDir m_home;
+};
+
+TEST_F(ProcessLoggingTest, DefaultLoggingWritesNothingToStderr)
+{
+    boost::filesystem::create_directories(m_home.file("Documents"));
+    const CChildResult child = run({"quiet", busApiConfigFolder()});
+    EXPECT_EQ(child.exitCode, 0) << child.out;
+    EXPECT_EQ(child.err, "");
+}
+
+TEST_F(ProcessLoggingTest, WithoutPropertyFileTheBuiltInConfigurationShowsErrors)
+{
+    // A missing file, and a folder where the file would be.
+    for (const bool folderInTheWay : {false, true}) {
+        SCOPED_TRACE(folderInTheWay);
+        if (folderInTheWay)
+            boost::filesystem::create_directories(
+                m_home.file("Documents/Orlix/diaglogger.properties"));
+        const CChildResult child = run({"invalid-handle", busApiConfigFolder()});
+        EXPECT_EQ(child.exitCode, 0) << child.out;
+        EXPECT_NE(child.err.find("ERROR"), std::string::npos) << child.err;
+        EXPECT_NE(child.err.find("Invalid device handle in orlix/c_api/Orlix_Bus_API.cpp:"),
+                  std::string::npos)
+            << child.err;
+        EXPECT_EQ(child.err.find("log4cplus"), std::string::npos) << child.err;
+    }
+}
+
+TEST_F(ProcessLoggingTest, PropertyFileConfiguresEverything)
+{
+    writePropertyFile("log4cplus.rootLogger=OFF\n"
+                      "log4cplus.logger.CApiLogger=INFO, FILE\n"
+                      "log4cplus.logger.DiagLogger=ERROR, FILE\n"
+                      "log4cplus.appender.FILE=log4cplus::FileAppender\n"
+                      "log4cplus.appender.FILE.Append=true\n"
+                      "log4cplus.appender.FILE.File="
+                      + logFile()
+                      + "\n"
+                        "log4cplus.appender.FILE.layout=log4cplus::PatternLayout\n"
+                        "log4cplus.appender.FILE.layout.ConversionPattern=%-5p %c: %m%n\n");
+    const CChildResult logged = run({"log", busApiConfigFolder(), "hello from a client"});
+    EXPECT_EQ(logged.exitCode, 0) << logged.out;
+    const CChildResult failed = run({"invalid-handle", busApiConfigFolder()});
+    EXPECT_EQ(failed.exitCode, 0) << failed.out;
+
+    EXPECT_EQ(logged.err + failed.err, "");
+    EXPECT_EQ(CTempDir::read(logFile()), "INFO  CApiLogger: hello from a client\n"
+                                         "ERROR DiagLogger: Invalid device handle\n");
+}
+
+TEST_F(ProcessLoggingTest, FailedSetUpIsTriedAgainByTheNextOpen)
+{
+    writePropertyFile("log4cplus.rootLogger=OFF\n"
+                      "log4cplus.logger.CApiLogger=INFO, ONCE\n"
+                      "log4cplus.appender.ONCE=OrxTest::FailsOnce\n"
+                      "log4cplus.appender.ONCE.File="
+                      + logFile()
+                      + "\n"
+                        "log4cplus.appender.ONCE.layout=log4cplus::PatternLayout\n"
+                        "log4cplus.appender.ONCE.layout.ConversionPattern=%m%n\n");
+    const CChildResult child = run({"retry-setup", busApiConfigFolder(), "after the retry"});
+    EXPECT_EQ(child.exitCode, 0) << child.out << child.err;
+    EXPECT_EQ(CTempDir::read(logFile()), "after the retry\n");
+}
+
+} // namespace
+} // namespace OrxTest

@@ -1,0 +1,327 @@
+// The CiA 402 operation modes against the twin drive, enabled and
+// operational with the status word in its TxPDO and the control word in its
+// RxPDO: mode activation, the profile position handshake, quick stop, the
+// velocity modes and the device-access lock around a move.
+#include "parlo/profiles/ds402/ProfilePositionMode.h"
+#include "parlo/profiles/ds402/ProfileVelocityMode.h"
+#include "parlo/profiles/ds402/VelocityMode.h"
+#include "tests/parlo/DiagCapture.h"
+#include "tests/parlo/profiles/ds402/DriveBench.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace Zub;
+using namespace Zub::DS402;
+using ParloTest::CDs402TestDrive;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+using Journal = std::vector<std::string>;
+// The 1000 ms deadline of the waits counts whole milliseconds of the
+// process clock, so it may pass up to 1 ms early in real time.
+constexpr milliseconds WAIT_DEADLINE(999);
+
+const std::vector<unsigned short> MOVE_OBJECTS = {0x6040, 0x6060, 0x607A, 0x6081};
+
+class OperationModeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        twin.setSupportedModes(CDs402TestDrive::MODES_PP | CDs402TestDrive::MODES_VL | CDs402TestDrive::MODES_PV
+                               | CDs402TestDrive::MODES_HM);
+        drive = &bench.bringUp();
+        ASSERT_TRUE(bench.ready() && bench.operationalReached);
+        ASSERT_TRUE(bench.setState(CDs402TestDrive::OPERATION_ENABLED));
+        ASSERT_NE(drive->profilePositionMode(), nullptr);
+        ASSERT_NE(drive->profileVelocityMode(), nullptr);
+        ASSERT_NE(drive->velocityMode(), nullptr);
+    }
+
+    // The drive in that mode already, as far as 6060h and 6061h tell.
+    void setActiveMode(signed char mode)
+    {
+        twin.setValue<signed char>(0x6060, 0, mode);
+        twin.setValue<signed char>(0x6061, 0, mode);
+    }
+
+    ParloTest::CDriveBench<> bench;
+    CDs402TestDrive& twin = bench.twin();
+    CDriveDevice* drive = nullptr;
+};
+
+struct CMoveCase
+{
+    const char* name;
+    int target;
+    unsigned int velocity;
+    bool relative;
+    bool changeImmediately;
+    bool acknowledgeStillSet;
+    signed char activeMode;
+    Journal journal;
+    int actualAfter;
+};
+
+class MoveToPosTest : public OperationModeTest, public ::testing::WithParamInterface<CMoveCase>
+{
+};
+
+} // namespace
+
+TEST_P(MoveToPosTest, WritesTheSetPointAndCompletesTheHandshake)
+{
+    const CMoveCase& c = GetParam();
+    setActiveMode(c.activeMode);
+    twin.setValue<int>(0x6064, 0, 500);
+    if (c.acknowledgeStillSet)
+        twin.setStatusBits(0x1000, true);
+    ASSERT_TRUE(bench.waitForImage());
+    twin.clearJournal();
+
+    EXPECT_EQ(drive->profilePositionMode()->moveToPos(c.target, c.velocity, c.relative, c.changeImmediately), 0);
+    EXPECT_EQ(bench.journal(MOVE_OBJECTS, c.journal.size()), c.journal);
+    EXPECT_EQ(twin.value<int>(0x6064, 0), c.actualAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MoveToPosTest,
+    ::testing::Values(
+        CMoveCase{"Absolute", 1000, 500, false, false, false, 1,
+                  {"W607A/00=000003E8", "W6081/00=000001F4", "W6040/00=001F", "W6040/00=000F"}, 1000},
+        CMoveCase{"RelativeImmediately", -200, 100, true, true, false, 1,
+                  {"W607A/00=FFFFFF38", "W6081/00=00000064", "W6040/00=007F", "W6040/00=006F"}, 300},
+        CMoveCase{"VelocityZeroOnlyHalts", 1000, 0, false, false, false, 1, {"W6040/00=010F"}, 500},
+        CMoveCase{"AcknowledgeStillSetIsTakenBackFirst", 1000, 500, false, true, true, 1,
+                  {"W6040/00=000F", "W607A/00=000003E8", "W6081/00=000001F4", "W6040/00=003F", "W6040/00=002F"},
+                  1000},
+        CMoveCase{"ModeNotActiveHaltsAndActivates", 1000, 500, false, false, false, 3,
+                  {"W6040/00=010F", "W6060/00=01", "W607A/00=000003E8", "W6081/00=000001F4", "W6040/00=001F",
+                   "W6040/00=000F"},
+                  1000}),
+    [](const ::testing::TestParamInfo<CMoveCase>& info) { return std::string(info.param.name); });
+
+TEST_F(OperationModeTest, ModeThatIsNeverDisplayedGivesMinus1601)
+{
+    twin.setModeDisplayFollows(false);
+    setActiveMode(3);
+    ASSERT_TRUE(bench.waitForImage());
+    twin.clearJournal();
+
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(drive->profilePositionMode()->moveToPos(1000, 500, false, false), -1601);
+    EXPECT_GE(Clock::now() - start, WAIT_DEADLINE);
+    EXPECT_EQ(bench.journal(MOVE_OBJECTS, 2), (Journal{"W6040/00=010F", "W6060/00=01"})) << "no set-point sent";
+}
+
+TEST_F(OperationModeTest, UnacknowledgedSetPointGivesMinus1602AndTakesBit4Back)
+{
+    twin.setAcknowledgeSetPoints(false);
+    setActiveMode(1);
+    ASSERT_TRUE(bench.waitForImage());
+    twin.clearJournal();
+    ParloTest::CDiagCapture diag;
+
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(drive->profilePositionMode()->moveToPos(1000, 500, false, false), -1602);
+    EXPECT_GE(Clock::now() - start, WAIT_DEADLINE) << "not before the deadline";
+    // The polls read the image; the drive itself is asked once at the end,
+    // and the new set-point bit goes back to 0 after it.
+    EXPECT_EQ(bench.journal({0x6040, 0x6041}, 3), (Journal{"W6040/00=001F", "R6041/00", "W6040/00=000F"}));
+    EXPECT_EQ(diag.countContaining("2nd wait for status word bit set failed. Bitmask: 0x1000, status word: 0x"), 1);
+
+    // So the next move has its rising edge.
+    twin.setAcknowledgeSetPoints(true);
+    twin.clearJournal();
+    EXPECT_EQ(drive->profilePositionMode()->moveToPos(2000, 500, false, false), 0);
+    EXPECT_EQ(bench.journal({0x6040}, 2), (Journal{"W6040/00=001F", "W6040/00=000F"}));
+    EXPECT_EQ(twin.value<int>(0x6064, 0), 2000);
+}
+
+TEST_F(OperationModeTest, MoveHoldsTheDeviceLockThroughItsWaits)
+{
+    twin.setAcknowledgeSetPoints(false);
+    setActiveMode(1);
+    ASSERT_TRUE(bench.waitForImage());
+    CProfilePositionMode* mode = drive->profilePositionMode();
+
+    std::atomic<int> moveResult{1};
+    std::thread mover([&] { moveResult = mode->moveToPos(1000, 500, false, false); });
+    ASSERT_TRUE(OrxTest::waitFor([&] {
+        const std::vector<std::uint16_t> words = twin.controlWords();
+        return !words.empty() && words.back() == 0x001F;
+    }));
+    // The move waits for the acknowledge; a write that needs the lock waits
+    // for the move.
+    std::atomic<bool> written{false};
+    std::thread writer([&] {
+        mode->writeTargetPosition(777, TRANSMIT_IMMEDIATELY);
+        written = true;
+    });
+    EXPECT_FALSE(OrxTest::waitFor([&] { return written.load(); }, milliseconds(200)));
+    twin.acknowledgeSetPoint();
+    mover.join();
+    writer.join();
+    EXPECT_EQ(moveResult.load(), 0);
+    const Journal journal = twin.journal({0x6040, 0x607A});
+    ASSERT_GE(journal.size(), 2u);
+    EXPECT_EQ(journal.back(), "W607A/00=00000309") << "the write came after the move";
+    EXPECT_EQ(journal[journal.size() - 2], "W6040/00=000F");
+}
+
+TEST_F(OperationModeTest, StartMoveSendsThePreparedSetPoint)
+{
+    setActiveMode(1);
+    CProfilePositionMode* mode = drive->profilePositionMode();
+    EXPECT_EQ(mode->writeTargetPosition(700, TRANSMIT_LATER), 0);
+    EXPECT_EQ(mode->writeProfileVelocity(50, TRANSMIT_LATER), 0);
+    twin.setStatusBits(0x1000, true);
+    ASSERT_TRUE(bench.waitForImage());
+    twin.clearJournal();
+
+    EXPECT_EQ(mode->startMove(false, true), 0);
+    EXPECT_EQ(bench.journal(MOVE_OBJECTS, 3), (Journal{"W6040/00=000F", "W6040/00=003F", "W6040/00=002F"}));
+    EXPECT_EQ(twin.value<int>(0x6064, 0), 700);
+    EXPECT_EQ(mode->readTargetReachedFlag(), 1);
+    ASSERT_TRUE(bench.waitForImage());
+    EXPECT_EQ(mode->readSetPointAcknowledge(), 0);
+    EXPECT_EQ(mode->waitForSetPointAcknowlegeCleared(1000), 0);
+    EXPECT_EQ(mode->waitForTargetReachedFlagSet(1000), 0);
+}
+
+TEST_F(OperationModeTest, ProfiledMotionValuesGoIntoTheDrive)
+{
+    CProfilePositionMode* mode = drive->profilePositionMode();
+    twin.clearJournal();
+    EXPECT_EQ(mode->writeAcceleration(1000), 0);
+    EXPECT_EQ(mode->writeDeceleration(2000), 0);
+    EXPECT_EQ(mode->writeMotionProfileType(-1), 0);
+    EXPECT_EQ(bench.journal({0x6083, 0x6084, 0x6086}, 3), (Journal{"W6083/00=000003E8", "W6084/00=000007D0", "W6086/00=FFFF"}));
+    unsigned int value = 0;
+    EXPECT_EQ(mode->readAcceleration(value), 0);
+    EXPECT_EQ(value, 1000u);
+    EXPECT_EQ(mode->readDeceleration(value), 0);
+    EXPECT_EQ(value, 2000u);
+}
+
+TEST_F(OperationModeTest, QuickStopWaitsForTheQuickStopStateThenEnables)
+{
+    setActiveMode(1);
+    bench.network.received().clear();
+    EXPECT_EQ(drive->profilePositionMode()->stopQuickly(), 0);
+    EXPECT_EQ(bench.controlWords(2), (std::vector<std::uint16_t>{0x0002, 0x000F}));
+    bool sawQuickStop = false;
+    for (const CCANMsg& frame : bench.network.received().framesWithId(0x185))
+        sawQuickStop = sawQuickStop || (frame[0] & 0x6F) == CDs402TestDrive::QUICK_STOP_ACTIVE;
+    EXPECT_TRUE(sawQuickStop);
+    EXPECT_EQ(twin.statusWord() & 0x6F, CDs402TestDrive::OPERATION_ENABLED);
+}
+
+TEST_F(OperationModeTest, QuickStopEnablesAlsoWhenTheStateNeverShows)
+{
+    twin.setQuickStopEndsDisabled(true);
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(drive->profilePositionMode()->stopQuickly(), 0) << "the result of the last write";
+    EXPECT_GE(Clock::now() - start, WAIT_DEADLINE);
+    EXPECT_EQ(bench.controlWords(2), (std::vector<std::uint16_t>{0x0002, 0x000F}));
+}
+
+TEST_F(OperationModeTest, ProfileVelocityWritesTheVelocityThenEnables)
+{
+    CProfileVelocityMode* mode = drive->profileVelocityMode();
+    setActiveMode(1);
+    ASSERT_TRUE(bench.waitForImage());
+    twin.clearJournal();
+    EXPECT_EQ(mode->moveWithVelocity(300), 0);
+    EXPECT_EQ(bench.journal({0x6040, 0x6060, 0x60FF}, 4), (Journal{"W6040/00=010F", "W6060/00=03", "W60FF/00=0000012C", "W6040/00=000F"}));
+
+    twin.clearJournal();
+    EXPECT_EQ(mode->moveWithVelocity(-4), 0);
+    EXPECT_EQ(bench.journal({0x6040, 0x6060, 0x60FF}, 2), (Journal{"W60FF/00=FFFFFFFC", "W6040/00=000F"}))
+        << "the mode is active: no halt";
+}
+
+TEST_F(OperationModeTest, ProfileVelocityMovingIsSpeedNotZero)
+{
+    CProfileVelocityMode* mode = drive->profileVelocityMode();
+    struct CCase
+    {
+        signed char activeMode;
+        std::uint16_t bits;
+        bool moving;
+    };
+    // Not active: the target-reached test of every mode; active: speed zero.
+    const CCase cases[] = {{1, 0x0000, true}, {1, 0x0400, false}, {1, 0x0800, false}, {1, 0x1000, true},
+                           {3, 0x0000, true}, {3, 0x1000, false}, {3, 0x0400, true}};
+    for (const CCase& c : cases) {
+        setActiveMode(c.activeMode);
+        twin.setRawStatusWord(static_cast<std::uint16_t>(CDs402TestDrive::OPERATION_ENABLED | c.bits));
+        ASSERT_TRUE(bench.waitForImage());
+        bool moving = !c.moving;
+        EXPECT_EQ(mode->isMoving(moving), 0);
+        EXPECT_EQ(moving, c.moving) << int(c.activeMode) << " " << std::hex << c.bits;
+    }
+}
+
+TEST_F(OperationModeTest, VelocityModeHaltsWritesTheVelocityThenEnables)
+{
+    CVelocityMode* mode = drive->velocityMode();
+    setActiveMode(1);
+    ASSERT_TRUE(bench.waitForImage());
+    twin.clearJournal();
+    EXPECT_EQ(mode->moveWithVelocity(-5), 0);
+    EXPECT_EQ(bench.journal({0x6040, 0x6060, 0x6042}, 5), (Journal{"W6040/00=010F", "W6060/00=02", "W6040/00=010F", "W6042/00=FFFB", "W6040/00=000F"}));
+}
+
+TEST_F(OperationModeTest, VelocityModeActualVelocityIsSigned)
+{
+    CVelocityMode* mode = drive->velocityMode();
+    twin.setValue<std::uint16_t>(0x6044, 0, 0xFFFF);
+    int velocity = 0;
+    bool moving = false;
+    EXPECT_EQ(mode->readActualVelocity(velocity), 0);
+    EXPECT_EQ(velocity, -1);
+    EXPECT_EQ(mode->isMoving(moving), 0);
+    EXPECT_TRUE(moving);
+    twin.setValue<std::uint16_t>(0x6044, 0, 0);
+    EXPECT_EQ(mode->isMoving(moving), 0);
+    EXPECT_FALSE(moving);
+
+    // The drive reads the velocity through the mode it is in.
+    setActiveMode(2);
+    twin.setValue<std::int16_t>(0x6044, 0, -300);
+    twin.setValue<int>(0x606C, 0, 5);
+    EXPECT_EQ(drive->readActualVelocity(velocity), 0);
+    EXPECT_EQ(velocity, -300);
+}
+
+TEST_F(OperationModeTest, BaseModeOperations)
+{
+    COperationMode* mode = drive->profilePositionMode();
+    twin.clearJournal();
+    EXPECT_EQ(mode->haltMovement(), 0);
+    EXPECT_EQ(bench.controlWords(1), std::vector<std::uint16_t>{0x010F});
+
+    setActiveMode(1);
+    EXPECT_EQ(mode->readIsModeActive(), 1);
+    EXPECT_EQ(drive->velocityMode()->readIsModeActive(), 0);
+    twin.clearJournal();
+    EXPECT_EQ(mode->writeActivateMode(), 0);
+    EXPECT_TRUE(twin.journal({0x6040, 0x6060}).empty()) << "active already";
+
+    twin.setRawStatusWord(CDs402TestDrive::OPERATION_ENABLED);
+    ASSERT_TRUE(bench.waitForImage());
+    bool moving = false;
+    EXPECT_EQ(mode->isMoving(moving), 0);
+    EXPECT_TRUE(moving);
+    EXPECT_EQ(mode->waitForTargetReachedFlagCleared(1000), 0);
+    signed char modeId = 0;
+    EXPECT_EQ(drive->readOperationMode(modeId), 0);
+    EXPECT_EQ(modeId, 1);
+}

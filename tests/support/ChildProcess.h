@@ -1,0 +1,26 @@
+// Runs a program as a child process and hands back its exit code and what it
+// wrote to stdout and stderr. For tests of what a fresh process does: its
+// first set-up of logging, what it prints, how it ends.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace OrxTest {
+
+struct CChildResult
+{
+    int exitCode = -1;   // -1 when the child did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// Runs program with arguments; the child gets this process's environment,
+// each entry of environment set (a value) or removed (nullopt). Waits for
+// the child to end.
+CChildResult runChild(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::map<std::string, std::optional<std::string>>& environment = {});
+
+} // namespace OrxTest

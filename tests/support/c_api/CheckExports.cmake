@@ -1,0 +1,28 @@
+# Compares the defined dynamic symbols of LIBRARY (nm -D --defined-only)
+# with the names listed in SYMBOLS, one a line; run with cmake -P.
+execute_process(COMMAND "${NM}" -D --defined-only "${LIBRARY}"
+  OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+string(REPLACE "\n" ";" lines "${listing}")
+set(exported "")
+foreach(line ${lines})
+  if(line MATCHES "^[0-9a-fA-F]* *[A-Za-z] (.+)$")
+    list(APPEND exported "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+list(SORT exported)
+
+file(STRINGS "${SYMBOLS}" expected REGEX "^[^#]")
+list(SORT expected)
+
+if(NOT exported STREQUAL expected)
+  set(extra ${exported})
+  list(REMOVE_ITEM extra ${expected})
+  set(missing ${expected})
+  list(REMOVE_ITEM missing ${exported})
+  message(FATAL_ERROR "exported names differ\n  not expected: ${extra}\n  missing: ${missing}")
+endif()
+list(LENGTH exported count)
+message(STATUS "${count} names exported, as listed")
