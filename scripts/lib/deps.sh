@@ -9,7 +9,7 @@ ORLIX_PACKAGES=(
   libboost-system-dev libboost-date-time-dev libboost-test-dev
   liblog4cplus-dev libmsgsl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  python3
+  python3 lld
 )
 
 orlix_install_deps() {
