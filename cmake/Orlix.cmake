@@ -28,8 +28,24 @@
 #       name (-R/-E) every case is a test of its own ("Suite.Case"). Suites
 #       and cases that match OWN_PROCESS always run one case per process:
 #       those that change process-wide state a later case cannot undo.
+#
+# The sources of each of these targets are compiled in unity batches (see
+# cmake/OrlixUnity.cmake), and programs are linked with lld where it is
+# installed.
 
 include(GenerateExportHeader)
+include(CheckLinkerFlag)
+include("${CMAKE_CURRENT_LIST_DIR}/OrlixUnity.cmake")
+
+# lld links the large binaries of the debug and sanitizer builds several
+# times faster than the default linker; gold, part of binutils, is next.
+foreach(linker lld gold)
+  check_linker_flag(CXX "-fuse-ld=${linker}" ORLIX_LINKER_${linker})
+  if(ORLIX_LINKER_${linker})
+    add_link_options("-fuse-ld=${linker}")
+    break()
+  endif()
+endforeach()
 
 set(_ORLIX_CMAKE_DIR "${CMAKE_CURRENT_LIST_DIR}")
 set(ORLIX_OUTPUT_DIR "${CMAKE_BINARY_DIR}/bin")
@@ -140,6 +156,7 @@ function(orlix_add_library name)
   if(ARG_PRIVATE_LINKS)
     target_link_libraries(${name} PRIVATE ${ARG_PRIVATE_LINKS})
   endif()
+  _orlix_unity_batches(${name})
   _orlix_is_installable(installable)
   if(installable AND NOT ARG_NO_INSTALL AND NOT ARG_STATIC)
     if(ARG_PLUGIN)
@@ -186,6 +203,7 @@ function(orlix_add_program name)
   _orlix_common_settings(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${ORLIX_OUTPUT_DIR}")
   target_link_libraries(${name} PRIVATE ${ARG_LINKS})
+  _orlix_unity_batches(${name})
 endfunction()
 
 function(orlix_add_test name)
@@ -194,6 +212,7 @@ function(orlix_add_test name)
   _orlix_common_settings(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${ORLIX_OUTPUT_DIR}")
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} orlix_test_support GTest::gmock)
+  _orlix_unity_batches(${name})
   _orlix_register_gtests(${name} "${ARG_OWN_PROCESS}")
 endfunction()
 
