@@ -74,6 +74,7 @@ function(_orlix_common_settings target)
     "$<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>"
     "$<BUILD_INTERFACE:${ORLIX_GENERATED_INCLUDE_DIR}>"
     "$<INSTALL_INTERFACE:${ORLIX_INSTALL_INCLUDE_DIR}>")
+  _orlix_unity_batches(${target})
 endfunction()
 
 # Targets built for tests, benchmarks and fuzzing stay out of the package.
@@ -156,7 +157,6 @@ function(orlix_add_library name)
   if(ARG_PRIVATE_LINKS)
     target_link_libraries(${name} PRIVATE ${ARG_PRIVATE_LINKS})
   endif()
-  _orlix_unity_batches(${name})
   _orlix_is_installable(installable)
   if(installable AND NOT ARG_NO_INSTALL AND NOT ARG_STATIC)
     if(ARG_PLUGIN)
@@ -203,7 +203,6 @@ function(orlix_add_program name)
   _orlix_common_settings(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${ORLIX_OUTPUT_DIR}")
   target_link_libraries(${name} PRIVATE ${ARG_LINKS})
-  _orlix_unity_batches(${name})
 endfunction()
 
 function(orlix_add_test name)
@@ -212,7 +211,6 @@ function(orlix_add_test name)
   _orlix_common_settings(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${ORLIX_OUTPUT_DIR}")
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} orlix_test_support GTest::gmock)
-  _orlix_unity_batches(${name})
   _orlix_register_gtests(${name} "${ARG_OWN_PROCESS}")
 endfunction()
 

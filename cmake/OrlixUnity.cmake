@@ -1,5 +1,6 @@
-# Unity builds for the targets made by orlix_add_library, orlix_add_program
-# and orlix_add_test.
+# Unity builds for the targets made by orlix_add_library, orlix_add_program,
+# orlix_add_test and orlix_add_c_api, and of the other targets that take the
+# shared settings (_orlix_common_settings), such as the test-support libraries.
 #
 # With ORLIX_UNITY_BUILD (on by default) the C++ sources of each target are
 # compiled in batches of up to ORLIX_UNITY_BATCH_SIZE files: the headers they

@@ -58,7 +58,9 @@ public:
 
 private:
     void writeUnscaledOutput(double raw);
-    unsigned int deviceChannel() const { return getChannelNr() & 0xFFu; }
+    // The whole number: analog-output devices (an LED array) have more than
+    // 256 outputs.
+    unsigned int deviceChannel() const { return getChannelNr(); }
     [[noreturn]] void throwOutOfRange(double value, const char* which) const;
 
     std::atomic<double> m_outputValue{0.0};

@@ -83,7 +83,7 @@ int RixSerOpenChannel(RixBusRecord* rec, const char* portName, unsigned int baud
     }
     tcflush(fd, TCIOFLUSH);
     rec->fd = fd;
-    rec->baudRate = baudRate;
+    rec->channelBaudRate = baudRate;
     rec->handle = 1;
     return 0;
 }
@@ -104,7 +104,7 @@ int RixHwSerChangeBaudrate(RixBusRecord* rec, unsigned int baudRate)
         return RIX_ERR_BAD_HANDLE;
     int rc = applySettings(rec->fd, baudRate);
     if (rc == 0)
-        rec->baudRate = baudRate;
+        rec->channelBaudRate = baudRate;
     return rc;
 }
 

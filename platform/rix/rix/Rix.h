@@ -19,27 +19,34 @@ extern "C" {
 #define RIX_ERR_BUSY (-517)       /* channel already open */
 #define RIX_ERR_TIMEOUT (-577)    /* nothing arrived in time */
 
-/* One channel. 256 bytes; the fields at offsets 0, 16 and 248 belong to the
- * caller and the library never touches them. */
+/* One serial line. 256 bytes; the caller owns three fields and the library
+ * never writes them: the baud rate at offset 0, the port name at offset 16
+ * (64 bytes, NUL-filled; a name of 64 bytes has no NUL) and the time-out of
+ * device transfers in ms at offset 248. The rest is the library's. */
 typedef struct RixBusRecord {
-    uint8_t userHead[16];     /* offset 0 */
-    uint8_t userData[16];     /* offset 16 */
+    uint32_t baudRate;        /* offset 0, caller */
+    uint8_t reserved0[12];
+    char portName[64];        /* offset 16, caller */
     int32_t handle;           /* non-zero while open */
     int32_t fd;
-    uint32_t baudRate;
-    uint8_t reserved[204];
-    uint8_t userTail[8];      /* offset 248 */
+    uint32_t channelBaudRate; /* the rate the open line runs at */
+    uint8_t reserved1[156];
+    uint32_t timeoutMs;       /* offset 248, caller */
+    uint8_t reserved2[4];
 } RixBusRecord;
 
 #ifdef __cplusplus
-static_assert(sizeof(RixBusRecord) == 256, "RixBusRecord is 256 bytes");
-static_assert(offsetof(RixBusRecord, userData) == 16, "caller field at 16");
-static_assert(offsetof(RixBusRecord, userTail) == 248, "caller field at 248");
+#define RIX_STATIC_ASSERT static_assert
 #else
-_Static_assert(sizeof(RixBusRecord) == 256, "RixBusRecord is 256 bytes");
-_Static_assert(offsetof(RixBusRecord, userData) == 16, "caller field at 16");
-_Static_assert(offsetof(RixBusRecord, userTail) == 248, "caller field at 248");
+#define RIX_STATIC_ASSERT _Static_assert
 #endif
+RIX_STATIC_ASSERT(sizeof(RixBusRecord) == 256, "RixBusRecord is 256 bytes");
+RIX_STATIC_ASSERT(offsetof(RixBusRecord, baudRate) == 0, "caller field at 0");
+RIX_STATIC_ASSERT(offsetof(RixBusRecord, portName) == 16, "caller field at 16");
+RIX_STATIC_ASSERT(sizeof(((RixBusRecord*)0)->portName) == 64, "port name of 64 bytes");
+RIX_STATIC_ASSERT(offsetof(RixBusRecord, handle) >= 80, "library fields behind the port name");
+RIX_STATIC_ASSERT(offsetof(RixBusRecord, reserved1) + 156 == 248, "library fields before the time-out");
+RIX_STATIC_ASSERT(offsetof(RixBusRecord, timeoutMs) == 248, "caller field at 248");
 
 /* Opens the port raw 8N1 at one of the standard rates (50 to 4000000). */
 RIX_EXPORT int RixSerOpenChannel(RixBusRecord* rec, const char* portName, unsigned int baudRate);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "tests/support/PseudoTerminal.h"
 
@@ -46,9 +47,11 @@ TEST(RixRecord, CallerFieldsSurviveOpenAndClose)
     ASSERT_EQ(0, RixHwSerCloseChannel(&rec));
     EXPECT_EQ(0, rec.handle);
     const unsigned char* raw = reinterpret_cast<const unsigned char*>(&rec);
-    for (size_t off : {size_t(0), size_t(16), size_t(248)}) {
-        for (size_t i = 0; i < 8; ++i)
-            EXPECT_EQ(0xA5, raw[off + i]) << "offset " << off + i;
+    // Baud rate, port name and time-out: the caller's.
+    const std::pair<size_t, size_t> callerFields[] = {{0, 4}, {16, 64}, {248, 4}};
+    for (const auto& field : callerFields) {
+        for (size_t i = field.first; i < field.first + field.second; ++i)
+            EXPECT_EQ(0xA5, raw[i]) << "offset " << i;
     }
 }
 
@@ -74,7 +77,7 @@ TEST(RixRecord, BadArgumentsAndClosedChannel)
     ASSERT_EQ(0, RixSerOpenChannel(&rec, pty.slavePath().c_str(), 9600));
     EXPECT_EQ(RIX_ERR_BUSY, RixSerOpenChannel(&rec, pty.slavePath().c_str(), 9600));
     EXPECT_EQ(RIX_ERR_INVALID, RixHwSerChangeBaudrate(&rec, 7));
-    EXPECT_EQ(9600u, rec.baudRate);
+    EXPECT_EQ(9600u, rec.channelBaudRate);
     EXPECT_EQ(0, RixHwSerCloseChannel(&rec));
 }
 

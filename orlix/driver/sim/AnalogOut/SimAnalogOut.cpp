@@ -89,6 +89,19 @@ double CSimAnalogOut::getSimulatedOutput(unsigned char channel) const
     return d->outputValues[channel];
 }
 
+void CSimAnalogOut::setNumberOfChannels(unsigned short count)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->outputValues.resize(count, 0.0);
+}
+
+void CSimAnalogOut::storeOutput(unsigned int channel, double value)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    SimDetail::checkChannel(channel, d->outputValues.size());
+    d->outputValues[channel] = value;
+}
+
 CSimBus* CSimAnalogOut::simBus()
 {
     return CSimBus::of(device());

@@ -41,6 +41,13 @@ public:
     double getSimulatedOutput(unsigned char channel) const;
     CSimBus* simBus();
 
+protected:
+    // For devices whose layout fixes the number of outputs: the table gets
+    // count entries; kept entries keep their values, new ones are 0.
+    void setNumberOfChannels(unsigned short count);
+    // Stores a value without bus check; beyond the table: std::out_of_range.
+    void storeOutput(unsigned int channel, double value);
+
 private:
     std::unique_ptr<CSimAnalogOutPrivate> d;
 };

@@ -167,11 +167,12 @@ TEST_F(AnalogOutChannelTest, ResetDefaultScalingRestoresTheConfiguredFactor)
     EXPECT_EQ(m_device.output(4), 4.0);
 }
 
-TEST_F(AnalogOutChannelTest, DeviceCallsTakeTheLowEightBits)
+TEST_F(AnalogOutChannelTest, DeviceCallsTakeTheWholeChannelNumber)
 {
+    // An LED array has more than 256 outputs: channel 260 is not channel 4.
     Orx::CAnalogOutChannel channel("AO260", &m_device, 260);
     channel.writeOutput(1);
-    EXPECT_EQ(journal("AODev"), std::vector<std::string>{"AODev writeOutput 4 1"});
+    EXPECT_EQ(journal("AODev"), std::vector<std::string>{"AODev writeOutput 260 1"});
 }
 
 TEST_F(AnalogOutChannelTest, DuplicateNameLeavesNoEntryOnTheDevice)

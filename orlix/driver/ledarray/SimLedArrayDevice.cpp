@@ -1,0 +1,92 @@
+#include "orlix/driver/ledarray/SimLedArrayDevice.h"
+
+#include "orlix/driver/ledarray/LedArrayThrow_p.h"
+
+#include <boost/property_tree/ptree.hpp>
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
+#include <cmath>
+
+namespace Orx {
+
+namespace {
+
+constexpr unsigned short GroupTableBase = 0x2201;
+constexpr unsigned char GroupTableLastSub = 254;
+// Profile 401 with digital inputs, analog inputs and analog outputs.
+constexpr std::uint32_t SimulatedDeviceType = 0x0191u | (1u << 16) | (1u << 18) | (1u << 19);
+
+std::uint32_t objectKey(unsigned short index, unsigned char subIndex)
+{
+    return std::uint32_t(index) << 16 | subIndex;
+}
+
+} // namespace
+
+class CSimLedArrayDevicePrivate
+{
+public:
+    // Group tables already preloaded: the environment configures a device
+    // twice (its factory, then itself), and the second time must not empty
+    // tables written in between.
+    unsigned preloadedGroups = 0;
+};
+
+CSimLedArrayDevice::CSimLedArrayDevice(const std::string& name)
+    : CSimAnalogOutDevice(name), ILedArrayInterface(name), d(std::make_unique<CSimLedArrayDevicePrivate>())
+{
+    setChannelCounts(12, 1, 0);
+    setNumberOfChannels(outputChannelCount());
+}
+
+CSimLedArrayDevice::~CSimLedArrayDevice() = default;
+
+void CSimLedArrayDevice::setProperties(const boost::property_tree::ptree& properties)
+{
+    if (const auto version = properties.get_optional<unsigned int>("HardwareVersion"))
+        setHardwareVersion(static_cast<int>(*version));
+    LOG4CPLUS_INFO(deviceLogger(), "LED array " << getName() << " HardwareVersion: " << hardwareVersion());
+    const int single = properties.get<int>("ChannelCount.<xmlattr>.Single");
+    const int banks = properties.get<int>("ChannelCount.<xmlattr>.Bank");
+    const int groups = properties.get<int>("ChannelCount.<xmlattr>.Group");
+    setChannelCounts(static_cast<unsigned short>(single), static_cast<unsigned short>(banks),
+                     static_cast<unsigned short>(groups));
+    // One output per channel number of the layout.
+    setNumberOfChannels(outputChannelCount());
+    if (const auto read = properties.get_optional<bool>("ReadConfigFromDevice"))
+        setReadConfigFromDevice(*read);
+    CSimAnalogOutDevice::setProperties(properties);
+    if (hardwareVersion() == 1)
+        return;
+    for (unsigned group = d->preloadedGroups; group < groupCount(); ++group) {
+        const auto index = static_cast<unsigned short>(GroupTableBase + group);
+        const std::uint8_t lastSub = GroupTableLastSub;
+        addObjDicEntry(&lastSub, 1, objectKey(index, 0));
+        const std::uint32_t empty = 0;
+        for (unsigned sub = 1; sub <= GroupTableLastSub; ++sub)
+            addObjDicEntry(&empty, 4, objectKey(index, static_cast<unsigned char>(sub)));
+        d->preloadedGroups = group + 1;
+    }
+}
+
+void CSimLedArrayDevice::connectToDevice()
+{
+    CSimAnalogOutDevice::connectToDevice();
+    writeObject2003(0);
+    setDeviceType((deviceType() & ~0xFFFFu) | SimulatedDeviceType);
+    if (readConfigFromDevice() && hardwareVersion() != 1)
+        createIoChannels();
+}
+
+void CSimLedArrayDevice::writeOutput(unsigned int channel, double value)
+{
+    const unsigned short count = getNoOfChannels();
+    if (channel >= count)
+        LedArray::throwOutOfRange(0.0, double(channel), double(count), "LED array channel out of range.");
+    storeOutput(channel, value);
+    if (channel >= singleChannelCount())
+        handleMultiChannelChange(static_cast<unsigned short>(channel), static_cast<unsigned int>(std::trunc(value)));
+}
+
+} // namespace Orx
