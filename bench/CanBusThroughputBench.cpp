@@ -1,8 +1,9 @@
 // Frames from CCANopenBus::writeMsg on one simulated controller to the
-// listeners of other buses on the same simulated CAN bus: throughput for one
+// listeners of other buses on the same simulated CAN bus, the writer kept at
+// most half a receive queue ahead of the slowest receiver: throughput for one
 // listener, for ten listeners behind the receiving controller's software
-// filter, for a fan-out to ten receiving buses, and the latency at a low
-// rate. The baseline moves the same frames between two threads through a
+// filter, for a fan-out to ten receiving buses, beside the controller of a
+// closed bus, and the latency at a low rate. The baseline moves the same frames between two threads through a
 // plain mutex and condition-variable queue, in the same process.
 #include "parlo/bus/CANListener.h"
 #include "parlo/bus/CANopenBus.h"
@@ -49,6 +50,25 @@ void waitUntil(const std::function<bool()>& done)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
+// Frames a writer may be ahead of the slowest receiver: half a receive queue.
+constexpr long kWindow = 512;
+
+// Writes count frames, frames[i % size] in turn, never more than kWindow
+// ahead of arrived() (counted from its value at the call): like a card on a
+// real cable, a receiving controller loses what arrives while its queue is
+// full, and a real cable's bit rate would pace the writer anyway.
+void writePaced(Zub::CCANopenBus& writer, const std::vector<Zub::CCANMsg>& frames, long count,
+                const std::function<long()>& arrived)
+{
+    const long before = arrived();
+    for (long i = 0; i < count; ++i) {
+        if (i % (kWindow / 4) == 0)
+            while (arrived() - before < i - kWindow)
+                std::this_thread::yield();
+        writer.writeMsg(frames[static_cast<std::size_t>(i) % frames.size()]);
+    }
+}
+
 // A writing bus and receiving buses on one simulated CAN bus. The writer's
 // own controller rejects everything in software, so its dispatch thread only
 // drops the frames the simulated bus hands back to it.
@@ -91,6 +111,14 @@ long totalReceived(const std::vector<std::unique_ptr<CCountingListener>>& listen
     for (const auto& l : listeners)
         sum += l->received.load(std::memory_order_acquire);
     return sum;
+}
+
+long leastReceived(const std::vector<std::unique_ptr<CCountingListener>>& listeners)
+{
+    long least = listeners.front()->received.load(std::memory_order_acquire);
+    for (const auto& l : listeners)
+        least = std::min(least, l->received.load(std::memory_order_acquire));
+    return least;
 }
 
 void BM_Baseline_MutexCondVarQueue(benchmark::State& state)
@@ -145,11 +173,10 @@ void BM_OneProducerOneListener(benchmark::State& state)
     listeners.emplace_back(new CCountingListener(0x181));
     net.buses[0]->addListener(*listeners[0]);
     net.connect();
-    const Zub::CCANMsg frame(0x181, 8);
+    const std::vector<Zub::CCANMsg> frames{Zub::CCANMsg(0x181, 8)};
     long target = 0;
     for (auto _ : state) {
-        for (int i = 0; i < kFramesPerIteration; ++i)
-            net.writer.writeMsg(frame);
+        writePaced(net.writer, frames, kFramesPerIteration, [&] { return totalReceived(listeners); });
         target += kFramesPerIteration;
         waitUntil([&] { return totalReceived(listeners) >= target; });
     }
@@ -174,8 +201,9 @@ void BM_TenListenersBehindSoftwareFilter(benchmark::State& state)
         frames.emplace_back(i % 2 == 0 ? 0x181 + i / 2 : 0x281 + i / 2, 8);
     long target = 0;
     for (auto _ : state) {
-        for (int i = 0; i < kFramesPerIteration; ++i)
-            net.writer.writeMsg(frames[i % 20]);
+        // Every other frame is filtered out: twice what reached a listener
+        // has arrived.
+        writePaced(net.writer, frames, kFramesPerIteration, [&] { return 2 * totalReceived(listeners); });
         target += kFramesPerIteration / 2;
         waitUntil([&] { return totalReceived(listeners) >= target; });
     }
@@ -193,12 +221,11 @@ void BM_FanOutToTenBuses(benchmark::State& state)
         bus->addListener(*listeners.back());
     }
     net.connect();
-    const Zub::CCANMsg frame(0x181, 8);
+    const std::vector<Zub::CCANMsg> frame{Zub::CCANMsg(0x181, 8)};
     const int frames = kFramesPerIteration / 10;
     long target = 0;
     for (auto _ : state) {
-        for (int i = 0; i < frames; ++i)
-            net.writer.writeMsg(frame);
+        writePaced(net.writer, frame, frames, [&] { return leastReceived(listeners); });
         target += frames * 10L;
         waitUntil([&] { return totalReceived(listeners) >= target; });
     }
@@ -208,6 +235,29 @@ void BM_FanOutToTenBuses(benchmark::State& state)
         benchmark::Counter(static_cast<double>(state.iterations() * frames * 10), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FanOutToTenBuses)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// 2000 frames to one listener, with the controller of a closed bus beside it
+// on the same cable (argument 1) or without (0, the baseline): a closed bus
+// must cost the others nothing.
+void BM_TwoThousandFramesBesideAClosedBus(benchmark::State& state)
+{
+    CNetwork net(1);
+    Zub::CSimCanController closed(&net.simBus);
+    CCountingListener listener(0x181);
+    net.buses[0]->addListener(listener);
+    net.connect();
+    if (state.range(0) == 0)
+        net.simBus.removeSimCanController(&closed);
+    const std::vector<Zub::CCANMsg> frames{Zub::CCANMsg(0x181, 8)};
+    long target = 0;
+    for (auto _ : state) {
+        writePaced(net.writer, frames, 2000, [&] { return listener.received.load(std::memory_order_acquire); });
+        target += 2000;
+        waitUntil([&] { return listener.received.load(std::memory_order_acquire) >= target; });
+    }
+    state.SetItemsProcessed(state.iterations() * 2000);
+}
+BENCHMARK(BM_TwoThousandFramesBesideAClosedBus)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 template <class Send, class Arrived>
 void measureLatency(benchmark::State& state, Send send, Arrived arrivedAfter)

@@ -103,19 +103,25 @@ void BM_BareFrameRoundTrip(benchmark::State& state)
     Zub::CCANMsg ping(PING_ID, 8);
     for (auto _ : state) {
         n.net.master().writeMsg(ping);
-        if (!n.pong.wait(++n.pings))
+        if (!n.pong.wait(++n.pings)) {
             state.SkipWithError("echo lost");
+            break;
+        }
     }
 }
 BENCHMARK(BM_BareFrameRoundTrip)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 
-// The three transfers, run against whichever node client talks to.
+// The three transfers, run against whichever node client talks to. A
+// failure ends the run: the library allows one error report per run, and a
+// run that goes on after it is no measurement.
 void expeditedReads(benchmark::State& state, Zub::CSDOClient& client)
 {
     for (auto _ : state) {
         unsigned int value = 0;
-        if (client.readObjDicEntry(&value, 4, 0x1000, 0, true) != 0)
+        if (client.readObjDicEntry(&value, 4, 0x1000, 0, true) != 0) {
             state.SkipWithError("read failed");
+            break;
+        }
         benchmark::DoNotOptimize(value);
     }
 }
@@ -124,9 +130,13 @@ void segmentedUploads100k(benchmark::State& state, Zub::CSDOClient& client, unsi
 {
     std::vector<unsigned char> buffer(10000);
     for (auto _ : state) {
-        for (int i = 0; i < 10; ++i)
-            if (client.readObjDicEntry(buffer.data(), 10000, index, 0, false) != 0)
-                state.SkipWithError("upload failed");
+        int result = 0;
+        for (int i = 0; i < 10 && result == 0; ++i)
+            result = client.readObjDicEntry(buffer.data(), 10000, index, 0, false);
+        if (result != 0) {
+            state.SkipWithError("upload failed");
+            break;
+        }
     }
     // Ten initiates and 1429 segments per 10 000 bytes.
     state.counters["us_per_exchange"] = benchmark::Counter(
@@ -139,9 +149,13 @@ void blockDownloads100k(benchmark::State& state, Zub::CSDOClient& client)
 {
     const std::vector<unsigned char> data(50000, 0xA5);
     for (auto _ : state) {
-        for (int i = 0; i < 2; ++i)
-            if (client.blockWriteObjDicEntry(data.data(), 50000, 0x1F50, 1, false, nullptr) != 0)
-                state.SkipWithError("block download failed");
+        int result = 0;
+        for (int i = 0; i < 2 && result == 0; ++i)
+            result = client.blockWriteObjDicEntry(data.data(), 50000, 0x1F50, 1, false, nullptr);
+        if (result != 0) {
+            state.SkipWithError("block download failed");
+            break;
+        }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 100000);
 }
@@ -162,7 +176,9 @@ void BM_SdoBlockDownload100k(benchmark::State& state)
 {
     blockDownloads100k(state, network().client);
 }
-BENCHMARK(BM_SdoBlockDownload100k)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(5)->ReportAggregatesOnly(true);
+// No repetitions: Debian's libbenchmark 1.7.1 crashes computing the
+// aggregates of repetitions when the first one reported an error.
+BENCHMARK(BM_SdoBlockDownload100k)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The same transfers against the stack's own local node instead of the test
 // peer, on a network of its own in the same process.
@@ -186,6 +202,9 @@ struct CLocalBenchNetwork
     {
         if (!net.startAndWaitForPreOperational(node))
             throw std::runtime_error("local node did not start");
+        // Millions of frames pass: a record of them all would hold up the
+        // master's dispatch thread as it grows, and the transfers time out.
+        net.recorder().setRecording(false);
         net.master().addListener(client);
     }
     ~CLocalBenchNetwork() { net.master().removeListener(client); }
@@ -217,7 +236,7 @@ void BM_LocalNodeSdoBlockDownload100k(benchmark::State& state)
 {
     blockDownloads100k(state, localNetwork().client);
 }
-BENCHMARK(BM_LocalNodeSdoBlockDownload100k)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LocalNodeSdoBlockDownload100k)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 

@@ -92,8 +92,12 @@ double runChild(benchmark::State& state, const char* mode, const char* argument)
 void runProbe(benchmark::State& state, const char* mode, const char* argument = nullptr)
 {
     double cpu = 0;
-    for (auto _ : state)
+    for (auto _ : state) {
         cpu += runChild(state, mode, argument);
+        // One error report per run: the library's statistics break on more.
+        if (state.error_occurred())
+            break;
+    }
     state.counters["child_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
 

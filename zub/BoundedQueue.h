@@ -55,6 +55,14 @@ public:
         return true;
     }
 
+    // Waits up to waitMs until an item is there, without taking it: for the
+    // one consumer of a queue that takes its items under a lock of its own.
+    bool waitForItem(std::uint32_t waitMs)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return waitUntil(lock, m_notEmpty, m_waitingConsumers, waitMs, [this] { return m_count > 0; });
+    }
+
     // Removes every item for which pred holds, keeping the order of the
     // rest; returns how many were removed.
     template <typename Pred>

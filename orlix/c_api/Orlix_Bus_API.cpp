@@ -18,6 +18,7 @@
 #include "orlix/core/DeviceInterface.h"
 #include "orlix/core/Environment.h"
 #include "orlix/core/IObjectDictionaryInterface.h"
+#include "orlix/driver/canopen/Bus/CANopenDeviceInterface.h"
 #include "zub/DateTime.h"
 #include "zub/ErrorCodes.h"
 #include "zub/Thread.h"
@@ -334,6 +335,18 @@ long OXB_GetDevName(dev_hdl handle, char* buffer, int32_t size) noexcept
         const std::string name = device.getName();
         copyText(name, buffer, static_cast<std::size_t>(size));
         return 0;
+    });
+}
+
+long OXB_GetNodeId(dev_hdl handle) noexcept
+{
+    return deviceCall(handle, ORX_CAPI_HERE, [](Orx::IDeviceInterface& device) -> long {
+        // Only a CANopen dictionary knows a node; the others (simulated
+        // dictionaries among them) answer "not supported" without a text.
+        auto* canopen = dynamic_cast<Orx::ICANopenDeviceInterface*>(device.getObjectDictionaryInterface());
+        if (canopen == nullptr)
+            return NOT_SUPPORTED;
+        return static_cast<long>(canopen->getNodeId());
     });
 }
 

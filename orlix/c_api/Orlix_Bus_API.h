@@ -5,10 +5,10 @@
  * calling thread's last-error text that every Orlix C API fills.
  *
  * Results: 0 for success or a negated SDK error code (OXB_GetErrMsg gives its
- * text); OXB_IsSimulated answers 1 or 0 in the result itself. A failing call
- * leaves a text in the calling thread's last-error string (read it with
- * OXB_GetExtendedLastErrorString on the same thread) and writes no
- * out-parameter. Test for a negative result first.
+ * text); OXB_IsSimulated answers 1 or 0 and OXB_GetNodeId the node id in
+ * the result itself. A failing call leaves a text in the calling thread's
+ * last-error string (read it with OXB_GetExtendedLastErrorString on the same
+ * thread) and writes no out-parameter. Test for a negative result first.
  *
  * What the caller keeps to:
  * - OXB_Open, OXB_Start, OXB_Stop and OXB_Close are called from one thread at
@@ -137,6 +137,13 @@ ORLIX_BUS_API_EXPORT long OXB_ReadEventEx(int32_t* eventId, dev_hdl* device, int
 /* Copies the device's name into `buffer` by the copy rule. 0. */
 ORLIX_BUS_API_EXPORT long OXB_GetDevName(dev_hdl device, char* buffer,
                                          int32_t size) ORLIX_C_NOEXCEPT;
+
+/*
+ * The CANopen node id of the device (1 to 127) as the result; -95 when the
+ * device has no CANopen object dictionary. A failure is never a positive
+ * value: test for a negative result first.
+ */
+ORLIX_BUS_API_EXPORT long OXB_GetNodeId(dev_hdl device) ORLIX_C_NOEXCEPT;
 
 /* 1 when the device is simulated, else 0. */
 ORLIX_BUS_API_EXPORT long OXB_IsSimulated(dev_hdl device) ORLIX_C_NOEXCEPT;

@@ -43,6 +43,18 @@ log4cplus::Logger& cfgLogger()
     return logger;
 }
 
+log4cplus::Logger& canLogger()
+{
+    static log4cplus::Logger& logger = cached(LOG4CPLUS_TEXT("CANLogger"));
+    return logger;
+}
+
+log4cplus::Logger& orxDeviceLogger()
+{
+    static log4cplus::Logger& logger = cached(LOG4CPLUS_TEXT("OrxDeviceLogger"));
+    return logger;
+}
+
 log4cplus::Logger& localLogger()
 {
     static log4cplus::Logger& logger = cached(LOG4CPLUS_TEXT("LocalLogger"));

@@ -16,6 +16,10 @@ ORLIX_COMMON_EXPORT log4cplus::Logger& eventLogger();      // "EventLogger"
 ORLIX_COMMON_EXPORT log4cplus::Logger& exceptionLogger();  // "ExceptionLogger"
 ORLIX_COMMON_EXPORT log4cplus::Logger& ctorDtorLogger();   // "CtorDtorLogger"
 ORLIX_COMMON_EXPORT log4cplus::Logger& cfgLogger();        // "CfgLogger"
+// "CANLogger", the CAN frame trace. Looking it up creates it, so code that
+// asks whether a log configuration defines it must ask before.
+ORLIX_COMMON_EXPORT log4cplus::Logger& canLogger();
+ORLIX_COMMON_EXPORT log4cplus::Logger& orxDeviceLogger();  // "OrxDeviceLogger"
 ORLIX_COMMON_EXPORT log4cplus::Logger& localLogger();      // "LocalLogger"
 
 } // namespace Orx

@@ -76,6 +76,14 @@ public:
         return it->second;
     }
 
+    // The name object is entered under, or null when it is not entered. The
+    // C APIs ask this before they use a client's handle as an object.
+    const std::string* nameOf(T object) const
+    {
+        const auto it = m_namesByObject.find(object);
+        return it == m_namesByObject.end() ? nullptr : &it->second;
+    }
+
     std::uint64_t count() const { return m_objectsByName.size(); }
 
     // The object at position index of the name order; the caller checks

@@ -7,17 +7,56 @@
 
 #include <log4cplus/loggingmacros.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <exception>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace Orx {
 
-IIoChannelInterface::IIoChannelInterface() : m_properties(std::make_unique<boost::property_tree::ptree>())
+struct IIoChannelInterface::CListenerCalls
+{
+    // One entry per call under way: the listener and the thread calling it.
+    std::vector<std::pair<Zub::IEventListener*, std::thread::id>> running;
+    std::condition_variable ended;
+};
+
+// Enters a call in m_calls (the caller holds m_listenersMutex) and takes it
+// out again when the call ends, however it ends.
+class IIoChannelInterface::CListenerCallScope
+{
+public:
+    CListenerCallScope(IIoChannelInterface& channel, Zub::IEventListener* listener)
+        : m_channel(channel), m_entry(listener, std::this_thread::get_id())
+    {
+        m_channel.m_calls->running.push_back(m_entry);
+    }
+    ~CListenerCallScope()
+    {
+        std::lock_guard<std::mutex> lock(m_channel.m_listenersMutex);
+        auto& running = m_channel.m_calls->running;
+        running.erase(std::find(running.begin(), running.end(), m_entry));
+        m_channel.m_calls->ended.notify_all();
+    }
+    CListenerCallScope(const CListenerCallScope&) = delete;
+    CListenerCallScope& operator=(const CListenerCallScope&) = delete;
+
+private:
+    IIoChannelInterface& m_channel;
+    const std::pair<Zub::IEventListener*, std::thread::id> m_entry;
+};
+
+IIoChannelInterface::IIoChannelInterface()
+    : m_properties(std::make_unique<boost::property_tree::ptree>()),
+      m_calls(std::make_unique<CListenerCalls>())
 {
 }
 
 IIoChannelInterface::IIoChannelInterface(const std::string& name)
-    : m_name(name), m_properties(std::make_unique<boost::property_tree::ptree>())
+    : m_name(name), m_properties(std::make_unique<boost::property_tree::ptree>()),
+      m_calls(std::make_unique<CListenerCalls>())
 {
 }
 
@@ -69,6 +108,19 @@ void IIoChannelInterface::removeEventListener(Zub::IEventListener* listener)
     m_listeners.erase(listener);
 }
 
+void IIoChannelInterface::removeEventListenerAndWait(Zub::IEventListener* listener)
+{
+    std::unique_lock<std::mutex> lock(m_listenersMutex);
+    m_listeners.erase(listener);
+    const std::thread::id self = std::this_thread::get_id();
+    m_calls->ended.wait(lock, [&] {
+        const auto& running = m_calls->running;
+        return std::none_of(running.begin(), running.end(), [&](const auto& call) {
+            return call.first == listener && call.second != self;
+        });
+    });
+}
+
 IIoChannelInterface::DestroyedSignal& IIoChannelInterface::destroyed()
 {
     return m_destroyed;
@@ -84,13 +136,12 @@ void IIoChannelInterface::emitEvent(int id)
         listeners.assign(m_listeners.begin(), m_listeners.end());
     }
     for (Zub::IEventListener* listener : listeners) {
-        bool listening = false;
-        {
-            std::lock_guard<std::mutex> lock(m_listenersMutex);
-            listening = m_listeners.count(listener) != 0;
-        }
-        if (listening)
-            listener->deviceEvent(id);
+        std::unique_lock<std::mutex> lock(m_listenersMutex);
+        if (m_listeners.count(listener) == 0)
+            continue;
+        CListenerCallScope call(*this, listener);
+        lock.unlock();
+        listener->deviceEvent(id);
     }
 }
 

@@ -40,7 +40,15 @@ public:
     const boost::property_tree::ptree& properties() const;
     // Each listener at most once; the channel does not own them.
     void addEventListener(Zub::IEventListener* listener);
+    // The listener is not called by emissions that start afterwards; a call
+    // already under way on another thread may still be running.
     void removeEventListener(Zub::IEventListener* listener);
+    // As removeEventListener, and returns only once no other thread is inside
+    // a call of the listener any more, so the listener may be destroyed
+    // afterwards. A call on the calling thread itself (removal from within
+    // deviceEvent) is not waited for. The caller must hold nothing that the
+    // listener's deviceEvent waits for.
+    void removeEventListenerAndWait(Zub::IEventListener* listener);
     DestroyedSignal& destroyed();
 
 protected:
@@ -49,11 +57,16 @@ protected:
     void emitEvent(int id);
 
 private:
+    struct CListenerCalls;
+    class CListenerCallScope;
+
     std::string m_name;
     std::unique_ptr<boost::property_tree::ptree> m_properties;   // never null
     std::set<Zub::IEventListener*> m_listeners;
     DestroyedSignal m_destroyed;
-    // Guards m_listeners only; never held while a listener runs.
+    // The calls of listeners under way, for removeEventListenerAndWait.
+    std::unique_ptr<CListenerCalls> m_calls;
+    // Guards m_listeners and m_calls; never held while a listener runs.
     mutable std::mutex m_listenersMutex;
 };
 

@@ -12,6 +12,7 @@
 #include "zub/ErrorCodes.h"
 #include "zub/Guard.h"
 #include "zub/PollingTimer.h"
+#include "zub/Thread.h"
 
 #include <string>
 #include <vector>
@@ -50,6 +51,49 @@ CCANopenBusPrivate::CCANopenBusPrivate(CCANopenBus* bus) : archive(bus), bootup(
 
 CCANopenBusPrivate::~CCANopenBusPrivate() = default;
 
+bool CCANopenBusPrivate::beginDelivery(CStackEventQueue& queue, const CThread& thread, CStackEventData& event,
+                                       unsigned int waitMs)
+{
+    if (!queue.waitForItem(waitMs))
+        return false;
+    // Taken under the delivery lock: a handler that purges its events either
+    // finds this one still queued or sees it marked as being delivered.
+    std::lock_guard<std::mutex> lock(deliveryMutex);
+    if (!thread.isActive() || !queue.take(event, 0))
+        return false;
+    delivering = event.EventType == STACK_EVENT_ASYNC ? event.Handler : nullptr;
+    deliveringThread = CThread::currentThreadId();
+    return true;
+}
+
+void CCANopenBusPrivate::endDelivery()
+{
+    std::lock_guard<std::mutex> lock(deliveryMutex);
+    delivering = nullptr;
+    deliveringThread = 0;
+    deliveryDone.notify_all();
+}
+
+void CCANopenBusPrivate::collectRetired()
+{
+    // A retired thread that reconnects the bus cannot wait for itself; it
+    // stays retired until a later call collects it.
+    const std::uint64_t me = CThread::currentThreadId();
+    const bool onRetired = (retiredDispatchThread && retiredDispatchThread->getId() == me) ||
+                           (retiredEventThread && retiredEventThread->getId() == me);
+    if (onRetired)
+        return;
+    if (retiredDispatchThread) {
+        finishThread(*retiredDispatchThread, kCloseGraceMs, "Dispatch");
+        retiredDispatchThread.reset();
+    }
+    if (retiredEventThread) {
+        finishThread(*retiredEventThread, kCloseGraceMs, "StackEvent");
+        retiredEventThread.reset();
+    }
+    retiredController.reset();
+}
+
 ICANBus::~ICANBus() = default;
 
 CCANopenBus::CCANopenBus() : d(new CCANopenBusPrivate(this))
@@ -59,6 +103,7 @@ CCANopenBus::CCANopenBus() : d(new CCANopenBusPrivate(this))
 CCANopenBus::~CCANopenBus()
 {
     close();
+    d->collectRetired();
     connected.disconnectAll();
     aboutToClose.disconnectAll();
 }
@@ -79,6 +124,8 @@ int CCANopenBus::connectToNetwork(eBaudRate rate)
 {
     if (isConnected())
         return -ZUB_ERR_EBUSY;
+    // A connection closed from its own thread ends before the next begins.
+    d->collectRetired();
     if (ICANController* controller = CANController()) {
         const int result = controller->open(rate);
         if (result == -ZUB_ERR_EBUSY) {
@@ -131,31 +178,58 @@ int CCANopenBus::close()
     if (!isConnected())
         return 0;
     aboutToClose.emit();
+    const std::uint64_t me = CThread::currentThreadId();
+    const bool onDispatchThread = d->dispatchThread->getId() == me;
+    const bool onEventThread = d->eventThread->getId() == me;
     d->dispatchThread->requestStop();
     d->eventThread->requestStop();
-    finishThread(*d->dispatchThread, kCloseGraceMs, "Dispatch");
-    d->dispatchThread.reset();
-    finishThread(*d->eventThread, kCloseGraceMs, "StackEvent");
+    if (onDispatchThread) {
+        // Called from a frame listener or the receive callback: the thread
+        // ends when the call returns, and it reads no further frame.
+        d->retiredDispatchThread = std::move(d->dispatchThread);
+    } else {
+        finishThread(*d->dispatchThread, kCloseGraceMs, "Dispatch");
+        d->dispatchThread.reset();
+    }
+    std::shared_ptr<CStackEventQueue> queue;
     {
         std::lock_guard<std::mutex> lock(d->eventQueueMutex);
-        d->eventQueue.reset();
+        queue = std::move(d->eventQueue);
     }
-    d->eventThread.reset();
+    if (onDispatchThread || onEventThread) {
+        // Called from a listener or a stack-event handler: "CAN Event" ends
+        // after its delivery in progress; what it had not taken yet goes.
+        {
+            std::lock_guard<std::mutex> lock(d->deliveryMutex);
+            queue->removeIf([](const CStackEventData&) { return true; });
+        }
+        d->retiredEventThread = std::move(d->eventThread);
+    } else {
+        finishThread(*d->eventThread, kCloseGraceMs, "StackEvent");
+        d->eventThread.reset();
+    }
     d->connected = false;
 
     ICANController* controller = CANController();
     int result = 0;
     if (controller != nullptr) {
+        // The dispatch thread has ended or, closing from it, reads no more.
         result = controller->close();
         if (result != 0)
             PARLO_LOG(StackDiag::LEVEL_ERROR, "m_pCANController->close() returned error %x",
                       static_cast<unsigned int>(result));
         if (!d->controllerSetByUser) {
-            // A default controller is chosen again at the next connect.
+            // A default controller is chosen again at the next connect; one
+            // the retired threads may still touch goes when they have ended.
             d->controller.store(nullptr, std::memory_order_release);
-            delete controller;
+            if (onDispatchThread || onEventThread)
+                d->retiredController.reset(controller);
+            else
+                delete controller;
         }
     }
+    if (result == 0 && (onDispatchThread || onEventThread))
+        return CLOSE_PENDING;
     return result;
 }
 
@@ -384,6 +458,25 @@ void CCANopenBus::notifyStackEvent(const CStackEventData& event)
     }
     if (event.EventType != STACK_EVENT_ASYNC && event.EventType <= STACK_EVENT_GUARD)
         PARLO_LOG(StackDiag::LEVEL_INFO, kPostTexts[event.EventType], event.Data1, event.Data2);
+}
+
+void CCANopenBus::removeAsyncEvents(const IAsyncEventHandler* handler)
+{
+    if (handler == nullptr)
+        return;
+    std::shared_ptr<CStackEventQueue> queue;
+    {
+        std::lock_guard<std::mutex> lock(d->eventQueueMutex);
+        queue = d->eventQueue;
+    }
+    std::unique_lock<std::mutex> lock(d->deliveryMutex);
+    if (queue)
+        queue->removeIf([handler](const CStackEventData& event) {
+            return event.EventType == STACK_EVENT_ASYNC && event.Handler == handler;
+        });
+    // "CAN Event" removing the handler it delivers to returns into it: no wait.
+    const std::uint64_t me = CThread::currentThreadId();
+    d->deliveryDone.wait(lock, [&] { return d->delivering != handler || d->deliveringThread == me; });
 }
 
 bool CCANopenBus::readStackEventQueue(CStackEventData& event)

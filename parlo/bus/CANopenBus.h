@@ -100,7 +100,14 @@ public:
                                unsigned int sdoTimeoutMs);
 
 public:
+    // What close() returns when called from one of the bus's own threads (a
+    // frame listener, the receive callback or a stack-event handler): the bus
+    // is closed, and that thread ends once the call returns into it.
+    static constexpr int CLOSE_PENDING = 1;
+
     int connectToNetwork(eBaudRate rate);
+    // Stops and waits for both threads, then closes the controller; never
+    // waits for the thread it is called from (see CLOSE_PENDING).
     int close();
     bool isConnected() const;
 
@@ -129,6 +136,11 @@ public:
     void notifyEmcyEvent(CRemoteDevice* device, const CEmcyMsg& msg);
     // Has the frame handled by handler on "CAN Event".
     void processRxCANMsgAsynchronously(IAsyncEventHandler* handler, const CCANMsg& msg);
+    // Drops the frames queued for handler and returns once "CAN Event" is not
+    // inside it, so that the handler may go; at once when "CAN Event" itself
+    // calls it. Not for a frame listener: "CAN Dispatch" holds the bus mutex
+    // that a handler may need.
+    void removeAsyncEvents(const IAsyncEventHandler* handler);
     // The oldest event of the application queue, without waiting.
     bool readStackEventQueue(CStackEventData& event);
     void setStackEventListener(IStackEventListener* listener);

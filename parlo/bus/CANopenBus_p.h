@@ -10,6 +10,8 @@
 #include "zub/Mutex.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -17,6 +19,7 @@ namespace Zub {
 
 class CDispatchThread;
 class CStackEventThread;
+class CThread;
 
 typedef CBoundedQueue<CStackEventData> CStackEventQueue;
 
@@ -25,6 +28,15 @@ class CCANopenBusPrivate
 public:
     explicit CCANopenBusPrivate(CCANopenBus* bus);
     ~CCANopenBusPrivate();
+
+    // "CAN Event": takes the next event of queue and marks it as being
+    // delivered; false when none came within waitMs or the thread was asked
+    // to stop.
+    bool beginDelivery(CStackEventQueue& queue, const CThread& thread, CStackEventData& event,
+                       unsigned int waitMs);
+    void endDelivery();
+    // Waits for the retired threads to end and deletes what they used.
+    void collectRetired();
 
     // Before the threads so the threads go first.
     mutable CMutex mutex;
@@ -37,6 +49,20 @@ public:
     std::unique_ptr<CStackEventThread> eventThread;
     std::unique_ptr<CDispatchThread> dispatchThread;
     bool controllerSetByUser = false;
+    // Threads of a connection closed from one of them: stopped, ending on
+    // their own, collected at the next connect or at destruction, and the
+    // default controller to delete then.
+    std::unique_ptr<CStackEventThread> retiredEventThread;
+    std::unique_ptr<CDispatchThread> retiredDispatchThread;
+    std::unique_ptr<ICANController> retiredController;
+
+    // "CAN Event" takes each event and marks what it delivers under this
+    // lock, so a handler that goes can purge its events and wait for a
+    // delivery to it in progress. Taken before the event queue's own lock.
+    std::mutex deliveryMutex;
+    std::condition_variable deliveryDone;
+    const IAsyncEventHandler* delivering = nullptr;
+    std::uint64_t deliveringThread = 0;
 
     // The event thread's queue as posters see it; posters on any thread copy
     // the pointer under the lock, so a closing bus never frees a queue that a

@@ -1,6 +1,7 @@
 #include "parlo/bus/StackEventThread.h"
 
 #include "parlo/bus/CANopenBus.h"
+#include "parlo/bus/CANopenBus_p.h"
 #include "parlo/common/StackDiag.h"
 
 namespace Zub {
@@ -34,8 +35,14 @@ void CStackEventThread::run()
     PARLO_TRACE_IF(StackDiag::TRACE_THREADS, "THREAD StackEvent running");
     CStackEventData event;
     while (isActive()) {
-        if (m_queue->take(event, kTakeWaitMs))
-            deliver(event);
+        if (!m_bus->d->beginDelivery(*m_queue, *this, event, kTakeWaitMs))
+            continue;
+        // Ended also when a handler throws, or a purge would wait for ever.
+        struct CDeliveryEnd {
+            CCANopenBusPrivate& bus;
+            ~CDeliveryEnd() { bus.endDelivery(); }
+        } end{*m_bus->d};
+        deliver(event);
     }
     PARLO_TRACE_IF(StackDiag::TRACE_THREADS, "THREAD StackEvent finishing");
 }

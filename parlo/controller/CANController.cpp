@@ -20,8 +20,9 @@ public:
     CBoundedQueue<CCANMsg> selfRxQueue{128};
     // Switched by its owner while the dispatch thread reads.
     std::atomic<bool> selfReception{false};
-    unsigned int readTimeout = 100;
-    unsigned int writeTimeout = 500;
+    // Set by the bus's owner while the dispatch and sending threads run.
+    std::atomic<unsigned int> readTimeout{100};
+    std::atomic<unsigned int> writeTimeout{500};
     unsigned int state = 0;
     std::string deviceName;
     std::set<unsigned int> rxFilterIds;

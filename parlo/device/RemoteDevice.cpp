@@ -7,12 +7,14 @@
 #include "parlo/device/LogicalDevice.h"
 #include "parlo/device/LogicalDevice_p.h"
 #include "parlo/device/ProcessDataImage.h"
+#include "parlo/device/RemoteDeviceRegistry.h"
 #include "parlo/emcy/EmcyErrCode.h"
 #include "parlo/emcy/EmcyListener.h"
 #include "parlo/emcy/EmcyMsg.h"
 #include "parlo/guard/NodeStateListener.h"
 #include "parlo/objdic/RemoteObjDicEntry.h"
 #include "zub/ErrorCodes.h"
+#include "zub/Guard.h"
 
 #include <algorithm>
 #include <atomic>
@@ -37,6 +39,23 @@ void leaveBus(CCANListener& listener)
 class CRemoteDevicePrivate
 {
 public:
+    // A copy, for the owner's set-up steps, which may take long.
+    std::vector<CLogicalDevice*> logicalDeviceList() const
+    {
+        CGuard guard(logicalDevicesMutex);
+        return logicalDevices;
+    }
+
+    // Runs fn on the logical device at position, if there is one, under the
+    // list's lock: a logical device that goes waits until fn has returned.
+    template <class Fn>
+    void withLogicalDeviceAt(std::size_t position, Fn fn) const
+    {
+        CGuard guard(logicalDevicesMutex);
+        if (position < logicalDevices.size())
+            fn(logicalDevices[position]);
+    }
+
     bool pdoMappingFromDevice = true;
     // Guards the identity cache against concurrent readers.
     std::mutex identityMutex;
@@ -45,9 +64,12 @@ public:
     std::unique_ptr<CEmcyListener> emcyListener;
     std::unique_ptr<CProcessDataImage> image;
     std::atomic<bool> initialized{false};
-    // Filled before the device is on the bus; read there without a lock.
+    // Read on "CAN Event" while a logical device may go on another thread.
+    // Recursive: a logical device's handler may ask for its siblings.
+    mutable CMutex logicalDevicesMutex;
     std::vector<CLogicalDevice*> logicalDevices;
     CRemoteDevice::ProcDataChangeCallback procDataChanged;
+    std::atomic<IRemoteDeviceRegistry*> registry{nullptr};
 };
 
 CRemoteDevice::CRemoteDevice(unsigned char nodeId)
@@ -60,11 +82,16 @@ CRemoteDevice::CRemoteDevice(unsigned char nodeId)
 
 CRemoteDevice::~CRemoteDevice()
 {
-    // "CAN Dispatch" must never hand a frame to a deleted listener.
-    leaveBus(*d->emcyListener);
+    // Out of the master's table first, so that nothing reaches the device
+    // through it any more.
+    if (IRemoteDeviceRegistry* registry = d->registry.exchange(nullptr))
+        registry->remoteDeviceDestroyed(*this);
+    // "CAN Dispatch" must never hand a frame to a deleted listener, nor
+    // "CAN Event" an EMCY to a deleted device.
+    d->emcyListener->leaveBus();
     // Logical devices may outlive their node: their TxPDOs leave the bus with
-    // it, and they must not reach back.
-    for (CLogicalDevice* device : d->logicalDevices) {
+    // it (and "CAN Event" with them), and they must not reach back.
+    for (CLogicalDevice* device : d->logicalDeviceList()) {
         device->removeListenersFromBus();
         device->d->device.store(nullptr);
     }
@@ -73,10 +100,16 @@ CRemoteDevice::~CRemoteDevice()
     emcyReceived.disconnectAll();
 }
 
+void CRemoteDevice::setRegistry(IRemoteDeviceRegistry* registry)
+{
+    d->registry = registry;
+}
+
 int CRemoteDevice::addLogicalDevice(CLogicalDevice* device)
 {
     if (device == nullptr)
         return -ZUB_ERR_EINVAL;
+    CGuard guard(d->logicalDevicesMutex);
     if (std::find(d->logicalDevices.begin(), d->logicalDevices.end(), device) != d->logicalDevices.end())
         return -ZUB_ERR_EINVAL;
     if (d->logicalDevices.size() >= MAX_LOGICAL_DEVICES)
@@ -87,23 +120,27 @@ int CRemoteDevice::addLogicalDevice(CLogicalDevice* device)
 
 void CRemoteDevice::removeLogicalDevice(CLogicalDevice* device)
 {
+    CGuard guard(d->logicalDevicesMutex);
     d->logicalDevices.erase(std::remove(d->logicalDevices.begin(), d->logicalDevices.end(), device),
                             d->logicalDevices.end());
 }
 
 CLogicalDevice* CRemoteDevice::logicalDeviceAt(unsigned char index) const
 {
+    CGuard guard(d->logicalDevicesMutex);
     PARLO_CHECK(index < d->logicalDevices.size(), "Index < m_LogicalDevices.size()");
     return d->logicalDevices.at(index);
 }
 
 int CRemoteDevice::numberOfLogicalDevices() const
 {
+    CGuard guard(d->logicalDevicesMutex);
     return static_cast<int>(d->logicalDevices.size());
 }
 
 bool CRemoteDevice::hasLogicalDevices() const
 {
+    CGuard guard(d->logicalDevicesMutex);
     return !d->logicalDevices.empty();
 }
 
@@ -192,7 +229,7 @@ int CRemoteDevice::initLogicalDevicesPdoConfig()
     // A node that cannot tell its PDOs keeps the ones read so far; the set-up
     // goes on with the logical devices' parameters.
     setSdoTransferTimeoutPreop();
-    for (CLogicalDevice* device : d->logicalDevices)
+    for (CLogicalDevice* device : d->logicalDeviceList())
         if (device->initPDOConfig() < 0)
             break;
     setSdoTransferTimeoutDefault();
@@ -201,7 +238,7 @@ int CRemoteDevice::initLogicalDevicesPdoConfig()
 
 int CRemoteDevice::setupLogicalDevicesPDOs()
 {
-    for (CLogicalDevice* device : d->logicalDevices) {
+    for (CLogicalDevice* device : d->logicalDeviceList()) {
         const int result = device->setupPDOs();
         if (result < 0)
             return PARLO_REPORT_ERROR("Return code ", result);
@@ -211,7 +248,7 @@ int CRemoteDevice::setupLogicalDevicesPDOs()
 
 int CRemoteDevice::initLogicalDevicesCommParam()
 {
-    for (CLogicalDevice* device : d->logicalDevices) {
+    for (CLogicalDevice* device : d->logicalDeviceList()) {
         const int result = device->initCommParam();
         if (result < 0)
             return PARLO_REPORT_ERROR("Return code ", result);
@@ -239,7 +276,7 @@ int CRemoteDevice::writeCfgToDevice(bool& changed)
         return PARLO_REPORT_ERROR("Return code ", result);
     // A logical device may start its flag afresh; what the node's
     // error-control writes changed must not be lost with it.
-    for (CLogicalDevice* device : d->logicalDevices) {
+    for (CLogicalDevice* device : d->logicalDeviceList()) {
         bool deviceChanged = false;
         result = device->writeCfgToDevice(deviceChanged);
         changed = changed || deviceChanged;
@@ -262,15 +299,15 @@ void CRemoteDevice::registerListenersToBus()
 {
     registerListenerOnBus(nodeStateListener());
     registerListenerOnBus(d->emcyListener.get());
-    for (CLogicalDevice* device : d->logicalDevices)
+    for (CLogicalDevice* device : d->logicalDeviceList())
         device->registerListenersToBus();
 }
 
 void CRemoteDevice::removeListenersFromBus()
 {
     leaveBus(*nodeStateListener());
-    leaveBus(*d->emcyListener);
-    for (CLogicalDevice* device : d->logicalDevices)
+    d->emcyListener->leaveBus();
+    for (CLogicalDevice* device : d->logicalDeviceList())
         device->removeListenersFromBus();
 }
 
@@ -287,8 +324,9 @@ void CRemoteDevice::handleEmcy(const CEmcyMsg& msg)
         bus->notifyEmcyEvent(this, msg);
     emcyReceived(msg);
     const int position = logicalDeviceIndexFromEmcyMsg(msg);
-    if (position >= 0 && static_cast<std::size_t>(position) < d->logicalDevices.size())
-        d->logicalDevices[position]->handleEmcy(msg);
+    if (position >= 0)
+        d->withLogicalDeviceAt(static_cast<std::size_t>(position),
+                               [&](CLogicalDevice* device) { device->handleEmcy(msg); });
 }
 
 void CRemoteDevice::handleProcDataChange(unsigned short index, unsigned char subIndex)
@@ -299,6 +337,7 @@ void CRemoteDevice::handleProcDataChange(unsigned short index, unsigned char sub
         PARLO_CHECK(false, "zub_dynamic_cast<CCANopenBus *>(m_pBus)");
     if (d->procDataChanged)
         d->procDataChanged(CObjDicIndex(index, subIndex));
+    CGuard guard(d->logicalDevicesMutex);
     const std::size_t count = d->logicalDevices.size();
     if (count == 0)
         return;

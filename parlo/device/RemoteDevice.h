@@ -21,6 +21,7 @@ class CLogicalDevice;
 class CObjDicIndex;
 class CProcessDataImage;
 class CRemoteDevicePrivate;
+class IRemoteDeviceRegistry;
 
 class PARLO_EXPORT CRemoteDevice : public CRemoteNode, public ICfgWriter
 {
@@ -29,7 +30,8 @@ public:
     typedef cb::Callback1<void, const CObjDicIndex&> ProcDataChangeCallback;
 
     explicit CRemoteDevice(unsigned char nodeId);
-    // Leaves the bus with its own listeners; the logical devices belong to
+    // Leaves its registry (the master's table) and the bus with its own
+    // listeners, their queued frames dropped; the logical devices belong to
     // whoever created them.
     ~CRemoteDevice() override;
 
@@ -78,6 +80,9 @@ public:
     void setProcDataChangeCallback(const ProcDataChangeCallback& callback);
     // Node state, EMCY and every logical device's TxPDOs, each unless filed.
     void registerListenersToBus();
+    // The table the device is registered in, told when the device goes;
+    // null when it is in none. Set by the registry.
+    void setRegistry(IRemoteDeviceRegistry* registry);
 
     CProcessDataImage* processDataImage() const;
     // Serialises multi-step accesses of the drivers; recursive.
@@ -95,7 +100,8 @@ protected:
 
 private:
     friend class CLogicalDevice;
-    // A logical device that goes before its node leaves the list.
+    // A logical device that goes before its node leaves the list; once this
+    // returns, "CAN Event" no longer calls it from the node.
     void removeLogicalDevice(CLogicalDevice* device);
 
     std::unique_ptr<CRemoteDevicePrivate> d;

@@ -7,18 +7,15 @@
 namespace Zub {
 
 CEmcyListener::CEmcyListener(CRemoteDevice* device)
-    : CCANListener(COBID_EMCY + (device != nullptr ? device->getNodeId() : 0u), EMCY)
+    : CAsyncCANListener(COBID_EMCY + (device != nullptr ? device->getNodeId() : 0u), EMCY)
     , m_device(device)
     , m_lastMsg(0u)
 {
 }
 
-CEmcyListener::~CEmcyListener() = default;
-
-void CEmcyListener::processRxMsg(const CCANMsg& msg)
+CEmcyListener::~CEmcyListener()
 {
-    if (CCANopenBus* bus = getBus())
-        bus->processRxCANMsgAsynchronously(this, msg);
+    leaveBus();
 }
 
 void CEmcyListener::handleAsyncEvent(const CStackEventData& event)

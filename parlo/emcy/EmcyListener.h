@@ -3,25 +3,23 @@
 // latest one and hands it to the remote device.
 #pragma once
 
-#include "parlo/bus/CANListener.h"
-#include "parlo/bus/StackEvent.h"
+#include "parlo/bus/AsyncCANListener.h"
 #include "parlo/emcy/EmcyMsg.h"
 
 namespace Zub {
 
 class CRemoteDevice;
 
-class PARLO_EXPORT CEmcyListener : public CCANListener, public IAsyncEventHandler
+class PARLO_EXPORT CEmcyListener : public CAsyncCANListener
 {
 public:
     static constexpr unsigned int COBID_EMCY = 0x80;
 
     // On 80h + the device's node id, not yet on a bus.
     explicit CEmcyListener(CRemoteDevice* device);
+    // Leaves its bus with its queued frames first.
     ~CEmcyListener() override;
 
-    // On "CAN Dispatch": only posts the frame.
-    void processRxMsg(const CCANMsg& msg) override;
     // On "CAN Event".
     void handleAsyncEvent(const CStackEventData& event) override;
 

@@ -7,6 +7,7 @@
 #include "parlo/common/StackDiag.h"
 #include "parlo/controller/CANController.h"
 #include "parlo/device/RemoteDevice.h"
+#include "parlo/device/RemoteDeviceRegistry.h"
 #include "parlo/lss/LSSMaster.h"
 #include "parlo/objdic/LocalObjDictionary.h"
 #include "parlo/slave/NmtSlave.h"
@@ -15,6 +16,7 @@
 #include "zub/Thread.h"
 
 #include <memory>
+#include <mutex>
 
 namespace Zub {
 
@@ -26,12 +28,15 @@ constexpr unsigned int CLOSE_SETTLE_MS = 200;
 constexpr unsigned short DEFAULT_KBIT = 1000;
 } // namespace
 
-class CCANopenMasterPrivate : public CSlaveDevicePrivate
+class CCANopenMasterPrivate : public CSlaveDevicePrivate, public IRemoteDeviceRegistry
 {
 public:
     std::unique_ptr<CCANopenBus> bus;
     std::unique_ptr<CSyncProducer> sync;
-    // Not owned: devices belong to whoever registered them.
+    // Not owned: devices belong to whoever registered them; each tells the
+    // table when it goes first. Under devicesMutex, as a device may go on
+    // any thread.
+    mutable std::mutex devicesMutex;
     CRemoteDevice* devices[NODE_ID_COUNT] = {};
     std::unique_ptr<CNetworkScanList> scanList;
     std::unique_ptr<CNodeIdListBitfield> registered;
@@ -41,13 +46,46 @@ public:
     // Empties the slot and takes its device off the master's bus.
     void unregister(unsigned int slot)
     {
-        CRemoteDevice* device = devices[slot];
-        devices[slot] = nullptr;
-        registered->removeId(static_cast<unsigned char>(slot));
-        if (device == nullptr || device->getBus() != bus.get())
+        CRemoteDevice* device;
+        {
+            std::lock_guard<std::mutex> lock(devicesMutex);
+            device = devices[slot];
+            devices[slot] = nullptr;
+            registered->removeId(static_cast<unsigned char>(slot));
+        }
+        if (device == nullptr)
             return;
-        device->removeListenersFromBus();
-        bus->removeListener(*device);
+        device->setRegistry(nullptr);
+        leaveBus(*device);
+    }
+
+    // Outside the table's lock: leaving the bus waits for "CAN Event",
+    // whose handlers may look devices up.
+    void leaveBus(CRemoteDevice& device)
+    {
+        if (device.getBus() != bus.get())
+            return;
+        device.removeListenersFromBus();
+        bus->removeListener(device);
+    }
+
+    void remoteDeviceDestroyed(CRemoteDevice& device) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(devicesMutex);
+            for (unsigned int slot = 0; slot < NODE_ID_COUNT; ++slot)
+                if (devices[slot] == &device) {
+                    devices[slot] = nullptr;
+                    registered->removeId(static_cast<unsigned char>(slot));
+                }
+        }
+        leaveBus(device);
+    }
+
+    CRemoteDevice* deviceAt(unsigned int slot) const
+    {
+        std::lock_guard<std::mutex> lock(devicesMutex);
+        return devices[slot];
     }
 };
 
@@ -144,10 +182,14 @@ int CCANopenMaster::broadcastNMTRequest(NmtRequest::eNmtCmdId command)
     const int result = CRemoteNode::broadcastNMTRequest(command, m->bus.get());
     if (result != 0)
         return result;
-    // The master's own id is not visited: a device filed there is no node of its own.
-    for (unsigned int id = 0; id < NODE_ID_COUNT - 1; ++id)
-        if (m->devices[id] != nullptr)
-            m->devices[id]->notifyNMTRequestTransmission(command);
+    {
+        // Under the table's lock: a device going meanwhile waits. The master's
+        // own id is not visited: a device filed there is no node of its own.
+        std::lock_guard<std::mutex> lock(m->devicesMutex);
+        for (unsigned int id = 0; id < NODE_ID_COUNT - 1; ++id)
+            if (m->devices[id] != nullptr)
+                m->devices[id]->notifyNMTRequestTransmission(command);
+    }
     NMTSlave()->processNmtRequest(command);
     return 0;
 }
@@ -172,7 +214,8 @@ int CCANopenMaster::addDevice(CRemoteDevice& device, bool initialize)
     const unsigned char id = device.getNodeId();
     if (!PARLO_CHECK(id <= DEFAULT_MASTER_NODE_ID, "rDev.getNodeId() <= 127"))
         return -ZUB_ERR_PARAM_RANGE;
-    if (!PARLO_CHECK(!m->devices[id], "!m_pDevices[rDev.getNodeId()]") && m->devices[id] != &device) {
+    CRemoteDevice* const present = m->deviceAt(id);
+    if (!PARLO_CHECK(!present, "!m_pDevices[rDev.getNodeId()]") && present != &device) {
         // The device replaced leaves the bus too, or its listeners would
         // stay filed on it after it left the table.
         m->unregister(id);
@@ -185,8 +228,12 @@ int CCANopenMaster::addDevice(CRemoteDevice& device, bool initialize)
             result = device.initGuarding();
     }
     device.registerListenersToBus();
-    m->devices[id] = &device;
-    m->registered->addId(id);
+    {
+        std::lock_guard<std::mutex> lock(m->devicesMutex);
+        m->devices[id] = &device;
+        m->registered->addId(id);
+    }
+    device.setRegistry(m);
     return result;
 }
 
@@ -197,7 +244,7 @@ void CCANopenMaster::removeDevice(CRemoteDevice& device)
     if (!PARLO_CHECK(id <= DEFAULT_MASTER_NODE_ID, "rDevice.getNodeId() <= 127"))
         return;
     // Another device filed under the same id keeps its place.
-    if (m->devices[id] != &device || device.getBus() != m->bus.get())
+    if (m->deviceAt(id) != &device || device.getBus() != m->bus.get())
         return;
     m->unregister(id);
 }
@@ -207,7 +254,7 @@ int CCANopenMaster::removeAllDevices()
     CCANopenMasterPrivate* m = masterData();
     // By slot, so a device whose node id changed since it was added goes too.
     for (unsigned int id = 0; id < NODE_ID_COUNT; ++id)
-        if (m->devices[id] != nullptr)
+        if (m->deviceAt(id) != nullptr)
             m->unregister(id);
     return 0;
 }
@@ -216,14 +263,14 @@ CRemoteDevice* CCANopenMaster::getDevice(unsigned char nodeId) const
 {
     if (!PARLO_CHECK(nodeId <= DEFAULT_MASTER_NODE_ID, "NodeId <= 127"))
         return nullptr;
-    return masterData()->devices[nodeId];
+    return masterData()->deviceAt(nodeId);
 }
 
 int CCANopenMaster::initCommParamFromNetwork(unsigned char nodeId)
 {
     if (!PARLO_CHECK(nodeId <= DEFAULT_MASTER_NODE_ID, "NodeId <= 127"))
         return -ZUB_ERR_PARAM_RANGE;
-    CRemoteDevice* device = masterData()->devices[nodeId];
+    CRemoteDevice* device = masterData()->deviceAt(nodeId);
     if (device == nullptr)
         return -ZUB_ERR_ENODEV;
     const int result = device->initCommParam();

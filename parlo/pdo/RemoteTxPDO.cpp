@@ -23,7 +23,7 @@ constexpr unsigned char COMM_SUB_EVENT_TIMER = 5;
 } // namespace
 
 CRemoteTxPDO::CRemoteTxPDO(IPdoHost* host, unsigned char pdoNumber)
-    : CCANListener(PDO)
+    : CAsyncCANListener(PDO)
     , CGenericPDOImpl(host, TX_PDO, PDO_TRANSMISSION_EVENT_MANUFACTURER, pdoNumber)
     , m_inhibitTime(defaultInhibitTime100us)
 {
@@ -33,7 +33,7 @@ CRemoteTxPDO::CRemoteTxPDO(IPdoHost* host, unsigned char pdoNumber)
 }
 
 CRemoteTxPDO::CRemoteTxPDO(IPdoHost* host, unsigned char pdoNumber, unsigned int cobId)
-    : CCANListener(PDO)
+    : CAsyncCANListener(PDO)
     , CGenericPDOImpl(host, TX_PDO, PDO_TRANSMISSION_EVENT_MANUFACTURER, pdoNumber)
     , m_inhibitTime(0)
 {
@@ -42,7 +42,10 @@ CRemoteTxPDO::CRemoteTxPDO(IPdoHost* host, unsigned char pdoNumber, unsigned int
     m_CanID = m_cobId.getCanId();
 }
 
-CRemoteTxPDO::~CRemoteTxPDO() = default;
+CRemoteTxPDO::~CRemoteTxPDO()
+{
+    leaveBus();
+}
 
 void CRemoteTxPDO::setCOBID(CCobId cobId)
 {
@@ -68,13 +71,6 @@ void CRemoteTxPDO::setEventTimer_ms(unsigned short ms)
 {
     m_eventTimer = ms;
     m_configFlags.set(CPdoConfigFlags::EVENT_TIMER);
-}
-
-void CRemoteTxPDO::processRxMsg(const CCANMsg& msg)
-{
-    CCANopenBus* bus = getBus();
-    if (bus != nullptr)
-        bus->processRxCANMsgAsynchronously(this, msg);
 }
 
 void CRemoteTxPDO::handleAsyncEvent(const CStackEventData& event)

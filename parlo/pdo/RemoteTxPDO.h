@@ -5,8 +5,7 @@
 // another service of the node (the SDO answers, say).
 #pragma once
 
-#include "parlo/bus/CANListener.h"
-#include "parlo/bus/StackEvent.h"
+#include "parlo/bus/AsyncCANListener.h"
 #include "parlo/pdo/GenericPDOImpl.h"
 
 namespace Zub {
@@ -14,13 +13,14 @@ namespace Zub {
 // Inhibit time callers use by default, in 100 us (100 ms).
 PARLO_EXPORT extern const unsigned short defaultInhibitTime100us;
 
-class PARLO_EXPORT CRemoteTxPDO : public CCANListener, public CGenericPDOImpl, public IAsyncEventHandler
+class PARLO_EXPORT CRemoteTxPDO : public CAsyncCANListener, public CGenericPDOImpl
 {
 public:
     // Transmission type 254, default COB-ID with bit 30, inhibit time 1000.
     CRemoteTxPDO(IPdoHost* host, unsigned char pdoNumber);
     // The COB-ID exactly as given (read from the node), inhibit time 0.
     CRemoteTxPDO(IPdoHost* host, unsigned char pdoNumber, unsigned int cobId);
+    // Leaves its bus with its queued frames first.
     ~CRemoteTxPDO() override;
 
     // The COB-ID becomes exactly this value; the listener identifier follows
@@ -33,8 +33,6 @@ public:
     void setEventTimer_ms(unsigned short ms);
     unsigned short getEventTimer_ms() const { return m_eventTimer; }
 
-    // "CAN Dispatch": queues the frame for "CAN Event".
-    void processRxMsg(const CCANMsg& msg) override;
     // "CAN Event": a frame carrying every mapped byte goes into the image;
     // shorter frames and remote requests are dropped.
     void handleAsyncEvent(const CStackEventData& event) override;

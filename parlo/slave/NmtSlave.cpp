@@ -4,6 +4,8 @@
 #include "parlo/slave/SlaveDevice.h"
 #include "zub/Macho.h"
 
+#include <deque>
+
 namespace Zub {
 
 namespace NmtFSA {
@@ -115,10 +117,14 @@ public:
         q->nodeStateEntered(state);
     }
 
+    // Commands a burst may bring within one cycle; more are dropped.
+    static constexpr std::size_t MAX_PENDING_REQUESTS = 16;
+
     CNmtSlave* q;
     CSlaveDevice* node;
     CNmtSlave::eNodeState state = CNmtSlave::INITIALISING;
-    unsigned char pendingRequest = 0;
+    // Commands in arrival order, under the node's lock.
+    std::deque<unsigned char> pendingRequests;
     bool started = false;
     std::unique_ptr<Macho::Machine<NmtFSA::StateMachine>> machine;
 };
@@ -156,19 +162,31 @@ void CNmtSlave::processRxMsg(const CCANMsg& frame)
 void CNmtSlave::processNmtRequest(unsigned char command)
 {
     CSlaveDeviceAccessGuard guard(d->node);
-    d->pendingRequest = command;
+    if (command == 0 || d->pendingRequests.size() >= CNmtSlavePrivate::MAX_PENDING_REQUESTS)
+        return;
+    d->pendingRequests.push_back(command);
 }
 
 int CNmtSlave::process()
 {
     (*d->machine)->cycle();
-    switch (readAndResetLastNmtRequest()) {
-    case 0x01: (*d->machine)->start(); break;
-    case 0x02: (*d->machine)->stop(); break;
-    case 0x80: (*d->machine)->setPreOperational(); break;
-    case 0x81: (*d->machine)->resetNode(); break;
-    case 0x82: (*d->machine)->resetCommunication(); break;
-    default: break;
+    // Each command queued so far, in the order it came, so that none replaces
+    // another; one behind a reset meets the reset states, which take none.
+    // Commands that the state changes bring wait for the next cycle.
+    std::deque<unsigned char> requests;
+    {
+        CSlaveDeviceAccessGuard guard(d->node);
+        requests.swap(d->pendingRequests);
+    }
+    for (const unsigned char request : requests) {
+        switch (request) {
+        case 0x01: (*d->machine)->start(); break;
+        case 0x02: (*d->machine)->stop(); break;
+        case 0x80: (*d->machine)->setPreOperational(); break;
+        case 0x81: (*d->machine)->resetNode(); break;
+        case 0x82: (*d->machine)->resetCommunication(); break;
+        default: break;
+        }
     }
     return 0;
 }
@@ -212,8 +230,10 @@ void CNmtSlave::setNodeState(eNodeState state)
 unsigned char CNmtSlave::readAndResetLastNmtRequest()
 {
     CSlaveDeviceAccessGuard guard(d->node);
-    const unsigned char request = d->pendingRequest;
-    d->pendingRequest = 0;
+    if (d->pendingRequests.empty())
+        return 0;
+    const unsigned char request = d->pendingRequests.front();
+    d->pendingRequests.pop_front();
     return request;
 }
 

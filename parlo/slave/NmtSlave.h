@@ -1,6 +1,6 @@
 // Network management of a local node: takes NMT commands from the bus,
-// queues the last one, and applies it in the node's process cycle through a
-// state machine that tells the node about every state it enters.
+// queues them in arrival order, and applies them in the node's process cycle
+// through a state machine that tells the node about every state it enters.
 #pragma once
 
 #include "parlo/bus/CANListener.h"
@@ -35,9 +35,10 @@ public:
 
     // An NMT frame (CAN id 0): byte 0 the command, byte 1 the node (0: all).
     void processRxMsg(const CCANMsg& frame) override;
-    // Queues a command; a later one replaces one not yet applied.
+    // Queues a command behind those not yet applied (up to 16).
     void processNmtRequest(unsigned char command);
-    // One step of the machine, then the queued command. Always 0.
+    // One step of the machine, then every queued command in arrival order
+    // (the reset states take none). Always 0.
     int process();
 
     // The CiA 301 state byte (both reset states read 0).
@@ -53,6 +54,7 @@ protected:
     friend class CNmtSlavePrivate;
     void nodeStateEntered(eNodeState state);
     void setNodeState(eNodeState state);
+    // Takes the oldest queued command; 0 when none waits.
     unsigned char readAndResetLastNmtRequest();
 
 private:

@@ -7,6 +7,7 @@
 #include "zub/Crc.h"
 #include "zub/Diag.h"
 #include "zub/ErrorCodes.h"
+#include "zub/PollingTimer.h"
 #include "zub/Thread.h"
 
 #include <rix/Rix.h>
@@ -29,6 +30,11 @@ constexpr unsigned int MaxFrameBytes = 80;
 constexpr std::size_t MaxLineLength = 32;
 constexpr char Ack = 'O';
 constexpr char Nak = 'F';
+// An ASCII line may wait for its characters without time-out, but it ends
+// after this many bytes; binary frames end at their frame timer. So a peer
+// that trickles bytes or never acknowledges cannot hold the server, which
+// also checks for a stop between any two bytes.
+constexpr unsigned int LineByteBudget = 4 * MaxLineLength;
 
 std::uint32_t le32(const std::uint8_t* p)
 {
@@ -104,10 +110,37 @@ public:
         std::lock_guard<std::mutex> lock(channelMutex);
         return RixHwSerGetCharTimeout(&channel, &c, timeout());
     }
-    int readBytes(void* buffer, unsigned int count)
+    // Within a binary frame: a time-out once the frame timer has run out or
+    // the server is asked to stop.
+    int getFrameChar(char& c)
     {
+        const std::uint64_t wait = frameWait();
+        if (wait == 0)
+            return RIX_ERR_TIMEOUT;
         std::lock_guard<std::mutex> lock(channelMutex);
-        return RixHwSerRead(&channel, buffer, count, timeout());
+        return RixHwSerGetCharTimeout(&channel, &c, wait);
+    }
+    int readFrameBytes(void* buffer, unsigned int count)
+    {
+        const std::uint64_t wait = frameWait();
+        if (wait == 0)
+            return RIX_ERR_TIMEOUT;
+        std::lock_guard<std::mutex> lock(channelMutex);
+        return RixHwSerRead(&channel, buffer, count, wait);
+    }
+    std::uint64_t frameWait() const { return stopping() ? 0 : frameTimer.msecsToExpiration(); }
+    void restartFrameTimer() { frameTimer = CPollingTimer(static_cast<unsigned int>(timeout())); }
+    // Within an ASCII line: waits without time-out, but a time-out at once
+    // when the server is asked to stop.
+    int getLineChar(char& c)
+    {
+        for (;;) {
+            if (stopping())
+                return RIX_ERR_TIMEOUT;
+            const int rc = getChar(c);
+            if (rc != RIX_ERR_TIMEOUT)
+                return rc;
+        }
     }
     int putChar(char c)
     {
@@ -141,6 +174,8 @@ public:
     std::atomic<bool> stop{false};
     // One request at a time, from the thread or processRixProtocol.
     std::recursive_mutex serveMutex;
+    // When the binary frame in progress must be in; under serveMutex.
+    CPollingTimer frameTimer;
 };
 
 void CRixServerThread::run()
@@ -278,25 +313,26 @@ int RixServerPrivate::serveFrame(std::uint8_t opcode)
     int rc = putChar(Ack);
     if (rc != 0)
         return rc;
+    // The whole frame arrives within one frame time-out.
+    restartFrameTimer();
     std::uint8_t length = 0;
-    rc = readBytes(&length, 1);
+    rc = readFrameBytes(&length, 1);
     if (rc != 0)
         return rc;
     // Data words and CRC; up to 514 bytes, never wrapped to 8 bits.
     const unsigned int count = 2u * length + 4u;
     std::uint8_t frame[MaxFrameBytes + 2];
     if (count > MaxFrameBytes) {
-        for (unsigned int left = count; left > 0;) {
-            const unsigned int chunk = left < MaxFrameBytes ? left : MaxFrameBytes;
-            rc = readBytes(frame, chunk);
+        // Taken from the line a byte at a time, so that a stop is seen.
+        for (unsigned int left = count; left > 0; --left) {
+            rc = readFrameBytes(frame, 1);
             if (rc != 0)
                 return rc;
-            left -= chunk;
         }
         putChar(Nak);
         return -ZUB_ERR_RS232_DLC;
     }
-    rc = readBytes(frame, count);
+    rc = readFrameBytes(frame, count);
     if (rc != 0)
         return rc;
     const unsigned int dataBytes = count - 2;
@@ -425,16 +461,15 @@ void RixServerPrivate::segmentWrite(const std::uint8_t* data)
 
 int RixServerPrivate::sendReply()
 {
+    restartFrameTimer();
     int rc = putChar(0x00);
     if (rc != 0)
         return rc;
-    for (;;) {
-        char c = 0;
-        rc = getChar(c);
+    // Other characters are ignored, but only until the frame timer runs out.
+    for (char c = 0; c != Ack;) {
+        rc = getFrameChar(c);
         if (rc != 0)
             return rc;
-        if (c == Ack)
-            break;
     }
     const unsigned int bytes = 2u * replyLength + 2u;
     std::uint8_t out[1 + MaxFrameBytes + 2];
@@ -465,15 +500,13 @@ int RixServerPrivate::serveLine(char first)
 {
     std::string line(1, first);
     bool overlong = false;
-    for (;;) {
+    for (unsigned int taken = 1;; ++taken) {
+        // A line that does not end within its budget is answered as too long;
+        // the bytes after it are taken as new requests.
+        if (taken > LineByteBudget)
+            return answerLine(-ZUB_ERR_RS232_DLC);
         char c = 0;
-        const int rc = getChar(c);
-        if (rc == RIX_ERR_TIMEOUT) {
-            // Waiting for the rest of a line still lets the server stop.
-            if (stopping())
-                return rc;
-            continue;
-        }
+        const int rc = getLineChar(c);
         if (rc != 0)
             return rc;
         if (!overlong)

@@ -93,7 +93,28 @@ bool CSlaveDevicePrivate::onBusClosing()
     if (!thread || !thread->isActive())
         return false;
     thread->requestStop();
+    // Closed from the node's own cycle: the thread ends when it returns.
+    if (isDeviceThread())
+        return false;
     return thread->waitForCompletion(1000);
+}
+
+void CSlaveDevicePrivate::leaveFollowedBus()
+{
+    CCANopenBus* bus = followedBus;
+    if (bus == nullptr)
+        return;
+    followedBus = nullptr;
+    bus->aboutToClose.disconnect(this);
+    // Only where they are the ones filed: another node's may be there now.
+    const auto leave = [bus](CCANListener& listener) {
+        if (bus->listener(listener.getCanId()) == &listener)
+            bus->removeListener(listener);
+    };
+    if (nmtSlave)
+        leave(*nmtSlave);
+    for (auto& pdo : rxPdos)
+        leave(*pdo);
 }
 
 CSlaveDevice::CSlaveDevice(unsigned char nodeId)
@@ -165,6 +186,12 @@ CSlaveDevice::~CSlaveDevice()
         d->privateBus->close();
         d->privateBus->removeAllListeners();
     }
+    // No frame may reach the node, its NMT slave or its RxPDOs once they go.
+    if (CCANopenBus* bus = getBus()) {
+        if (bus->listener(getCanId()) == this)
+            bus->removeListener(*this);
+    }
+    d->leaveFollowedBus();
     d->heartbeat.reset();
     d->disconnect_all();
     d->nmtSlave.reset();
@@ -290,13 +317,18 @@ void CSlaveDevice::startProcessing(eProcessingThread where)
     }
 }
 
-void CSlaveDevice::stopProcessing()
+int CSlaveDevice::stopProcessing()
 {
     if (!d->thread)
-        return;
+        return 0;
     d->thread->requestStop();
+    // From the node's own cycle (processApplication, say) the thread cannot
+    // wait for itself: it ends once the cycle returns.
+    if (d->isDeviceThread())
+        return -ZUB_ERR_EDEADLK;
     while (!d->thread->waitForCompletion(1000)) {
     }
+    return 0;
 }
 
 bool CSlaveDevice::isProcessing() const
@@ -320,14 +352,16 @@ int CSlaveDevice::createAndSetupBusObject(const std::string& deviceName)
 void CSlaveDevice::setBus(CCANopenBus* bus)
 {
     CSDOServer::setBus(bus);
+    // Taken off a bus, or moved to another: the node's other listeners go
+    // with it, from the bus they were filed on.
+    if (d->followedBus != bus)
+        d->leaveFollowedBus();
     if (bus == nullptr)
         return;
     bus->addListener(*d->nmtSlave);
     for (auto& pdo : d->rxPdos)
         bus->addListener(*pdo);
     if (d->followedBus != bus) {
-        if (d->followedBus != nullptr)
-            d->followedBus->aboutToClose.disconnect(d.get());
         bus->aboutToClose.connect(d.get(), &CSlaveDevicePrivate::busClosing);
         d->followedBus = bus;
     }

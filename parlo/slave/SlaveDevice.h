@@ -8,7 +8,8 @@
 // dictionary's mutex while it holds its own. Destruction stops the device
 // thread and every timer before any part goes; a node of a derived class is
 // stopped first (stopProcessing(), stopHeartbeat()), as the thread and the
-// heartbeat call its overrides.
+// heartbeat call its overrides. The node leaves the bus it is filed on, with
+// its NMT slave and RxPDOs, when it goes.
 #pragma once
 
 #include "parlo/emcy/SlaveErrorHandler.h"
@@ -66,15 +67,19 @@ public:
     // 1 (DEVICE_THREAD): starts the "Device Thread" unless it runs; any
     // other value runs the cycle in the calling thread and never returns.
     void startProcessing(eProcessingThread where);
-    // Stops the device thread and waits for it.
-    void stopProcessing();
+    // Stops the device thread and waits for it. From the device thread
+    // itself (processApplication(), say) only asks it to stop and returns
+    // -35: the thread ends once the cycle returns.
+    int stopProcessing();
     bool isProcessing() const;
 
     // Makes the node's own bus usable: the node listens on it, and a default
     // controller named deviceName is set (the bus opens it at the first
     // application reset). -95 when no controller can be created.
     int createAndSetupBusObject(const std::string& deviceName);
-    // Attaches the node's listeners (NMT slave) to the bus and follows its closing.
+    // Attaches the node's listeners (NMT slave, RxPDOs) to the bus and
+    // follows its closing; null (the node taken off its bus) or another bus
+    // takes them off the bus they were filed on.
     void setBus(CCANopenBus* bus) override;
 
     // Sends only through an open controller; send errors become errors

@@ -42,8 +42,13 @@ public:
 
     virtual void onNodeStateEntered(unsigned short state);
     void busClosing() { onBusClosing(); }
-    // Stops the device thread (up to 1000 ms); whether it ended.
+    // Stops the device thread (up to 1000 ms); whether it ended. On the
+    // device thread itself only asks it to stop.
     virtual bool onBusClosing();
+    // Takes the NMT slave and the RxPDOs off the followed bus and stops
+    // following it.
+    void leaveFollowedBus();
+    bool isDeviceThread() const { return thread && thread->getId() == CThread::currentThreadId(); }
 
     CSlaveDevice* q = nullptr;
     mutable CMutex dataMutex;
@@ -66,7 +71,8 @@ public:
     // The controller that createAndSetupBusObject made; the bus never owns it.
     std::unique_ptr<ICANController> privateController;
     std::unique_ptr<CCANopenBus> privateBus;
-    // The bus whose closing the node follows.
+    // The bus the NMT slave and the RxPDOs are filed on, whose closing the
+    // node follows.
     CCANopenBus* followedBus = nullptr;
     std::uint32_t applicationValues[16] = {};
 };

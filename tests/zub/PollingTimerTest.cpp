@@ -109,7 +109,9 @@ TEST(PollingTimerTest, TimeStampsBeyond32BitsAreNotTruncated)
     // A deadline beyond 2^32 ms from now is far away, not wrapped into the past.
     timer.setTimeStamp(now + (std::uint64_t(1) << 32), 5);
     EXPECT_FALSE(timer.isExpired());
-    EXPECT_GT(timer.msecsToExpiration(), std::uint64_t(1) << 32);
+    // Cut to 32 bits it would be a few ms; a loaded machine may take a
+    // while between the two clock readings.
+    EXPECT_GT(timer.msecsToExpiration(), (std::uint64_t(1) << 32) - 60000);
     EXPECT_EQ(timer.getExpirationTime(), now + (std::uint64_t(1) << 32) + 5);
 
     // The clock's 64-bit count is used as is.

@@ -1,6 +1,8 @@
 #include "orlix/c_api/bus/BuiltInPlugins.h"
 
 #include "orlix/device/RegisterDevicePlugin.h"
+#include "orlix/driver/canopen/CANopenFactoriesRegistration.h"
+#include "orlix/driver/local/LocalFactoriesRegistration.h"
 #include "orlix/driver/sim/SimPlugin.h"
 
 namespace Orx {
@@ -10,11 +12,12 @@ namespace {
 
 using RegisterFunction = void (*)();
 
-// In registration order. The CANopen and local control-loop plug-ins take
-// their places after the simulation when their libraries are built.
+// In registration order.
 const RegisterFunction kBuiltInPlugins[] = {
     &registerDevicePlugin,
     &registerSimPlugin,
+    &registerCANopenPlugin,
+    &registerLocalPlugin,
 };
 
 } // namespace

@@ -41,7 +41,10 @@ void CAnalogInChannel::setProperties(const boost::property_tree::ptree& properti
     IIoChannelInterface::setProperties(properties);
     if (const auto filter = properties.get_child_optional("Filter")) {
         // The old filter stays when the new one cannot be built.
-        m_filter.reset(IAnalogInFilterInterface::createFilter(*filter));
+        std::unique_ptr<IAnalogInFilterInterface> created(
+            IAnalogInFilterInterface::createFilter(*filter));
+        std::lock_guard<std::mutex> lock(m_filterMutex);
+        m_filter = std::move(created);
     }
     const auto factor = properties.get_optional<double>("ScalingFactor");
     const auto offset = properties.get_optional<double>("ScalingOffset");
@@ -64,6 +67,7 @@ double CAnalogInChannel::readInput()
 
 double CAnalogInChannel::filterRawValue(double raw)
 {
+    std::lock_guard<std::mutex> lock(m_filterMutex);
     return m_filter->filterValue(raw);
 }
 
@@ -95,7 +99,9 @@ IAnalogInInterface* CAnalogInChannel::analogInDevice() const
 
 void CAnalogInChannel::clearFilter()
 {
-    m_filter.reset(new CAnalogInNullFilter);
+    auto nullFilter = std::make_unique<CAnalogInNullFilter>();
+    std::lock_guard<std::mutex> lock(m_filterMutex);
+    m_filter = std::move(nullFilter);
 }
 
 void CAnalogInChannel::setFilter(IAnalogInFilterInterface* filter)
@@ -103,6 +109,7 @@ void CAnalogInChannel::setFilter(IAnalogInFilterInterface* filter)
     if (!filter)
         throwLogged<CNullPointerException>("CNullPointerException",
                                            "Null filter for channel " + getName());
+    std::lock_guard<std::mutex> lock(m_filterMutex);
     if (filter != m_filter.get())
         m_filter.reset(filter);
 }

@@ -12,6 +12,7 @@
 #include "zub/EventListener.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace Orx {
@@ -63,6 +64,9 @@ protected:
 
 private:
     std::unique_ptr<IAnalogInFilterInterface> m_filter;
+    // Guards m_filter and its window: device events and clients read the
+    // channel from different threads. Held only while the filter runs.
+    std::mutex m_filterMutex;
 };
 
 class ORLIX_DEVICE_EXPORT CAnalogInChannelFactory : public IIoChannelFactory

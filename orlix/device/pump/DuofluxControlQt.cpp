@@ -87,15 +87,22 @@ public:
     std::unique_ptr<CDuofluxEvent> deferredRequest;
     std::atomic<bool> initializationPending{false};
     // Set by startRunning, cleared by shutDown: whether posted events are
-    // kept. starting covers the time between start() and started().
+    // kept; changed under postedMutex. starting covers the time between
+    // start() and started(), during which nothing may be posted to Qt's
+    // machine; a shut-down asked for then waits for started(). Both machine
+    // thread only.
     std::atomic<bool> running{false};
     bool starting = false;
+    bool shutDownWhenStarted = false;
 
-    // Events posted from other threads wait here until the owner delivers
-    // them on the machine's thread, so the hand-over is ordered by a lock the
-    // race detector sees.
+    // Every event waits here until it is posted on the machine's thread: the
+    // hand-over is ordered by a lock the race detector sees, and events sent
+    // while the machine starts are not lost.
     std::mutex postedMutex;
     std::deque<QEvent*> posted;
+    // A delivery is queued to the machine's thread and has not run yet; under
+    // postedMutex. One queued call serves every event posted meanwhile.
+    bool deliveryQueued = false;
 };
 
 namespace {
@@ -180,7 +187,7 @@ CDuofluxControlQt::CDuofluxControlQt(const std::string name, QObject* parent)
         state->addEventTransition(d->shutDownEventType(), d->shutDown, QStringLiteral("ShutDown"));
     d->initialized->setInitialState(d->idle);
     setInitialState(d->notInitialized);
-    connect(this, &QStateMachine::started, this, [dp] { dp->starting = false; }, Qt::DirectConnection);
+    connect(this, &QStateMachine::started, this, [dp] { dp->q->onStarted(); }, Qt::DirectConnection);
 
     d->valves[0] = new CDuofluxValve(name + "_Valve1");
     d->valves[1] = new CDuofluxValve(name + "_Valve2");
@@ -207,16 +214,28 @@ const IDeviceAccessInterlock* CDuofluxControlQt::deviceAccessInterlock() const
 
 void CDuofluxControlQt::acceptEvents()
 {
+    std::lock_guard<std::mutex> lock(d->postedMutex);
     d->running = true;
 }
 
 void CDuofluxControlQt::startRunning()
 {
-    d->running = true;
+    acceptEvents();
     if (isRunning() || d->starting)
         return;
     d->starting = true;
+    d->shutDownWhenStarted = false;
     start();
+}
+
+void CDuofluxControlQt::onStarted()
+{
+    d->starting = false;
+    if (d->shutDownWhenStarted) {
+        d->shutDownWhenStarted = false;
+        postEvent(new QEvent(d->shutDownEventType()), HighPriority);
+    }
+    deliverPostedEvents();
 }
 
 bool CDuofluxControlQt::isStartedOrRunning() const
@@ -226,29 +245,34 @@ bool CDuofluxControlQt::isStartedOrRunning() const
 
 void CDuofluxControlQt::stopAcceptingEvents()
 {
+    std::lock_guard<std::mutex> lock(d->postedMutex);
     d->running = false;
 }
 
 void CDuofluxControlQt::post(QEvent* event)
 {
-    if (!d->running) {
-        LOG4CPLUS_WARN(logger(), objectName() << ": event " << event->type()
-                                              << " dropped: the machine does not run");
-        delete event;
-        return;
-    }
-    if (QThread::currentThread() == thread()) {
-        if (isRunning() || d->starting) {
-            postEvent(event);
-        } else {
+    const bool onMachineThread = QThread::currentThread() == thread();
+    {
+        std::unique_lock<std::mutex> lock(d->postedMutex);
+        if (!d->running) {
+            lock.unlock();
             LOG4CPLUS_WARN(logger(), objectName() << ": event " << event->type()
                                                   << " dropped: the machine does not run");
             delete event;
+            return;
         }
-        return;
+        d->posted.push_back(event);
+        // Queued under the lock: the machine's thread takes it when it shuts
+        // down, so no post from another thread is still waking that thread
+        // while it ends (Qt wakes a thread after its own lock, which the race
+        // detector cannot see, and the waking thread may be late).
+        if (!onMachineThread && !d->deliveryQueued) {
+            d->deliveryQueued = true;
+            QMetaObject::invokeMethod(this, [this] { deliverPostedEvents(); }, Qt::QueuedConnection);
+        }
     }
-    std::lock_guard<std::mutex> lock(d->postedMutex);
-    d->posted.push_back(event);
+    if (onMachineThread)
+        deliverPostedEvents();
 }
 
 void CDuofluxControlQt::deliverPostedEvents()
@@ -256,10 +280,22 @@ void CDuofluxControlQt::deliverPostedEvents()
     std::deque<QEvent*> events;
     {
         std::lock_guard<std::mutex> lock(d->postedMutex);
+        d->deliveryQueued = false;
+        // Kept until started(), which delivers them; also while a start is
+        // on its way to this thread.
+        if (d->starting || (d->running && !isRunning()))
+            return;
         events.swap(d->posted);
     }
-    for (QEvent* event : events)
-        post(event);
+    for (QEvent* event : events) {
+        if (d->running) {
+            postEvent(event);
+        } else {
+            LOG4CPLUS_WARN(logger(), objectName() << ": event " << event->type()
+                                                  << " dropped: the machine does not run");
+            delete event;
+        }
+    }
 }
 
 void CDuofluxControlQt::initialize()
@@ -388,13 +424,17 @@ bool CDuofluxControlQt::isInitializationPending() const
 
 void CDuofluxControlQt::shutDown()
 {
-    d->running = false;
+    stopAcceptingEvents();
     d->deferredRequest.reset();
     d->initializationPending = false;
     d->pumping0->stopTimers();
     d->pumping1->stopTimers();
-    if (isRunning() || d->starting)
+    if (d->starting)
+        d->shutDownWhenStarted = true;
+    else if (isRunning())
         postEvent(new QEvent(d->shutDownEventType()), HighPriority);
+    // What waits in the queue is dropped now that nothing is accepted.
+    deliverPostedEvents();
 }
 
 void CDuofluxControlQt::handleException(QObject* sender, const QString& text)

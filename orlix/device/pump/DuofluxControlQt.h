@@ -60,14 +60,13 @@ public:
     // initialize() was called and its event not yet taken by the machine.
     bool isInitializationPending() const;
 
-    // Any thread: events posted from now on are kept. From another thread
-    // they wait until the owner calls deliverPostedEvents() on the machine's
-    // thread.
+    // Any thread: events posted from now on are kept in this machine's own
+    // queue and handed to the machine on its thread once it runs.
     void acceptEvents();
-    // On the machine's thread: accepts events and starts the machine.
+    // On the machine's thread: accepts events and starts the machine. Events
+    // posted until it has started stay queued here: Qt's machine deletes
+    // whatever is posted to it between start() and its queued start.
     void startRunning();
-    // On the machine's thread: posts what other threads handed over.
-    void deliverPostedEvents();
     // Started and not shut down since.
     bool isStartedOrRunning() const;
     // Any thread: events posted from now on are dropped, ahead of a
@@ -76,6 +75,7 @@ public:
     // On the machine's thread: leaves every state (which ends every timer)
     // and lets the machine finish, so that its thread can end and a later
     // startRunning() begins afresh; events posted from now on are dropped.
+    // While the machine starts, the shut-down waits for started().
     void shutDown();
 
     // Logs the failure at ERROR and posts the error event; state actions
@@ -102,8 +102,14 @@ protected:
 
 private:
     friend class DuofluxControlQtPrivate;
-    // Any thread; posted on the machine's thread while it runs.
+    // Any thread: queued here, then posted on the machine's thread while it
+    // runs.
     void post(QEvent* event);
+    // On the machine's thread: posts what waits in the queue, unless the
+    // machine is still starting.
+    void deliverPostedEvents();
+    // On the machine's thread, from started().
+    void onStarted();
 
     std::unique_ptr<DuofluxControlQtPrivate> d;
 };

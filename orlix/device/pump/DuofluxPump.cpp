@@ -17,13 +17,12 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
-#include <QTimer>
 
+#include <climits>
 #include <condition_variable>
-#include <deque>
-#include <functional>
 #include <limits>
 #include <mutex>
 #include <sstream>
@@ -35,60 +34,6 @@ using SiUnits::CValueWithUnit;
 
 CNameServer<CDuofluxPump*> CDuofluxPump::NameServer;
 
-namespace {
-
-// Lives on the machine's thread and runs there what other threads hand over:
-// jobs and posted events wait under a standard mutex and are taken by a
-// short timer of the thread's loop, instead of relying on Qt's cross-thread
-// wake-up of that loop (which the race detector cannot follow, and which was
-// seen to leave an idle loop asleep).
-class CMachineThreadHandOver : public QObject
-{
-public:
-    explicit CMachineThreadHandOver(CDuofluxControlQt* machine) : m_machine(machine)
-    {
-        m_timer = new QTimer(this);
-        m_timer->setTimerType(Qt::PreciseTimer);
-        m_timer->setInterval(5);
-        connect(m_timer, &QTimer::timeout, this, [this] { runPending(); });
-    }
-
-    // Any thread.
-    void post(std::function<void()> job)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_jobs.push_back(std::move(job));
-    }
-
-    // On the machine's thread.
-    void startTicking() { m_timer->start(); }
-    void stopTicking() { m_timer->stop(); }
-    void forgetMachine() { m_machine = nullptr; }
-
-private:
-    void runPending()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        while (!m_jobs.empty()) {
-            std::function<void()> job = std::move(m_jobs.front());
-            m_jobs.pop_front();
-            lock.unlock();
-            job();
-            lock.lock();
-        }
-        lock.unlock();
-        if (m_machine != nullptr)
-            m_machine->deliverPostedEvents();
-    }
-
-    CDuofluxControlQt* m_machine;
-    QTimer* m_timer;
-    std::mutex m_mutex;
-    std::deque<std::function<void()>> m_jobs;
-};
-
-} // namespace
-
 class CDuofluxPumpPrivate : public IPumpInterfacePrivate
 {
 public:
@@ -97,14 +42,19 @@ public:
     CPumpSiUnits units;
     QPointer<CDuofluxControlQt> machine;
     QThread* thread = nullptr;
-    // Lives on the machine's thread; also carries the machine's deletion
-    // there, where its timers must end.
-    CMachineThreadHandOver* handOver = nullptr;
+    // Lives on the machine's thread: calls queued to it run there, and it
+    // outlives the machine, so it also carries the machine's deletion there,
+    // where its timers must end.
+    QObject* threadContext = nullptr;
     mutable Zub::CMutex mutex;
-    // Set from the machine's thread once it runs with its event dispatcher.
+    // Set from the machine's thread once it runs with its event dispatcher,
+    // and once it has left its event loop for good.
     std::mutex startedMutex;
     std::condition_variable startedChanged;
     bool threadStarted = false;
+    bool threadFinished = true;
+    // Held while another thread queues a call to the machine's thread.
+    std::mutex postMutex;
 
     // Starts the thread and waits until it runs: everything the thread set up
     // (its event dispatcher among it) is then ordered before what the caller
@@ -114,10 +64,45 @@ public:
         {
             std::lock_guard<std::mutex> lock(startedMutex);
             threadStarted = false;
+            threadFinished = false;
         }
         thread->start(QThread::InheritPriority);
         std::unique_lock<std::mutex> lock(startedMutex);
         startedChanged.wait(lock, [this] { return threadStarted; });
+    }
+
+    // On the machine's thread, as it leaves its event loop and before it
+    // closes its wake-up channel: drops the calls still queued there and says
+    // so under standard locks. Qt orders its posted-event list, the wake-up
+    // of a thread and the thread's end by locks the race detector cannot see
+    // (and wakes a thread after its lock): these order every post to the
+    // thread before its end, and its end before the owner deletes it.
+    void onThreadFinished()
+    {
+        QCoreApplication::removePostedEvents(nullptr, 0);
+        std::lock_guard<std::mutex> posting(postMutex);
+        std::lock_guard<std::mutex> lock(startedMutex);
+        threadFinished = true;
+        startedChanged.notify_all();
+    }
+
+    // Waits for the thread to end (at most ms when given); whether it did.
+    bool waitForThreadEnd(unsigned long ms = ULONG_MAX)
+    {
+        if (!thread->wait(ms))
+            return false;
+        std::unique_lock<std::mutex> lock(startedMutex);
+        startedChanged.wait(lock, [this] { return threadFinished; });
+        return true;
+    }
+
+    // Runs job on the machine's thread, queued behind what was queued there
+    // before (Qt keeps the order of calls queued to one object).
+    template <class Job>
+    void runOnMachineThread(Job job)
+    {
+        std::lock_guard<std::mutex> posting(postMutex);
+        QMetaObject::invokeMethod(threadContext, std::move(job), Qt::QueuedConnection);
     }
 };
 
@@ -185,17 +170,17 @@ CDuofluxPump::CDuofluxPump(const std::string& name)
     d->machine->setDeviceAccessInterlock(this);
     d->thread = new QThread;
     d->machine->moveToThread(d->thread);
-    d->handOver = new CMachineThreadHandOver(d->machine.data());
-    d->handOver->moveToThread(d->thread);
+    d->threadContext = new QObject;
+    d->threadContext->moveToThread(d->thread);
     connect(
         d->thread, &QThread::started, d->thread,
         [d] {
-            d->handOver->startTicking();
             std::lock_guard<std::mutex> lock(d->startedMutex);
             d->threadStarted = true;
             d->startedChanged.notify_all();
         },
         Qt::DirectConnection);
+    connect(d->thread, &QThread::finished, d->thread, [d] { d->onThreadFinished(); }, Qt::DirectConnection);
     // The machine emits on its own thread, which this object (living in a
     // thread without its event loop, as a rule) may not serve: re-emit at
     // once.
@@ -210,24 +195,23 @@ CDuofluxPump::~CDuofluxPump()
     CDuofluxPumpPrivate* d = d_func();
     CDuofluxControlQt* machine = d->machine.data();
     QThread* thread = d->thread;
-    CMachineThreadHandOver* handOver = d->handOver;
     if (machine != nullptr && QThread::currentThread() != thread) {
         // A thread still ending an earlier shut-down ends first.
         if (thread->isRunning() && !machine->isStartedOrRunning())
-            thread->wait();
+            d->waitForThreadEnd();
         if (!thread->isRunning())
             d->startThread();
         machine->stopAcceptingEvents();
-        handOver->post([machine, handOver, thread] {
+        d->runOnMachineThread([machine, thread] {
             machine->shutDown();
-            handOver->forgetMachine();
             delete machine;
-            handOver->stopTicking();
             thread->quit();
         });
-        thread->wait();
+        d->waitForThreadEnd();
+    } else if (machine == nullptr) {
+        d->waitForThreadEnd();
     }
-    delete handOver;
+    delete d->threadContext;
     delete thread;
     delete d->machine.data();
 }
@@ -250,13 +234,17 @@ void CDuofluxPump::startStateMachine()
     // A thread that still runs is ending a shut-down that was queued before:
     // let it end, so that the new start is not lost with it.
     if (d->thread->isRunning() && QThread::currentThread() != d->thread)
-        d->thread->wait();
+        d->waitForThreadEnd();
     d->machine->acceptEvents();
     if (!d->thread->isRunning())
         d->startThread();
     CDuofluxControlQt* machine = d->machine.data();
-    d->handOver->post([machine] { machine->startRunning(); });
-    QThread::msleep(20);
+    // Events posted from now on wait in the machine's queue until it has
+    // started on its thread.
+    if (QThread::currentThread() == d->thread)
+        machine->startRunning();
+    else
+        d->runOnMachineThread([machine] { machine->startRunning(); });
 }
 
 // Stops the machine on its own thread and only then lets the thread end, so
@@ -271,34 +259,23 @@ void CDuofluxPump::stopMachineThread(bool waitForEnd)
     // A shut-down is already on its way: queue no second one, which a
     // restarted thread would find.
     if (!machine->isStartedOrRunning() && QThread::currentThread() != thread) {
-        if (waitForEnd)
-            thread->wait();
-        else
-            thread->wait(kDisconnectWait_ms);
+        d->waitForThreadEnd(waitForEnd ? ULONG_MAX : kDisconnectWait_ms);
         return;
     }
-    CMachineThreadHandOver* handOver = d->handOver;
     // The machine's exits are processed before the loop ends: the quit is
     // queued behind them.
-    auto shutDown = [machine, handOver, thread] {
+    QObject* context = d->threadContext;
+    auto shutDown = [machine, context, thread] {
         machine->shutDown();
-        QMetaObject::invokeMethod(
-            handOver,
-            [handOver, thread] {
-                handOver->stopTicking();
-                thread->quit();
-            },
-            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(context, [thread] { thread->quit(); }, Qt::QueuedConnection);
     };
     if (QThread::currentThread() == thread) {
         shutDown();
         return;
     }
     machine->stopAcceptingEvents();
-    handOver->post(shutDown);
-    if (waitForEnd) {
-        thread->wait();
-    } else if (!thread->wait(kDisconnectWait_ms)) {
+    d->runOnMachineThread(shutDown);
+    if (!d->waitForThreadEnd(waitForEnd ? ULONG_MAX : kDisconnectWait_ms)) {
         LOG4CPLUS_WARN(deviceLogger(), getName() << ": the state machine thread did not end within "
                                                  << kDisconnectWait_ms << " ms");
     }

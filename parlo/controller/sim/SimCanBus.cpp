@@ -46,7 +46,8 @@ public:
     void deliver(CCANMsg* msgs, unsigned int n)
     {
         // Held across the delivery, so a controller that detaches waits until
-        // the delivery thread no longer uses it.
+        // the delivery thread no longer uses it. Short: no controller waits
+        // for room, one that has none loses the frames.
         std::lock_guard<std::mutex> lock(controllersMutex);
         for (unsigned int i = 0; i < count; ++i)
             controllers[i]->receiveMsgs(msgs, n);

@@ -16,7 +16,6 @@ namespace Zub {
 
 namespace {
 constexpr unsigned int kQueueSize = 1024;
-constexpr unsigned int kReceiveWaitMs = 200;
 constexpr unsigned int kReadBatch = 64;
 } // namespace
 
@@ -28,6 +27,10 @@ public:
     // In the bus's delivery list; cleared when the bus goes first.
     std::atomic<bool> attached{false};
     CBoundedQueue<CCANMsg> rxQueue{kQueueSize};
+    // Frames lost to a full receive queue, and whether the reader has been
+    // told since the last loss.
+    std::atomic<unsigned int> overruns{0};
+    std::atomic<bool> overrunPending{false};
     std::atomic<unsigned int> readTimeout{10};
     unsigned int writeTimeout = 200;
     eBaudRate baudRate = BAUDRATE_500K;
@@ -80,6 +83,9 @@ int CSimCanController::writeMsg(const CCANMsg& msg)
 
 int CSimCanController::readEvent(CCANMsg& msg, unsigned int*)
 {
+    // Reported once, ahead of the frames that came after the loss.
+    if (d->overrunPending.exchange(false))
+        return -ZUB_ERR_CAN_RX_OVERRUN;
     if (d->pendingNext == d->pendingCount) {
         d->pendingNext = 0;
         d->pendingCount = d->rxQueue.takeSome(d->pending, kReadBatch, d->readTimeout.load(std::memory_order_relaxed));
@@ -132,14 +138,27 @@ void CSimCanController::receiveMsg(CCANMsg* msg)
     receiveMsgs(msg, 1);
 }
 
+unsigned int CSimCanController::overrunCount() const
+{
+    return d->overruns.load();
+}
+
 void CSimCanController::receiveMsgs(CCANMsg* msgs, unsigned int count)
 {
+    // A card that is not open takes nothing from the cable.
+    if (!isOpen())
+        return;
     const std::uint64_t elapsed = CPollingTimer::getMilliSec() - d->startTime;
     const unsigned int stamp = static_cast<unsigned int>(elapsed * 10u);
     for (unsigned int i = 0; i < count; ++i)
         msgs[i].setTimestamp(stamp);
-    // What stays without room for 200 ms is dropped, as a full card would.
-    d->rxQueue.storeSome(msgs, count, kReceiveWaitMs);
+    // Never waits: the cable serves every card at once. What finds the
+    // receive queue full is lost, as on a card whose reader lags.
+    const unsigned int stored = d->rxQueue.storeSome(msgs, count, 0);
+    if (stored < count) {
+        d->overruns.fetch_add(count - stored);
+        d->overrunPending = true;
+    }
 }
 
 } // namespace Zub

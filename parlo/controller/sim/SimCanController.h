@@ -25,7 +25,8 @@ public:
     // Sends whether open or not; -770 when the bus queue stayed full 200 ms.
     int writeMsg(const CCANMsg& msg) override;
     // -790 when no frame came within the read time-out or the software filter
-    // rejected the one that came (it is consumed).
+    // rejected the one that came (it is consumed); -775 once after frames
+    // were lost to a full receive queue.
     int readEvent(CCANMsg& msg, unsigned int* devErrData) override;
     int setTimeouts(unsigned int readMs, unsigned int writeMs) override;
     int getTimeouts(unsigned int& readMs, unsigned int& writeMs) override;
@@ -35,10 +36,13 @@ public:
 
     CStdCanIdFilter& SwMsgFilter();
     bool isAttached() const;
+    // Frames lost so far because the receive queue (1024 frames) was full.
+    unsigned int overrunCount() const;
 
 protected:
-    // Called by the delivery thread: stamps the frame with this controller's
-    // clock and queues a copy (dropped when the queue stays full 200 ms).
+    // Called by the delivery thread: while open, stamps the frame with this
+    // controller's clock and queues a copy, or counts it lost when the queue
+    // is full; a closed controller takes nothing.
     void receiveMsg(CCANMsg* msg);
 
 private:

@@ -158,6 +158,15 @@ int CHomingMode::startHoming(bool withMethod, signed char method)
 
 int CHomingMode::restoreActualPosition(int position)
 {
+    const CHomeReference offset{[this](int& value) { return readHomeOffset(value); },
+                                [this](int value) { return writeHomeOffset(value); }};
+    // Negated, so that the counter shows the position after the homing.
+    return restorePositionWith(METHOD_CURRENT_POSITION, static_cast<int>(-static_cast<long long>(position)),
+                               offset);
+}
+
+int CHomingMode::restorePositionWith(signed char method, int reference, const CHomeReference& access)
+{
     CLogicalDeviceAccessGuard guard(drive());
     bool fault = false;
     int result = drive()->readFaultState(fault);
@@ -172,16 +181,15 @@ int CHomingMode::restoreActualPosition(int position)
     result = readHomingMethod(savedMethod);
     if (result < 0)
         return PARLO_REPORT_ERROR("Return code ", result);
-    int savedOffset = 0;
-    result = readHomeOffset(savedOffset);
+    int savedReference = 0;
+    result = access.read(savedReference);
     if (result < 0)
         return PARLO_REPORT_ERROR("Return code ", result);
 
-    result = writeHomingMethod(METHOD_CURRENT_POSITION);
+    result = writeHomingMethod(method);
     if (result < 0)
         return PARLO_REPORT_ERROR("Return code ", result);
-    // Negated, so that the counter shows the position after the homing.
-    result = writeHomeOffset(static_cast<int>(-static_cast<long long>(position)));
+    result = access.write(reference);
     if (result < 0)
         return PARLO_REPORT_ERROR("Return code ", result);
     result = drive()->writeCtrlWord(CControlWord::ENABLE_OPERATION, TRANSMIT_IMMEDIATELY);
@@ -195,7 +203,7 @@ int CHomingMode::restoreActualPosition(int position)
     result = writeHomingMethod(savedMethod);
     if (result < 0)
         return PARLO_REPORT_ERROR("Return code ", result);
-    return writeHomeOffset(savedOffset);
+    return access.write(savedReference);
 }
 
 } // namespace DS402

@@ -7,6 +7,8 @@
 
 #include "parlo/profiles/ds402/OperationMode.h"
 
+#include <functional>
+
 namespace Zub {
 namespace DS402 {
 
@@ -53,6 +55,19 @@ protected:
     explicit CHomingMode(std::unique_ptr<CHomingModePrivate> d);
     CHomingModePrivate* d_func();
     const CHomingModePrivate* d_func() const;
+
+    // Where a drive keeps the value its homing on the current position
+    // turns into the position: the home offset here, a vendor object on
+    // other drives.
+    struct CHomeReference
+    {
+        std::function<int(int&)> read;
+        std::function<int(int)> write;
+    };
+    // The sequence of restoreActualPosition: fault check, the mode, method
+    // and reference saved, homing with method and reference, both put back.
+    // Under the device-access lock, sleeps included.
+    int restorePositionWith(signed char method, int reference, const CHomeReference& access);
 
 private:
     int startHoming(bool withMethod, signed char method);

@@ -1,13 +1,16 @@
 // An action that a scheduler executes when its entry falls due, on the
-// scheduler's thread, possibly again after each period.
+// scheduler's worker thread, possibly again after each period.
 #pragma once
+
+#include "orlix_service/orlix_service_export.h"
 
 namespace Orx {
 
-class ITimeTriggeredAction
+class ORLIX_SERVICE_EXPORT ITimeTriggeredAction
 {
 public:
-    virtual ~ITimeTriggeredAction() = default;
+    virtual ~ITimeTriggeredAction();
+    // May throw: the scheduler logs the failure and goes on with its list.
     virtual void executeTimeTriggeredAction() = 0;
 
 protected:

@@ -132,6 +132,17 @@ std::vector<CBadInputCase> badInputCases()
         {"CommStateOfAxisWithoutDictionary",
          [](const CHandles& h) { return OXB_SetCommState(h.drive, 1); }, -95, std::nullopt,
          NO_RECORD},
+        {"NodeIdOfHandleZero", [](const CHandles&) { return OXB_GetNodeId(0); }, -22,
+         kInvalidHandle, INVALID_HANDLE_RECORD},
+        {"NodeIdOfDestroyedDevice", [](const CHandles& h) { return OXB_GetNodeId(h.destroyedDevice); },
+         -22, kInvalidHandle, INVALID_HANDLE_RECORD},
+        {"NodeIdOfAxisWithoutDictionary", [](const CHandles& h) { return OXB_GetNodeId(h.drive); },
+         -95, std::nullopt, NO_RECORD},
+        // A dictionary in memory is no CANopen node.
+        {"NodeIdOfSimulatedDictionary",
+         [](const CHandles& h) { return OXB_GetNodeId(h.sensors); }, -95, std::nullopt, NO_RECORD},
+        {"NodeIdOfPump", [](const CHandles& h) { return OXB_GetNodeId(h.pump); }, -95, std::nullopt,
+         NO_RECORD},
         {"UnknownProperty",
          [](const CHandles& h) {
              double value = 3.0;

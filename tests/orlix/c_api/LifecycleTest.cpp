@@ -3,9 +3,11 @@
 #include "tests/orlix/c_api/BusApiTestDevice.h"
 #include "tests/orlix/c_api/BusApiTestSupport.h"
 
+#include "orlix/core/BusRegistry.h"
 #include "orlix/core/DeviceRegistryBase.h"
 #include "orlix/core/Environment.h"
 #include "orlix/device/io/IAnalogInInterface.h"
+#include "orlix/driver/local/LocalControllerChannel.h"
 #include "tests/support/EnvironmentFixture.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
@@ -121,6 +123,47 @@ TEST_F(LifecycleTest, LifeCycleOfTheTestConfiguration)
     EXPECT_EQ(OXB_Close(), 0);
     EXPECT_EQ(env.count("Environment disconnect"), 1);
     EXPECT_FALSE(Orx::IAnalogInInterface::NameServer.isRegistered("Sensors"));
+}
+
+// The local control-loop plug-in is built in: its channels and its default
+// bus "LocalBus" come with every configuration, and closing stops the loops.
+TEST_F(LifecycleTest, LocalControlLoopsOpenRunAndClose)
+{
+    ASSERT_EQ(OXB_Open((std::string(ORLIX_CONFIG_DIR) + "/sim_local_control").c_str(), nullptr), 0)
+        << lastError();
+    Orx::CEnvironment* environment = Orx::CEnvironment::getInstance();
+    ASSERT_TRUE(environment->busRegistry().exists("LocalBus"));
+    const std::shared_ptr<Orx::IBus> bus = environment->busRegistry().get("LocalBus");
+    EXPECT_EQ(bus->getBusTypeName(), "Orx::CLocalBus");
+    for (const char* name : {"OvenPid", "BathCascade", "Thermostat", "LagPid", "Peltier",
+                             "Stirrer", "DosingFlow"})
+        EXPECT_TRUE(Orx::CLocalControllerChannel::NameServer.isRegistered(name)) << name;
+
+    ASSERT_EQ(OXB_Start(), 0) << lastError();
+    EXPECT_TRUE(bus->isConnected());
+    // A lag element in place of hardware: the loop runs on its own.
+    Orx::CLocalControllerChannel* lag = Orx::CLocalControllerChannel::NameServer.lookup("LagPid");
+    lag->setEnabled(true);
+    EXPECT_TRUE(lag->isControlLoopEnabled());
+
+    EXPECT_EQ(OXB_Close(), 0) << lastError();
+    EXPECT_FALSE(bus->isConnected());
+    EXPECT_FALSE(Orx::CLocalControllerChannel::NameServer.isRegistered("LagPid"));
+}
+
+// A configuration may list "LocalBus" itself: the plug-in's bus stays.
+TEST_F(LifecycleTest, ConfiguredLocalBusOpens)
+{
+    CTempDir dir;
+    dir.write("Local/device_properties.xml",
+              devicePropertiesXml("<BusList><Bus><Type>Orx::CLocalBus</Type>"
+                                  "<BusName>LocalBus</BusName></Bus></BusList>"));
+    ASSERT_EQ(OXB_Open(dir.file("Local").c_str(), nullptr), 0) << lastError();
+    Orx::CBusRegistry& buses = Orx::CEnvironment::getInstance()->busRegistry();
+    EXPECT_EQ(buses.getAllNames(), (std::vector<std::string>{"LocalBus", "SimulatedBus"}));
+    EXPECT_EQ(buses.get("LocalBus")->getBusTypeName(), "Orx::CLocalBus");
+    ASSERT_EQ(OXB_Start(), 0) << lastError();
+    EXPECT_TRUE(buses.get("LocalBus")->isConnected());
 }
 
 } // namespace

@@ -54,6 +54,7 @@ int main(int argc, char** argv)
     printf("  text of -22: %s\n", text);
 
     expect(OXB_IsSimulated(0), -22, "OXB_IsSimulated(0)");
+    expect(OXB_GetNodeId(0), -22, "OXB_GetNodeId(0)");
     memset(text, 0, sizeof text);
     expect(OXB_GetExtendedLastErrorString(text, (int32_t)(sizeof text - 1)), 0,
            "OXB_GetExtendedLastErrorString");

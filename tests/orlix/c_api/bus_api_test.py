@@ -8,9 +8,12 @@ passes and returns C ints, which would cut 64-bit handles to 32 bits.
 """
 import ctypes
 import os
-import shutil
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "..", "support", "c_api"))
+from capi_client import Expectations, PrivateHome, last_error, set_types  # noqa: E402
 
 
 def load(path):
@@ -32,6 +35,7 @@ def load(path):
         "OXB_ReadEventEx": (c_long, [P(c_int32), P(handle), P(c_int32), P(c_int32),
                                      ctypes.c_char_p, c_int32]),
         "OXB_GetDevName": (c_long, [handle, ctypes.c_char_p, c_int32]),
+        "OXB_GetNodeId": (c_long, [handle]),
         "OXB_IsSimulated": (c_long, [handle]),
         "OXB_GetDeviceProperty": (c_long, [handle, c_int32, P(ctypes.c_double)]),
         "OXB_SetDeviceProperty": (c_long, [handle, c_int32, ctypes.c_double]),
@@ -47,31 +51,13 @@ def load(path):
                                    P(c_uint8), P(c_uint8)]),
         "OXB_TimeToStr": (c_long, [c_uint32, ctypes.c_char_p, c_uint8]),
     }
-    for name, (restype, argtypes) in signatures.items():
-        function = getattr(api, name)
-        function.restype = restype
-        function.argtypes = argtypes
+    set_types(api, signatures)
     return api
 
 
-def last_error(api):
-    buffer = ctypes.create_string_buffer(256)
-    api.OXB_GetExtendedLastErrorString(buffer, 255)
-    return buffer.value.decode()
-
-
 def main(library, config):
-    failures = []
-
-    def expect(what, value, expected):
-        if value != expected:
-            failures.append(f"{what}: {value!r}, expected {expected!r}")
-
-    # A home of its own: the first opening reads the documents folder's
-    # logging configuration, and the user's must not count here.
-    home = tempfile.mkdtemp()
-    os.environ["HOME"] = home
-    os.environ.pop("XDG_CONFIG_HOME", None)
+    checks = Expectations()
+    expect = checks.expect
 
     api = load(library)
     expect("open", api.OXB_Open(config.encode(), None), 0)
@@ -87,6 +73,9 @@ def main(library, config):
     expect("same text", negative.value, positive.value)
 
     expect("handle 0", api.OXB_IsSimulated(0), -22)
+    expect("its text", last_error(api), "Invalid device handle parameter")
+    api.OXB_SetLastErrorString(b"")
+    expect("node id of handle 0", api.OXB_GetNodeId(0), -22)
     expect("its text", last_error(api), "Invalid device handle parameter")
 
     event_id, data, reserved = ctypes.c_int32(7), ctypes.c_int32(7), ctypes.c_int32(7)
@@ -105,13 +94,9 @@ def main(library, config):
 
     expect("log", api.OXB_Log(b"a Python client was here"), 0)
     expect("close", api.OXB_Close(), 0)
-
-    for failure in failures:
-        print(failure)
-    print(f"{len(failures)} failed")
-    shutil.rmtree(home, ignore_errors=True)
-    return 1 if failures else 0
+    return checks.exit_code()
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1], sys.argv[2]))
+    with PrivateHome():
+        sys.exit(main(sys.argv[1], sys.argv[2]))

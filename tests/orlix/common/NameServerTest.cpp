@@ -116,6 +116,22 @@ TEST_F(NameServerTest, DestructionAndRemovalTakeTheEntryOnce)
     EXPECT_EQ(server().count(), 0u);
 }
 
+TEST_F(NameServerTest, NameOfAnObjectOnlyWhileItIsEntered)
+{
+    const CServed* gone = nullptr;
+    {
+        CServed axis("X");
+        ASSERT_NE(server().nameOf(&axis), nullptr);
+        EXPECT_EQ(*server().nameOf(&axis), "X");
+        CServed unnamed;
+        EXPECT_EQ(server().nameOf(&unnamed), nullptr);
+        EXPECT_EQ(server().nameOf(nullptr), nullptr);
+        gone = &axis;
+    }
+    // A destroyed object's address is compared, never followed.
+    EXPECT_EQ(server().nameOf(const_cast<CServed*>(gone)), nullptr);
+}
+
 TEST_F(NameServerTest, CopiedRegistratorLeavesTheOriginalsEntryAlone)
 {
     CServed original("Original");

@@ -5,9 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/WaitFor.h"
+
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 using OrxTest::Iface::CFakeChannel;
 using OrxTest::Iface::CRecordingListener;
@@ -88,6 +94,93 @@ TEST(IoChannelInterfaceTest, ListenerRemovedDuringAnEmissionIsNotCalled)
     channel.emitEvent(1);
     channel.emitEvent(2);
     EXPECT_EQ((std::vector<std::string>{"R:1"}), calls);
+}
+
+namespace {
+
+// Stays inside deviceEvent until released, so a test can remove it while a
+// call of it is under way on another thread.
+class CBlockingListener : public Zub::IEventListener
+{
+public:
+    void deviceEvent(int) override
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_inside = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_released; });
+        m_inside = false;
+        ++m_calls;
+    }
+    bool waitUntilInside()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_inside; });
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+    int calls() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_calls;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_inside = false;
+    bool m_released = false;
+    int m_calls = 0;
+};
+
+} // namespace
+
+TEST(IoChannelInterfaceTest, RemovalAndWaitReturnsOnceTheRunningCallHasEnded)
+{
+    CFakeChannel channel("AIn1");
+    CBlockingListener listener;
+    channel.addEventListener(&listener);
+    std::thread emitter([&] { channel.emitEvent(1); });
+    ASSERT_TRUE(listener.waitUntilInside());
+
+    std::atomic<bool> removed{false};
+    std::thread remover([&] {
+        channel.removeEventListenerAndWait(&listener);
+        removed = true;
+    });
+    // The plain removal would return here; this one waits for the call.
+    EXPECT_FALSE(OrxTest::waitFor([&] { return removed.load(); }, std::chrono::milliseconds(100)));
+    listener.release();
+    remover.join();
+    emitter.join();
+    EXPECT_TRUE(removed);
+    EXPECT_EQ(1, listener.calls());
+    channel.emitEvent(2);
+    EXPECT_EQ(1, listener.calls());
+}
+
+TEST(IoChannelInterfaceTest, RemovalAndWaitFromWithinTheListenerDoesNotWaitForItself)
+{
+    CFakeChannel channel("AIn1");
+    struct CSelfRemover : Zub::IEventListener
+    {
+        CFakeChannel* channel = nullptr;
+        int calls = 0;
+        void deviceEvent(int) override
+        {
+            ++calls;
+            channel->removeEventListenerAndWait(this);
+        }
+    } remover;
+    remover.channel = &channel;
+    channel.addEventListener(&remover);
+    channel.emitEvent(1);
+    channel.emitEvent(2);
+    EXPECT_EQ(1, remover.calls);
 }
 
 TEST(IoChannelInterfaceTest, DestroyedIsEmittedWhileTheChannelExists)

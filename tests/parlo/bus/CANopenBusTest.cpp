@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <thread>
 
 namespace {
@@ -314,6 +316,64 @@ TEST(CANopenBusTest, RepeatedConnectAndCloseWithTraffic)
     Zub::CStackEventData event;
     ASSERT_TRUE(net.busA.readStackEventQueue(event));
     EXPECT_EQ(Zub::STACK_EVENT_ERR, event.EventType);
+}
+
+// Closes its bus from "CAN Dispatch", as a listener or as the receive
+// callback, and hands over what close returned.
+class CClosingListener : public Zub::CCANListener
+{
+public:
+    CClosingListener(unsigned int canId, Zub::CCANopenBus& bus) : CCANListener(canId, PDO), m_bus(bus) {}
+    void processRxMsg(const CCANMsg&) override { closeOnce(); }
+    void onFrame(const CCANMsg& msg)
+    {
+        if (msg.getID() == getCanId())
+            closeOnce();
+    }
+    std::future<int> result() { return m_result.get_future(); }
+
+private:
+    void closeOnce()
+    {
+        if (!m_closed.exchange(true))
+            m_result.set_value(m_bus.close());
+    }
+    Zub::CCANopenBus& m_bus;
+    std::atomic<bool> m_closed{false};
+    std::promise<int> m_result;
+};
+
+// A bus closed from its own dispatch thread cannot wait for that thread: it
+// closes, says so, the thread ends after the call, and the bus connects again.
+TEST(CANopenBusTest, CloseFromAListenerOrTheReceiveCallbackDoesNotWaitForItself)
+{
+    for (const bool fromCallback : {false, true}) {
+        SCOPED_TRACE(fromCallback ? "receive callback" : "listener");
+        CSimNetwork net;
+        CClosingListener closing(0x300, net.busB);
+        if (fromCallback)
+            net.busB.setCANRxCallback(Zub::CCANopenBus::MsgCallback(&closing, &CClosingListener::onFrame));
+        else
+            net.busB.addListener(closing);
+        std::future<int> result = closing.result();
+        ASSERT_TRUE(net.connectBoth());
+        ASSERT_EQ(0, net.busA.writeMsg(CCANMsg(0x300, 0)));
+        ASSERT_EQ(std::future_status::ready, result.wait_for(std::chrono::seconds(10)));
+        EXPECT_EQ(Zub::CCANopenBus::CLOSE_PENDING, result.get());
+        EXPECT_FALSE(net.busB.isConnected());
+        EXPECT_FALSE(net.controllerB->isOpen());
+
+        net.busB.setCANRxCallback(Zub::CCANopenBus::MsgCallback());
+        net.busB.removeListener(closing);
+        CRecordingListener listener(0x181);
+        net.busB.addListener(listener);
+        ASSERT_EQ(0, net.busB.connectToNetwork(Zub::BAUDRATE_500K));
+        ASSERT_EQ(0, net.busA.writeMsg(CCANMsg(0x181, 0)));
+        EXPECT_TRUE(OrxTest::waitFor([&] { return listener.count() == 1; }));
+        net.busB.close();
+        net.busB.removeListener(listener);
+        net.busA.close();
+    }
 }
 
 } // namespace

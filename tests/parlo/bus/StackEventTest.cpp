@@ -3,11 +3,14 @@
 #include "parlo/bus/CANopenBus.h"
 #include "tests/parlo/DiagCapture.h"
 #include "tests/parlo/ParloFakes.h"
+#include "tests/support/Gate.h"
 #include "tests/support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <thread>
 
 namespace {
@@ -209,6 +212,114 @@ TEST_F(StackEventTest, EventsInTheEventThreadQueueAreGoneAfterClose)
     // Whatever the old thread had not delivered by close never shows up.
     const std::vector<int> codes = blocking.delivered();
     EXPECT_EQ(std::vector<int>{-4}, std::vector<int>(codes.begin() + beforeReconnect, codes.end()));
+}
+
+// Holds "CAN Event" inside its first frame until the test opens the gate,
+// and writes down whether its remover had returned when it left.
+class CHeldHandler : public Zub::IAsyncEventHandler
+{
+public:
+    void handleAsyncEvent(const Zub::CStackEventData& event) override
+    {
+        if (calls.fetch_add(1) == 0)
+            gate.pass();
+        lastId = event.Msg.getID();
+        removedWhenLeft = removed.load();
+    }
+    OrxTest::CGate gate;
+    std::atomic<int> calls{0};
+    std::atomic<unsigned int> lastId{0};
+    std::atomic<bool> removed{false};
+    std::atomic<bool> removedWhenLeft{false};
+};
+
+// A handler that goes drops what was queued for it and waits for the
+// delivery to it in progress; the frames of other handlers stay.
+TEST_F(StackEventTest, RemovingAHandlerDropsItsFramesAndWaitsForItsDelivery)
+{
+    CHeldHandler held;
+    CAsyncRecorder other;
+    ASSERT_EQ(0, bus.connectToNetwork(Zub::BAUDRATE_500K));
+    bus.processRxCANMsgAsynchronously(&held, Zub::CCANMsg(0x81, 8));
+    ASSERT_TRUE(held.gate.waitForArrivals());
+    bus.processRxCANMsgAsynchronously(&held, Zub::CCANMsg(0x82, 8));
+    bus.processRxCANMsgAsynchronously(&other, Zub::CCANMsg(0x181, 8));
+    bus.processRxCANMsgAsynchronously(&held, Zub::CCANMsg(0x83, 8));
+    bus.processRxCANMsgAsynchronously(&other, Zub::CCANMsg(0x182, 8));
+
+    std::atomic<bool> removing{false};
+    std::thread remover([&] {
+        removing = true;
+        bus.removeAsyncEvents(&held);
+        held.removed = true;
+    });
+    ASSERT_TRUE(OrxTest::waitFor([&] { return removing.load(); }));
+    // A remover that does not wait would return in this time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(held.removed.load());
+    held.gate.open();
+    remover.join();
+    EXPECT_FALSE(held.removedWhenLeft.load());
+    ASSERT_TRUE(OrxTest::waitFor([&] { return other.count() == 2; }));
+    bus.close();
+    EXPECT_EQ(1, held.calls.load());
+    EXPECT_EQ(0x81u, held.lastId.load());
+    EXPECT_EQ((std::vector<unsigned int>{0x181, 0x182}), other.ids);
+}
+
+// "CAN Event" removing the handler it is inside returns at once.
+TEST_F(StackEventTest, AHandlerMayRemoveItselfWhileHandlingAFrame)
+{
+    struct CSelfRemoving : Zub::IAsyncEventHandler
+    {
+        explicit CSelfRemoving(Zub::CCANopenBus& bus) : bus(bus) {}
+        void handleAsyncEvent(const Zub::CStackEventData&) override
+        {
+            ++calls;
+            gate.pass();
+            bus.removeAsyncEvents(this);
+        }
+        Zub::CCANopenBus& bus;
+        OrxTest::CGate gate;
+        std::atomic<int> calls{0};
+    } handler(bus);
+    CAsyncRecorder marker;
+    ASSERT_EQ(0, bus.connectToNetwork(Zub::BAUDRATE_500K));
+    bus.processRxCANMsgAsynchronously(&handler, Zub::CCANMsg(0x81, 8));
+    ASSERT_TRUE(handler.gate.waitForArrivals());
+    bus.processRxCANMsgAsynchronously(&handler, Zub::CCANMsg(0x82, 8));
+    bus.processRxCANMsgAsynchronously(&marker, Zub::CCANMsg(0x181, 8));
+    handler.gate.open();
+    ASSERT_TRUE(OrxTest::waitFor([&] { return marker.count() == 1; }));
+    bus.close();
+    EXPECT_EQ(1, handler.calls.load());
+}
+
+// Closing the bus from a handler on "CAN Event" cannot wait for that thread:
+// the bus closes, the thread ends after the handler, and the bus connects
+// again.
+TEST_F(StackEventTest, CloseFromAStackEventHandlerDoesNotWaitForItself)
+{
+    struct CClosingHandler : Zub::IAsyncEventHandler
+    {
+        explicit CClosingHandler(Zub::CCANopenBus& bus) : bus(bus) {}
+        void handleAsyncEvent(const Zub::CStackEventData&) override { result.set_value(bus.close()); }
+        Zub::CCANopenBus& bus;
+        std::promise<int> result;
+    } closing(bus);
+    ASSERT_EQ(0, bus.connectToNetwork(Zub::BAUDRATE_500K));
+    std::future<int> result = closing.result.get_future();
+    bus.processRxCANMsgAsynchronously(&closing, Zub::CCANMsg(0x81, 8));
+    ASSERT_EQ(std::future_status::ready, result.wait_for(std::chrono::seconds(10)));
+    EXPECT_EQ(Zub::CCANopenBus::CLOSE_PENDING, result.get());
+    EXPECT_FALSE(bus.isConnected());
+    ASSERT_FALSE(controller.calls.empty());
+    EXPECT_EQ("close", controller.calls.back());
+
+    CAsyncRecorder handler;
+    ASSERT_EQ(0, bus.connectToNetwork(Zub::BAUDRATE_500K));
+    bus.processRxCANMsgAsynchronously(&handler, Zub::CCANMsg(0x85, 8));
+    EXPECT_TRUE(OrxTest::waitFor([&] { return handler.count() == 1; }));
 }
 
 TEST_F(StackEventTest, StackEventListenerIsCalledThroughTheBus)

@@ -28,7 +28,13 @@ class EmcyMsgConfigTest : public ::testing::Test
 {
 protected:
     EmcyMsgConfigTest() : net({21}) {}
-    void SetUp() override { ASSERT_TRUE(net.connect()); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(net.connect());
+        // A generous time-out keeps a loaded machine from ending a transfer
+        // the peer still answers; the case of an absent node sets its own.
+        net.master().setSdoTransferTimeout(Zub::SDO_TIMEOUT_PREOP, 5000);
+    }
     std::vector<std::string> writes()
     {
         std::vector<std::string> out;
@@ -63,6 +69,7 @@ TEST_F(EmcyMsgConfigTest, AbsentNodeEndsAfterTheRead)
     ParloTest::CDiagCapture log;
     Zub::CEmcyMsgConfig config(&net.master());
     config.setNodeId(30, 30);
+    net.master().setSdoTransferTimeout(Zub::SDO_TIMEOUT_PREOP, 500);
     EXPECT_EQ(-1027, config.restoreDefaultCOBID());
     EXPECT_EQ(1, log.countContaining("Return code  -1027"));
     EXPECT_TRUE(writes().empty());

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <set>
 #include <thread>
@@ -347,6 +348,45 @@ TEST_F(CANopenMasterNetworkTest, DevicesOutlivingTheMasterAreTakenOffItsBus)
     // The devices go after the master without touching its bus.
     devA.reset();
     devB.reset();
+}
+
+} // namespace
+
+namespace {
+
+// A device that goes before its master leaves the master's table: the
+// master's broadcasts, its table and its own end never reach it again,
+// while its node keeps sending.
+TEST_F(CANopenMasterNetworkTest, DevicesGoingBeforeTheMasterLeaveItsTable)
+{
+    ASSERT_EQ(0, master->connect(Zub::BAUDRATE_500K, true));
+    ASSERT_EQ(0, master->addDevice(*devA, false));
+    ASSERT_EQ(0, master->addDevice(*devB, false));
+    std::atomic<bool> stop{false};
+    std::thread traffic([&] {
+        while (!stop) {
+            peerA().send(Zub::CCANMsg(0x80 + NODE_A, 8));
+            peerB().send(Zub::CCANMsg(0x700 + NODE_B, 1));
+            std::this_thread::yield();
+        }
+    });
+    devA.reset();
+    EXPECT_EQ(nullptr, master->getDevice(NODE_A));
+    EXPECT_FALSE(master->registeredNodes()->containsId(NODE_A));
+    EXPECT_EQ(nullptr, master->Bus()->listener(0x580 + NODE_A));
+    EXPECT_EQ(nullptr, master->Bus()->listener(0x80 + NODE_A));
+    EXPECT_EQ(devB.get(), master->getDevice(NODE_B));
+    EXPECT_EQ(0, master->broadcastNMTRequest(Nmt::NMT_START));
+    EXPECT_EQ(-19, master->initCommParamFromNetwork(NODE_A));
+    stop = true;
+    traffic.join();
+    // Local objects in reverse order: the device declared after its master.
+    {
+        Zub::CSimCANopenMaster local(&simBus());
+        Zub::CRemoteDevice localDevice(NODE_A);
+        ASSERT_EQ(0, local.connect(Zub::BAUDRATE_500K, false));
+        ASSERT_EQ(0, local.addDevice(localDevice, false));
+    }
 }
 
 } // namespace

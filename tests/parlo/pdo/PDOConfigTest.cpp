@@ -25,7 +25,13 @@ class PDOConfigTest : public ::testing::Test
 {
 protected:
     PDOConfigTest() : net({3, 16}) {}
-    void SetUp() override { ASSERT_TRUE(net.connect()); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(net.connect());
+        // No case here waits for a silent peer: a generous time-out keeps a
+        // loaded machine from ending a transfer the peer still answers.
+        net.master().setSdoTransferTimeout(Zub::SDO_TIMEOUT_PREOP, 5000);
+    }
     void TearDown() override { net.close(); }
 
     ParloTest::CTestSdoServer& node3() { return net.peer(0); }

@@ -1,6 +1,7 @@
 // The local node on the simulated CAN network, frame by frame: boot-up,
 // NMT, heartbeat, SDO access to its objects, emergencies.
 #include "parlo/emcy/SlaveErrorHandler.h"
+#include "parlo/pdo/SlaveRxPDO.h"
 #include "parlo/slave/LedIndicator.h"
 #include "parlo/slave/NmtSlave.h"
 #include "parlo/slave/SlaveDevice.h"
@@ -10,6 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
 
 using namespace Zub;
 using ParloTest::CLocalNodeNetwork;
@@ -333,4 +339,169 @@ TEST(LocalNodeWithoutController, CommandsTakenDuringTheResetStatesAreLost)
     node.process();
     node.process();
     EXPECT_EQ(node.getNmtState(), 127);
+}
+
+// NMT commands that arrive within one cycle are each applied, in order.
+TEST(LocalNodeWithoutController, CommandsWithinOneCycleAreEachAppliedInOrder)
+{
+    CSlaveDevice node(7);
+    struct Receiver : sigslot::has_slots<>
+    {
+        std::vector<unsigned short> states;
+        void onState(unsigned short s) { states.push_back(s); }
+    } receiver;
+    for (int cycle = 0; cycle < 3; ++cycle)
+        node.process();
+    ASSERT_EQ(node.getNmtState(), 127);
+    node.NMTSlave()->nodeStateSignal.connect(&receiver, &Receiver::onState);
+
+    // Stop, then start: the node passes through stopped.
+    node.NMTSlave()->processNmtRequest(0x02);
+    node.NMTSlave()->processNmtRequest(0x01);
+    node.process();
+    EXPECT_EQ(receiver.states, (std::vector<unsigned short>{4, 5}));
+
+    // Reset node, then start: the reset is carried out; the start meets the
+    // reset states, which take no command, and the node boots again.
+    receiver.states.clear();
+    node.NMTSlave()->processNmtRequest(0x81);
+    node.NMTSlave()->processNmtRequest(0x01);
+    node.process();
+    node.process();
+    node.process();
+    EXPECT_EQ(receiver.states, (std::vector<unsigned short>{256, 512, 127}));
+    EXPECT_EQ(node.getNmtState(), 127);
+}
+
+// A node whose own cycle stops its processing cannot wait for its own
+// thread: it asks it to stop, says so, and the thread ends after the cycle.
+TEST(LocalNodeWithoutController, StoppingFromTheOwnCycleDoesNotWaitForItself)
+{
+    class CSelfStoppingNode : public CSlaveDevice
+    {
+    public:
+        CSelfStoppingNode() : CSlaveDevice(7) {}
+        int processApplication() override
+        {
+            if (stopNow.exchange(false))
+                result.set_value(stopProcessing());
+            return 0;
+        }
+        std::atomic<bool> stopNow{false};
+        std::promise<int> result;
+    } node;
+    node.setProcessCycleTime(2);
+    node.startProcessing(CSlaveDevice::DEVICE_THREAD);
+    std::future<int> result = node.result.get_future();
+    node.stopNow = true;
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(result.get(), -35);
+    EXPECT_FALSE(node.isProcessing());
+    // The thread has ended or ends now: stopping again returns at once.
+    EXPECT_EQ(node.stopProcessing(), 0);
+    // And it can run again.
+    node.startProcessing(CSlaveDevice::DEVICE_THREAD);
+    EXPECT_TRUE(node.isProcessing());
+    EXPECT_EQ(node.stopProcessing(), 0);
+}
+
+namespace {
+
+// A local node on a bus of its own, and a master bus that keeps sending it
+// NMT commands and RxPDO frames while the node goes.
+class LocalNodeLifetimeTest : public ::testing::Test
+{
+protected:
+    LocalNodeLifetimeTest() : masterController(&simBus), nodeController(&simBus), node(new CSlaveDevice(NODE))
+    {
+        master.setController(&masterController);
+        nodeBus.setController(&nodeController);
+        nodeBus.setCANRxCallback(CCANopenBus::MsgCallback(this, &LocalNodeLifetimeTest::onFrame));
+    }
+    ~LocalNodeLifetimeTest() override
+    {
+        nodeBus.close();
+        master.close();
+        nodeBus.setCANRxCallback(CCANopenBus::MsgCallback());
+    }
+
+    void SetUp() override
+    {
+        nodeBus.addListener(*node);
+        ASSERT_EQ(nodeBus.connectToNetwork(BAUDRATE_1000K), 0);
+        ASSERT_EQ(master.connectToNetwork(BAUDRATE_1000K), 0);
+        ASSERT_EQ(nodeBus.listener(0), node->NMTSlave());
+        ASSERT_EQ(nodeBus.listener(0x205), static_cast<CCANListener*>(node->RxPDO(0)));
+    }
+
+    // The master keeps sending while fn runs, and a while after it.
+    template <class Fn>
+    void withTraffic(Fn fn)
+    {
+        std::atomic<bool> stop{false};
+        std::thread flood([&] {
+            CCANMsg nmt(0, 2);
+            nmt[0] = 0x80;
+            nmt[1] = NODE;
+            CCANMsg rpdo(0x205, 8);
+            while (!stop) {
+                master.writeMsg(nmt);
+                master.writeMsg(rpdo);
+            }
+        });
+        ASSERT_TRUE(OrxTest::waitFor([&] { return frames.load() > 100; }));
+        fn();
+        const unsigned int after = frames.load();
+        ASSERT_TRUE(OrxTest::waitFor([&] { return frames.load() > after + 100; }));
+        stop = true;
+        flood.join();
+    }
+
+    void onFrame(const CCANMsg&) { ++frames; }
+
+    CSimCanBus simBus;
+    CSimCanController masterController;
+    CSimCanController nodeController;
+    CCANopenBus master;
+    CCANopenBus nodeBus;
+    std::atomic<unsigned int> frames{0};
+    std::unique_ptr<CSlaveDevice> node;
+};
+
+} // namespace
+
+TEST_F(LocalNodeLifetimeTest, ANodeTakenOffItsBusTakesItsListenersWithIt)
+{
+    withTraffic([this] {
+        nodeBus.removeListener(*node);
+        EXPECT_EQ(nodeBus.listener(0), nullptr);
+        EXPECT_EQ(nodeBus.listener(0x205), nullptr);
+        EXPECT_EQ(nodeBus.listener(0x605), nullptr);
+    });
+    withTraffic([this] { node.reset(); });
+}
+
+TEST_F(LocalNodeLifetimeTest, ANodeDestroyedOnItsBusLeavesIt)
+{
+    withTraffic([this] { node.reset(); });
+    EXPECT_EQ(nodeBus.listener(0), nullptr);
+    EXPECT_EQ(nodeBus.listener(0x205), nullptr);
+    EXPECT_EQ(nodeBus.listener(0x605), nullptr);
+}
+
+// Moved to another bus, the node's listeners go with it, and the closing of
+// the first bus no longer concerns it.
+TEST_F(LocalNodeLifetimeTest, ANodeMovedToAnotherBusTakesItsListenersAlong)
+{
+    CCANopenBus other;
+    other.addListener(*node);
+    EXPECT_EQ(nodeBus.listener(0), nullptr);
+    EXPECT_EQ(nodeBus.listener(0x205), nullptr);
+    EXPECT_EQ(other.listener(0), node->NMTSlave());
+    EXPECT_EQ(other.listener(0x205), static_cast<CCANListener*>(node->RxPDO(0)));
+    node->startProcessing(CSlaveDevice::DEVICE_THREAD);
+    nodeBus.close();
+    EXPECT_TRUE(node->isProcessing());
+    node.reset();
+    EXPECT_EQ(other.listener(0), nullptr);
 }

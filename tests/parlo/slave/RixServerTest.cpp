@@ -3,11 +3,16 @@
 #include "parlo/slave/RixServer.h"
 #include "tests/parlo/sdo/SdoServerTestPeer.h"
 #include "tests/support/PseudoTerminal.h"
+#include "tests/support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -121,6 +126,24 @@ protected:
     {
         Zub::CObjDicAccessGuard guard(server.objectDictionary());
         return std::string(server.text, strnlen(server.text, sizeof server.text));
+    }
+
+    // A read is answered again, after whatever answers to earlier stray
+    // characters are still on their way.
+    bool answersAgain()
+    {
+        const std::string expected = "22222222\r";
+        if (!pty.send("r00200100\r"))
+            return false;
+        std::string seen;
+        while (seen.size() < expected.size() ||
+               seen.compare(seen.size() - expected.size(), expected.size(), expected) != 0) {
+            const std::string next = pty.receive(1);
+            if (next.empty())
+                return false;
+            seen += next;
+        }
+        return true;
     }
 
     static Bytes keyOf(std::uint16_t index, std::uint8_t sub, std::uint8_t node = 5)
@@ -326,6 +349,70 @@ TEST_F(RixServerTest, ChannelClosedAndReopenedWhileServing)
     // The same thread serves the reopened channel.
     EXPECT_EQ("o\r", ask("w00200100:d42\r", 2));
     EXPECT_EQ(42u, stored(server.u32));
+}
+
+// A peer that keeps sending, a byte every few milliseconds, never holds the
+// server: a stop is seen between any two bytes.
+TEST_F(RixServerTest, ATricklingPeerDoesNotHoldTheStop)
+{
+    struct Case { const char* name; std::string opening; char trickle; };
+    const Case cases[] = {
+        {"a line that never ends", "r", '0'},
+        // The reply is announced, but the acknowledge never comes.
+        {"an acknowledge that never comes", "", 'x'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Zub::CRixServer& rix = *accessor.rixServer();
+        rix.startServerThread();
+        if (c.opening.empty()) {
+            // A whole read frame, up to the server's reply opcode.
+            const Bytes key = keyOf(0x2001, 0);
+            ASSERT_TRUE(pty.send("\x10"));
+            ASSERT_EQ("O", pty.receive(1));
+            Bytes out{1};
+            out.insert(out.end(), key.begin(), key.end());
+            const std::uint16_t crc = frameCrc(0x10, 1, key);
+            out.push_back(std::uint8_t(crc));
+            out.push_back(std::uint8_t(crc >> 8));
+            ASSERT_TRUE(pty.send(text(out)));
+            ASSERT_EQ("O", pty.receive(1));
+            ASSERT_EQ(std::string(1, '\0'), pty.receive(1));
+        } else {
+            ASSERT_TRUE(pty.send(c.opening));
+        }
+        std::atomic<bool> trickling{true};
+        std::atomic<int> sent{0};
+        std::thread peer([&] {
+            while (trickling) {
+                pty.send(std::string(1, c.trickle));
+                ++sent;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        // The server is busy with the request by then.
+        EXPECT_TRUE(OrxTest::waitFor([&] { return sent.load() >= 20; }));
+        std::future<void> stopped = std::async(std::launch::async, [&] { rix.stopServerThread(); });
+        const bool returned = stopped.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        trickling = false;
+        peer.join();
+        stopped.wait();
+        EXPECT_TRUE(returned);
+        // Served again: what the peer left on the line, ended, is answered
+        // first.
+        rix.startServerThread();
+        ASSERT_TRUE(pty.send("\r"));
+        EXPECT_TRUE(answersAgain());
+    }
+}
+
+// A line that outgrows its budget is answered at once, without waiting for
+// a terminator that may never come.
+TEST_F(RixServerTest, AnEndlessLineIsRefusedWithoutItsTerminator)
+{
+    EXPECT_EQ("e00000248\r", ask("r" + std::string(300, '0'), 10));
+    // The rest of the line comes as stray characters, answered one by one.
+    EXPECT_TRUE(answersAgain());
 }
 
 TEST(RixServerStandalone, OpenCloseAndNoAccessibleObject)

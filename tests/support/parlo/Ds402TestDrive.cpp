@@ -2,9 +2,8 @@
 
 #include "parlo/objdic/LocalObjDictionary.h"
 #include "parlo/objdic/ObjDicWriteParam.h"
-#include "parlo/pdo/SlaveRxPDO.h"
-#include "parlo/pdo/SlaveTxPDO.h"
 #include "parlo/slave/SlaveDevice_p.h"
+#include "tests/support/parlo/SlavePdoMapping.h"
 #include "zub/ErrorCodes.h"
 
 #include <algorithm>
@@ -359,25 +358,14 @@ void CDs402TestDrive::clearJournal()
 
 // PDOs
 
-int CDs402TestDrive::mapPdo(bool transmit, unsigned int number, const std::vector<Zub::CObjDicIndex>& entries)
-{
-    CSlavePDO* pdo = transmit ? static_cast<CSlavePDO*>(TxPDO(number)) : static_cast<CSlavePDO*>(RxPDO(number));
-    if (pdo == nullptr)
-        return -ZUB_ERR_EINVAL;
-    for (const CObjDicIndex& key : entries)
-        if (const int result = pdo->mapProcessData(key); result != 0)
-            return result;
-    return pdo->init();
-}
-
 int CDs402TestDrive::mapTxPdo(unsigned int number, const std::vector<Zub::CObjDicIndex>& entries)
 {
-    return mapPdo(true, number, entries);
+    return mapSlavePdo(*this, SLAVE_TX_PDO, number, entries);
 }
 
 int CDs402TestDrive::mapRxPdo(unsigned int number, const std::vector<Zub::CObjDicIndex>& entries)
 {
-    return mapPdo(false, number, entries);
+    return mapSlavePdo(*this, SLAVE_RX_PDO, number, entries);
 }
 
 // What the drive does

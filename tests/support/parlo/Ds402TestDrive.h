@@ -158,7 +158,6 @@ private:
     void enterState(std::uint16_t state);
     std::uint16_t& statusWordSlot() const;
     void addDriveObjects();
-    int mapPdo(bool transmit, unsigned int number, const std::vector<Zub::CObjDicIndex>& entries);
 
     struct CSettings
     {

@@ -26,7 +26,17 @@ public:
     void record(const Zub::CCANMsg& frame)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_frames.push_back(frame);
+        if (m_recording)
+            m_frames.push_back(frame);
+    }
+    // A long run (a benchmark) turns recording off: a record that grows
+    // without end holds up the master's dispatch thread as it grows.
+    void setRecording(bool on)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_recording = on;
+        if (!on)
+            m_frames.clear();
     }
     std::vector<Zub::CCANMsg> frames() const
     {
@@ -66,6 +76,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::vector<Zub::CCANMsg> m_frames;
+    bool m_recording = true;
 };
 
 class CLocalNodeNetwork

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 using namespace OrxTest;
 
@@ -187,6 +188,20 @@ TEST_F(AnalogInChannelTest, FactoryBuildsFromTheEntry)
                  boost::property_tree::ptree_bad_path);
     EXPECT_THROW(factory.createObject(channelEntry("<Device>AIDev</Device><ChannelNo>x</ChannelNo>")),
                  boost::property_tree::ptree_bad_data);
+}
+
+// Device events and clients read a channel from different threads: the
+// filter's window is shared by all of them.
+TEST_F(AnalogInChannelTest, ReadsFromSeveralThreadsShareOneFilter)
+{
+    auto channel = configured("<Filter Type=\"Orx::CAnalogInAverageFilter\" Values=\"4\"/>");
+    auto reader = [&] {
+        for (int i = 0; i < 500; ++i)
+            EXPECT_EQ(3.0, channel->readInput());
+    };
+    std::thread other(reader);
+    reader();
+    other.join();
 }
 
 } // namespace

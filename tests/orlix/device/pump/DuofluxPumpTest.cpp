@@ -15,7 +15,9 @@
 #include "orlix/device/pump/SyringePumpWithDrive.h"
 #include "tests/support/FakeAxis.h"
 #include "tests/support/FakeValve.h"
+#include "tests/support/Gate.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/QtWorker.h"
 #include "tests/support/WaitFor.h"
 
 #include <boost/property_tree/ptree.hpp>
@@ -426,6 +428,50 @@ TEST_F(DuofluxPumpTest, ARequestDuringInitializationIsServedAfterIt)
     ASSERT_TRUE(waitFor([this] { return pump->isPumping(); }, 10s));
     ASSERT_TRUE(waitFor([this] { return !pump->isPumping(); }, 10s));
     EXPECT_NEAR(pump->dosedVolume(), 0.2, 0.02);
+}
+
+// Qt's machine deletes every event posted between start() and its queued
+// start: the machine keeps them until it has started.
+TEST_F(DuofluxPumpTest, AnInitializationPostedWhileTheMachineStartsIsKept)
+{
+    OrxTest::CQtWorker worker;
+    auto* machine = new Orx::CDuofluxControlQt("DuoBareMachine");
+    machine->setParameters(parameters());
+    worker.adopt(machine);
+    worker.run([machine] {
+        machine->startRunning();
+        machine->initialize();
+    });
+    EXPECT_TRUE(waitFor(
+        [&] {
+            bool initialized = false;
+            worker.run([&] { initialized = machine->isInitialized(); });
+            return initialized;
+        },
+        10s));
+    worker.run([machine] {
+        machine->shutDown();
+        delete machine;
+    });
+}
+
+// The client does not wait for the machine's thread: a thread that is late
+// to start the machine still gets every request made meanwhile.
+TEST_F(DuofluxPumpTest, RequestsMadeWhileTheMachineThreadIsLateAreServed)
+{
+    configure();
+    OrxTest::CGate gate;
+    // Queued before the thread runs, so it is the first thing the thread does.
+    QMetaObject::invokeMethod(
+        pump->controlMachine(), [&gate] { gate.pass(); }, Qt::QueuedConnection);
+    pump->initialize();
+    ASSERT_TRUE(gate.waitForArrivals());
+    pump->pumpVolume(0.1, kFlow_ml_min);
+    gate.open();
+    ASSERT_TRUE(waitFor([this] { return pump->isInitialized(); }, 10s));
+    ASSERT_TRUE(waitFor([this] { return pump->isPumping(); }, 10s));
+    ASSERT_TRUE(waitFor([this] { return !pump->isPumping(); }, 10s));
+    EXPECT_NEAR(pump->dosedVolume(), 0.1, 0.02);
 }
 
 TEST_F(DuofluxPumpTest, ARequestTheMachineCannotServeIsLogged)

@@ -7,7 +7,7 @@
 #include "tests/parlo/DiagCapture.h"
 #include "tests/parlo/controller/DriverTestSupport.h"
 #include "tests/parlo/ParloFakes.h"
-#include "tests/parlo/VirtualCanBridge.h"
+#include "tests/support/parlo/VirtualCanBridge.h"
 #include "parlo/controller/sim/SimCanBus.h"
 #include "parlo/controller/sim/SimCanController.h"
 #include "tests/support/TempDir.h"

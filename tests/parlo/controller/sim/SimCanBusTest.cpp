@@ -29,9 +29,11 @@ TEST(SimCanBusTest, EveryControllerReadsEachFrameWithItsOwnStamps)
 {
     CSimCanBus bus;
     CSimCanController first(&bus);
-    Zub::CThread::sleep(5); // the second controller's clock starts later
+    Zub::CThread::sleep(20); // the second controller's clock starts later
     CSimCanController second(&bus);
     EXPECT_EQ(2u, bus.controllerCount());
+    first.open(Zub::BAUDRATE_500K);
+    second.open(Zub::BAUDRATE_500K);
 
     CCANMsg out(0x181, 2);
     out[0] = 0x12;
@@ -47,7 +49,9 @@ TEST(SimCanBusTest, EveryControllerReadsEachFrameWithItsOwnStamps)
         EXPECT_EQ(0xAB, (*m)[1]);
     }
     // Stamps count from each controller's construction: the writer's clock
-    // started at least 5 ms (50 units) before the second's.
+    // started at least 20 ms before the second's. Each card stamps when the
+    // frame reaches it, so on a loaded machine the second may stamp a few
+    // milliseconds later; 5 ms (50 units) of the gap must remain.
     EXPECT_GE(a.getTimestamp(), b.getTimestamp() + 50);
 }
 
@@ -56,6 +60,7 @@ TEST(SimCanBusTest, SoftwareFilterRejectionConsumesTheFrame)
     CSimCanBus bus;
     CSimCanController writer(&bus);
     CSimCanController reader(&bus);
+    reader.open(Zub::BAUDRATE_500K);
     reader.SwMsgFilter().setAcceptNone();
     reader.setTimeouts(5000, 0);
     ASSERT_EQ(0, writer.writeMsg(CCANMsg(0x181, 0)));
@@ -91,10 +96,13 @@ TEST(SimCanBusTest, The128thControllerStaysDetachedButStillSends)
 {
     CSimCanBus bus;
     std::vector<std::unique_ptr<CSimCanController>> attached;
-    for (int i = 0; i < 127; ++i)
+    for (int i = 0; i < 127; ++i) {
         attached.emplace_back(new CSimCanController(&bus));
+        attached.back()->open(Zub::BAUDRATE_500K);
+    }
     EXPECT_EQ(127u, bus.controllerCount());
     std::unique_ptr<CSimCanController> extra(new CSimCanController(&bus));
+    extra->open(Zub::BAUDRATE_500K);
     EXPECT_EQ(127u, bus.controllerCount());
     EXPECT_FALSE(extra->isAttached());
     ASSERT_EQ(0, extra->writeMsg(CCANMsg(0x10, 0)));
@@ -124,10 +132,71 @@ TEST(SimCanBusTest, BitRateOpenAndClose)
     EXPECT_EQ(Zub::BAUDRATE_250K, c.getBaudRate());
     EXPECT_EQ(0, c.close());
     EXPECT_FALSE(c.isOpen());
-    // Closed, it still sends and receives.
-    ASSERT_EQ(0, c.writeMsg(CCANMsg(0x42, 0)));
+}
+
+// A card that is not open takes nothing from the cable (it still sends): the
+// frames of a closed bus neither pile up nor hold the others' delivery.
+TEST(SimCanBusTest, AClosedControllerTakesNothing)
+{
+    CSimCanBus bus;
+    CSimCanController closed(&bus);
+    CSimCanController reader(&bus);
+    reader.open(Zub::BAUDRATE_500K);
+    closed.setTimeouts(20, 0);
+    for (unsigned int id = 1; id <= 3; ++id)
+        ASSERT_EQ(0, closed.writeMsg(CCANMsg(id, 0)));
     CCANMsg msg;
-    EXPECT_EQ(0, readOne(c, msg));
+    for (unsigned int id = 1; id <= 3; ++id) {
+        ASSERT_EQ(0, readOne(reader, msg));
+        EXPECT_EQ(id, msg.getID());
+    }
+    EXPECT_EQ(-790, closed.readEvent(msg, nullptr));
+    // Opened, it takes what comes from then on, and lost nothing it was owed.
+    closed.open(Zub::BAUDRATE_500K);
+    ASSERT_EQ(0, reader.writeMsg(CCANMsg(0x42, 0)));
+    ASSERT_EQ(0, readOne(closed, msg));
+    EXPECT_EQ(0x42u, msg.getID());
+    EXPECT_EQ(0u, closed.overrunCount());
+}
+
+// A card whose reader lags loses what finds its queue full, counts it and
+// reports it once to its reader; the delivery to the others goes on.
+TEST(SimCanBusTest, AFullReceiveQueueOverrunsWithoutHoldingTheOthers)
+{
+    constexpr unsigned int QUEUE_SIZE = 1024;
+    constexpr unsigned int EXTRA = 100;
+    CSimCanBus bus;
+    CSimCanController writer(&bus);
+    CSimCanController lagging(&bus);
+    CSimCanController reader(&bus);
+    lagging.open(Zub::BAUDRATE_500K);
+    reader.open(Zub::BAUDRATE_500K);
+    CCANMsg msg;
+    // In rounds the reader keeps up with, so that only the lagging card is full.
+    unsigned int received = 0;
+    for (unsigned int sent = 0; sent < QUEUE_SIZE + EXTRA;) {
+        for (unsigned int i = 0; i < 100 && sent < QUEUE_SIZE + EXTRA; ++i, ++sent) {
+            CCANMsg frame(0x100, 2);
+            frame[0] = static_cast<unsigned char>(sent);
+            frame[1] = static_cast<unsigned char>(sent >> 8);
+            ASSERT_EQ(0, writer.writeMsg(frame));
+        }
+        while (received < sent) {
+            ASSERT_EQ(0, readOne(reader, msg));
+            EXPECT_EQ(received, static_cast<unsigned int>(msg[0] | msg[1] << 8));
+            ++received;
+        }
+    }
+    EXPECT_EQ(0u, reader.overrunCount());
+    ASSERT_TRUE(OrxTest::waitFor([&] { return lagging.overrunCount() == EXTRA; }));
+    // The loss comes first, once; then the frames that found room, in order.
+    EXPECT_EQ(-775, lagging.readEvent(msg, nullptr));
+    for (unsigned int i = 0; i < QUEUE_SIZE; ++i) {
+        ASSERT_EQ(0, readOne(lagging, msg)) << i;
+        EXPECT_EQ(i, static_cast<unsigned int>(msg[0] | msg[1] << 8));
+    }
+    lagging.setTimeouts(20, 0);
+    EXPECT_EQ(-790, lagging.readEvent(msg, nullptr));
 }
 
 TEST(SimCanBusTest, ControllerDestroyedWhileTheBusRunsIsDetached)
@@ -151,6 +220,7 @@ TEST(SimCanBusTest, ControllerDestroyedWhileTheBusRunsIsDetached)
     // delivery thread never touches one that is gone (ASan watches).
     for (int i = 0; i < 30; ++i) {
         std::unique_ptr<CSimCanController> transient(new CSimCanController(&bus));
+        transient->open(Zub::BAUDRATE_500K);
         CCANMsg msg;
         readOne(*transient, msg);
         transient.reset();
@@ -173,6 +243,7 @@ TEST(SimCanBusTest, ClosedBusDeliversNothing)
 {
     CSimCanBus bus;
     CSimCanController c(&bus);
+    c.open(Zub::BAUDRATE_500K);
     bus.close();
     EXPECT_FALSE(bus.getThreadObj()->isActive());
     c.setTimeouts(30, 0);

@@ -60,6 +60,16 @@ void IControlLoop::setOutput(std::shared_ptr<ILoopOutInterface> output)
     d_func()->output = std::move(output);
 }
 
+bool IControlLoop::hasInput() const
+{
+    return d_func()->input != nullptr;
+}
+
+bool IControlLoop::hasOutput() const
+{
+    return d_func()->output != nullptr;
+}
+
 std::shared_ptr<IControlLoopElement> IControlLoop::inputElement() const
 {
     return std::dynamic_pointer_cast<IControlLoopElement>(d_func()->input);

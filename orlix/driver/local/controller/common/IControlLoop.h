@@ -50,6 +50,9 @@ public:
     // Wiring, done before the processor runs; takes no lock.
     virtual void setInput(std::shared_ptr<ILoopInInterface> input);
     virtual void setOutput(std::shared_ptr<ILoopOutInterface> output);
+    // Whether the wiring has an input, an output; no lock.
+    bool hasInput() const;
+    bool hasOutput() const;
     // The input or output as an element; empty when there is none or it is
     // not an element.
     virtual std::shared_ptr<IControlLoopElement> inputElement() const;

@@ -22,6 +22,7 @@ class CVirtualCanBridge
 public:
     explicit CVirtualCanBridge(Zub::CSimCanBus* simBus) : m_sim(simBus)
     {
+        m_sim.open(Zub::BAUDRATE_500K);
         vcan_identity identity = {};
         identity.kind = 0; // seen by no driver
         std::strncpy(identity.hwid, "SIM-BRIDGE", sizeof identity.hwid - 1);

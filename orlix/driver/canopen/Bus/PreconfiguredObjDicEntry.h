@@ -1,0 +1,36 @@
+// Object-dictionary entries with fixed values that a device element presets
+// on its node ("ObjDictEntries"), and the number reading they use.
+#pragma once
+
+#include "orlix/driver/canopen/orlix_canopen_export.h"
+#include "parlo/objdic/RemoteObjDicEntry.h"
+
+#include <boost/property_tree/ptree_fwd.hpp>
+
+#include <ios>
+#include <string>
+
+namespace Orx {
+
+// Reads a leading number of the text in the given base (std::dec or
+// std::hex); a lower-case "0x" at the start switches to hexadecimal, the rest
+// after the number is ignored. No number: std::runtime_error "Cannot convert
+// string <text> into type <T>". Defined for unsigned short, int and unsigned int.
+template <class T>
+ORLIX_CANOPEN_EXPORT T from_string(const std::string& text, std::ios_base& (*base)(std::ios_base&));
+
+struct tPreconfiguredObjDicEntry
+{
+    int delay = 0; // ms to pause after the write
+    Zub::CRemoteObjDicEntry entry;
+};
+
+// One "ObjDictEntry" element: attributes "Index" (hex), "SubIndex" (hex,
+// default 0), "Size" (1, 2 or 4), "Value" (decimal unless "0x") or
+// "ValueHex", "Delay_ms" (0 to INT_MAX; no number counts as absent).
+// A size other than 1, 2 or 4 and a negative delay throw
+// CConfigurationException; a missing or unreadable attribute throws the
+// property tree's or from_string's error.
+ORLIX_CANOPEN_EXPORT tPreconfiguredObjDicEntry parseObjDicEntry(const boost::property_tree::ptree& element);
+
+} // namespace Orx

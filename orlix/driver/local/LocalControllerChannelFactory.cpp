@@ -1,0 +1,97 @@
+#include "orlix/driver/local/LocalControllerChannelFactory.h"
+
+#include "orlix/common/Exceptions.h"
+#include "orlix/common/FactoryRegistry.h"
+#include "orlix/driver/local/LocalControllerChannel.h"
+#include "orlix/driver/local/controller/common/IControlLoop.h"
+#include "orlix/driver/local/controller/common/IControlLoopFactory.h"
+#include "orlix/driver/local/controller/common/ILoopIn.h"
+#include "orlix/driver/local/controller/common/ILoopInFactory.h"
+#include "orlix/driver/local/controller/common/ILoopInOut.h"
+#include "orlix/driver/local/controller/common/ILoopInOutFactory.h"
+#include "orlix/driver/local/controller/common/ILoopOutFactory.h"
+
+#include <boost/property_tree/ptree.hpp>
+
+#include <limits>
+
+namespace Orx {
+
+CLocalControllerChannelFactory::CLocalControllerChannelFactory() = default;
+CLocalControllerChannelFactory::~CLocalControllerChannelFactory() = default;
+
+std::string CLocalControllerChannelFactory::getTypeName() const
+{
+    return "Orx::CLocalControllerChannel";
+}
+
+IIoChannelInterface*
+CLocalControllerChannelFactory::createObjectImpl(const boost::property_tree::ptree& properties)
+{
+    const std::string name = channelNameFromProperties(properties);
+    std::shared_ptr<IControlLoop> loop = createControlLoop(properties.get_child("ControlLoop"));
+    std::unique_ptr<CLocalControllerChannel> channel(createControlChannelObject(name, loop));
+    const double largest = std::numeric_limits<double>::max();
+    const double maximum =
+        properties.get_optional<double>("SetpointRange.<xmlattr>.Maximum").value_or(largest);
+    const double minimum =
+        properties.get_optional<double>("SetpointRange.<xmlattr>.Minimum").value_or(-largest);
+    channel->setSetpointRange(minimum, maximum);
+    return channel.release();
+}
+
+CLocalControllerChannel*
+CLocalControllerChannelFactory::createControlChannelObject(const std::string& name,
+                                                           std::shared_ptr<IControlLoop> loop) const
+{
+    return new CLocalControllerChannel(name, std::move(loop));
+}
+
+std::shared_ptr<IControlLoop>
+CLocalControllerChannelFactory::createControlLoop(const boost::property_tree::ptree& tree) const
+{
+    const std::string type = tree.get<std::string>("Type");
+    std::shared_ptr<IControlLoop> loop(
+        CLocalControllerChannel::controlLoopFactories().get(type)->createObject(tree));
+    const boost::property_tree::ptree& inputTree = tree.get_child("Input");
+    std::shared_ptr<ILoopInInterface> input = createControlLoopInput(inputTree);
+    loop->setInput(input);
+    if (tree.get("InputSameAsOutput", false)) {
+        std::shared_ptr<ILoopOutInterface> output =
+            std::dynamic_pointer_cast<ILoopOutInterface>(input);
+        if (!output)
+            throw CConfigurationException("InputSameAsOutput of a " + type +
+                                          " needs an input that is also an output; " +
+                                          inputTree.get<std::string>("Type") + " is not");
+        loop->setOutput(std::move(output));
+    } else {
+        loop->setOutput(createControlLoopOutput(tree.get_child("Output")));
+    }
+    return loop;
+}
+
+std::shared_ptr<ILoopInInterface> CLocalControllerChannelFactory::createControlLoopInput(
+    const boost::property_tree::ptree& tree) const
+{
+    const std::string type = tree.get<std::string>("Type");
+    CFactoryRegistry<ILoopInOutFactory>& inOut = CLocalControllerChannel::loopInOutFactories();
+    if (inOut.exists(type))
+        return std::shared_ptr<ILoopInOut>(inOut.get(type)->createObject(tree));
+    return std::shared_ptr<ILoopIn>(
+        CLocalControllerChannel::loopInFactories().get(type)->createObject(tree));
+}
+
+std::shared_ptr<ILoopOutInterface> CLocalControllerChannelFactory::createControlLoopOutput(
+    const boost::property_tree::ptree& tree) const
+{
+    const std::string type = tree.get<std::string>("Type");
+    CFactoryRegistry<ILoopInOutFactory>& inOut = CLocalControllerChannel::loopInOutFactories();
+    if (inOut.exists(type))
+        return std::shared_ptr<ILoopInOut>(inOut.get(type)->createObject(tree));
+    CFactoryRegistry<ILoopOutFactory>& outputs = CLocalControllerChannel::loopOutFactories();
+    if (outputs.exists(type))
+        return std::shared_ptr<ILoopOut>(outputs.get(type)->createObject(tree));
+    return createControlLoop(tree);
+}
+
+} // namespace Orx

@@ -1,0 +1,47 @@
+#include "orlix/driver/local/controller/controlloopoutput/AnalogTwoQuadrantLoopOut.h"
+
+#include "orlix/device/io/AnalogOutChannel.h"
+#include "orlix/driver/local/controller/common/BoundIoChannel_p.h"
+#include "orlix/driver/local/controller/common/ControlLoopElementGuard.h"
+#include "orlix/driver/local/controller/controlloopoutput/AbstractTwoQuadrantLoopOut_p.h"
+
+#include <boost/property_tree/ptree.hpp>
+
+#include <string>
+
+namespace Orx {
+
+namespace {
+
+class CAnalogTwoQuadrantLoopOutPrivate : public CAbstractTwoQuadrantLoopOutPrivate
+{
+public:
+    // The lock is attached once the output exists.
+    CElementLock lock;
+    CBoundIoChannel<CAnalogOutChannel, CElementLock> channel{lock,
+                                                             "Orx::CAnalogTwoQuadrantLoopOut"};
+};
+
+CAnalogTwoQuadrantLoopOutPrivate* own(CAbstractTwoQuadrantLoopOutPrivate* d)
+{
+    return static_cast<CAnalogTwoQuadrantLoopOutPrivate*>(d);
+}
+
+} // namespace
+
+CAnalogTwoQuadrantLoopOut::CAnalogTwoQuadrantLoopOut(const boost::property_tree::ptree& properties)
+    : CAbstractTwoQuadrantLoopOut(new CAnalogTwoQuadrantLoopOutPrivate, properties)
+{
+    CAnalogTwoQuadrantLoopOutPrivate* d = own(d_func());
+    d->lock.attach(*this);
+    d->channel.bind(CAnalogOutChannel::NameServer.lookup(properties.get<std::string>("Channel")));
+}
+
+CAnalogTwoQuadrantLoopOut::~CAnalogTwoQuadrantLoopOut() = default;
+
+void CAnalogTwoQuadrantLoopOut::writeOuputChannel(double magnitude)
+{
+    own(d_func())->channel.use().safeWriteOutput(magnitude);
+}
+
+} // namespace Orx

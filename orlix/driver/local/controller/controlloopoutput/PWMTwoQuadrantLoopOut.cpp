@@ -1,0 +1,53 @@
+#include "orlix/driver/local/controller/controlloopoutput/PWMTwoQuadrantLoopOut.h"
+
+#include "orlix/device/io/DigitalOutChannel.h"
+#include "orlix/driver/local/controller/common/BoundIoChannel_p.h"
+#include "orlix/driver/local/controller/common/ControlLoopElementGuard.h"
+#include "orlix/driver/local/controller/controlloopoutput/AbstractTwoQuadrantLoopOut_p.h"
+#include "orlix/driver/local/controller/controlloopoutput/PWMDutyCycle_p.h"
+
+#include <boost/property_tree/ptree.hpp>
+
+#include <string>
+
+namespace Orx {
+
+namespace {
+
+class CPWMTwoQuadrantLoopOutPrivate : public CAbstractTwoQuadrantLoopOutPrivate
+{
+public:
+    // The lock is attached once the output exists.
+    CElementLock lock;
+    CBoundIoChannel<CDigitalOutChannel, CElementLock> channel{lock, "Orx::CPWMTwoQuadrantLoopOut"};
+};
+
+CPWMTwoQuadrantLoopOutPrivate* own(CAbstractTwoQuadrantLoopOutPrivate* d)
+{
+    return static_cast<CPWMTwoQuadrantLoopOutPrivate*>(d);
+}
+
+} // namespace
+
+CPWMTwoQuadrantLoopOut::CPWMTwoQuadrantLoopOut(const boost::property_tree::ptree& properties)
+    : CAbstractTwoQuadrantLoopOut(new CPWMTwoQuadrantLoopOutPrivate, properties)
+{
+    CPWMTwoQuadrantLoopOutPrivate* d = own(d_func());
+    d->lock.attach(*this);
+    d->channel.bind(CDigitalOutChannel::NameServer.lookup(properties.get<std::string>("Channel")));
+}
+
+CPWMTwoQuadrantLoopOut::~CPWMTwoQuadrantLoopOut() = default;
+
+void CPWMTwoQuadrantLoopOut::init()
+{
+    CControlLoopElementGuard guard(this);
+    own(d_func())->channel.use().setPWMMode(true);
+}
+
+void CPWMTwoQuadrantLoopOut::writeOuputChannel(double magnitude)
+{
+    own(d_func())->channel.use().safeWritePWMDutyCycle(pwmDutyCycle(magnitude));
+}
+
+} // namespace Orx

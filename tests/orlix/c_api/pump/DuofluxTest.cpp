@@ -1,0 +1,201 @@
+// Continuous-flow pumps built through the pump C API from two syringe pumps
+// of a configuration: their names and numbers, their valves, their
+// initialisation and their end with the configuration.
+#include "tests/orlix/c_api/pump/PumpApiTestSupport.h"
+
+#include "orlix/core/DeviceRegistryBase.h"
+#include "orlix/core/Environment.h"
+#include "orlix/device/axis/IAxisInterface.h"
+#include "orlix/device/pump/DuofluxParam.h"
+#include "orlix/device/pump/DuofluxPump.h"
+#include "orlix/device/valve/IValve.h"
+#include "tests/support/WaitFor.h"
+
+#include <chrono>
+#include <string>
+
+namespace OrxTest {
+namespace {
+
+using namespace std::chrono_literals;
+
+class DuofluxTest : public CPumpApiTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(open(configFolder("sim_continuous_flow")));
+        first = pumpNamed("Syringe1");
+        second = pumpNamed("Syringe2");
+    }
+
+    static std::string nameOf(dev_hdl pump)
+    {
+        char name[32] = {};
+        EXPECT_EQ(OXP_GetPumpName(pump, name, sizeof name - 1), 0);
+        return name;
+    }
+
+    static Orx::CDuofluxPump* duofluxOf(dev_hdl pump)
+    {
+        return dynamic_cast<Orx::CDuofluxPump*>(
+            reinterpret_cast<Orx::IPumpInterface*>(static_cast<std::uintptr_t>(pump)));
+    }
+
+    static dev_hdl valveNamed(const char* name)
+    {
+        return handleOf(Orx::IValve::NameServer.lookup(name));
+    }
+
+    dev_hdl first = 0;
+    dev_hdl second = 0;
+};
+
+TEST_F(DuofluxTest, CreatedPumpsAreNumberedAndCountAmongThePumps)
+{
+    const long pumps = OXP_GetNoOfPumps();
+    dev_hdl created = 0;
+    ASSERT_EQ(OXP_CreateDuofluxPump(first, second, &created), 0) << lastError();
+    EXPECT_EQ(nameOf(created), "DuofluxPump0");
+    EXPECT_EQ(OXP_GetNoOfPumps(), pumps + 1);
+    EXPECT_EQ(pumpNamed("DuofluxPump0"), created);
+    EXPECT_TRUE(Orx::CEnvironment::getInstance()->deviceRegistry().exists("DuofluxPump0"));
+
+    dev_hdl slot = 0;
+    ASSERT_EQ(OXP_GetDuofluxSyringePump(created, 0, &slot), 0);
+    EXPECT_EQ(slot, first);
+    ASSERT_EQ(OXP_GetDuofluxSyringePump(created, 1, &slot), 0);
+    EXPECT_EQ(slot, second);
+
+    // The same syringe pump may serve twice.
+    dev_hdl next = 0;
+    ASSERT_EQ(OXP_CreateDuofluxPump(second, second, &next), 0) << lastError();
+    EXPECT_EQ(nameOf(next), "DuofluxPump1");
+    EXPECT_EQ(OXP_GetNoOfPumps(), pumps + 2);
+}
+
+TEST_F(DuofluxTest, OnlySyringePumpsMakeOneAndQuietly)
+{
+    OXB_SetLastErrorString("before");
+    dev_hdl created = 7;
+    const dev_hdl configured = pumpNamed("ContinuousPump");
+    const dev_hdl drive = handleOf(Orx::IAxisInterface::NameServer.lookup("SyringeDrive1"));
+    for (dev_hdl other : {configured, drive, dev_hdl{0}}) {
+        EXPECT_EQ(OXP_CreateDuofluxPump(first, other, &created), -22);
+        EXPECT_EQ(OXP_CreateDuofluxPump(other, first, &created), -22);
+    }
+    EXPECT_EQ(created, 7);
+    EXPECT_EQ(lastError(), "before");
+    EXPECT_FALSE(Orx::CDuofluxPump::NameServer.isRegistered("DuofluxPump0"));
+}
+
+TEST_F(DuofluxTest, ValvesAreBoundWithTheirPositions)
+{
+    dev_hdl created = 0;
+    ASSERT_EQ(OXP_CreateDuofluxPump(first, second, &created), 0) << lastError();
+    ASSERT_EQ(OXP_ConfigureDuofluxValve(created, 0, 0, valveNamed("SyringeValve1"), 1, 0, -1), 0)
+        << lastError();
+    ASSERT_EQ(OXP_ConfigureDuofluxValve(created, 1, 1, valveNamed("SyringeValve2"), 0, 1, 0), 0);
+
+    const Orx::CDuofluxParam parameters = duofluxOf(created)->duofluxParameters();
+    const Orx::stValveConfig& inlet = parameters.pumpConfigForIndex(0).valveConfig[0];
+    EXPECT_EQ(inlet.valve, Orx::IValve::NameServer.lookup("SyringeValve1"));
+    EXPECT_EQ(inlet.positionIndices[Orx::Duoflux::ASPIRATING_POSITION], 1);
+    EXPECT_EQ(inlet.positionIndices[Orx::Duoflux::DISPENSING_POSITION], 0);
+    EXPECT_EQ(inlet.positionIndices[Orx::Duoflux::CLOSED_POSITION], -1);
+    const Orx::stValveConfig& outlet = parameters.pumpConfigForIndex(1).valveConfig[1];
+    EXPECT_EQ(outlet.valve, Orx::IValve::NameServer.lookup("SyringeValve2"));
+    EXPECT_EQ(outlet.positionIndices[Orx::Duoflux::DISPENSING_POSITION], 1);
+    // The pumps stay where they were put.
+    EXPECT_EQ(parameters.pumpForIndex(0), reinterpret_cast<Orx::ISyringePumpInterface*>(first));
+}
+
+TEST_F(DuofluxTest, CreatedPumpInitialises)
+{
+    dev_hdl created = 0;
+    ASSERT_EQ(OXP_CreateDuofluxPump(first, second, &created), 0) << lastError();
+    ASSERT_EQ(OXP_ConfigureDuofluxValve(created, 0, 0, valveNamed("SyringeValve1"), 0, 1, 0), 0);
+    ASSERT_EQ(OXP_ConfigureDuofluxValve(created, 1, 0, valveNamed("SyringeValve2"), 0, 1, 0), 0);
+    // Refill flow (ml/min) and cross-flow duration (s) through the bus C API.
+    ASSERT_EQ(OXB_SetDeviceProperty(created, 4, 60.0), 0) << lastError();
+    ASSERT_EQ(OXB_SetDeviceProperty(created, 0, 1.0), 0) << lastError();
+
+    EXPECT_EQ(OXP_IsDuofluxInitialized(created), 0);
+    ASSERT_EQ(OXP_InitializeDuoflux(created), 0) << lastError();
+    ASSERT_TRUE(waitFor([&] { return OXP_IsDuofluxInitialized(created) == 1; }, 30000ms));
+    EXPECT_EQ(OXP_IsDuofluxInitializing(created), 0);
+}
+
+TEST_F(DuofluxTest, NumbersStartAgainInTheNextConfiguration)
+{
+    const long pumps = OXP_GetNoOfPumps();
+    dev_hdl created = 0;
+    ASSERT_EQ(OXP_CreateDuofluxPump(first, second, &created), 0) << lastError();
+
+    ASSERT_EQ(OXB_Close(), 0);
+    ASSERT_NO_FATAL_FAILURE(open(configFolder("sim_continuous_flow"), false));
+    dev_hdl gone = 7;
+    EXPECT_EQ(OXP_LookupPumpByName("DuofluxPump0", &gone), -19);
+    EXPECT_EQ(OXP_GetNoOfPumps(), pumps);
+
+    ASSERT_EQ(OXP_CreateDuofluxPump(pumpNamed("Syringe1"), pumpNamed("Syringe2"), &created), 0);
+    EXPECT_EQ(nameOf(created), "DuofluxPump0");
+}
+
+TEST_F(DuofluxTest, WrongPumpsAndValvesAreRefused)
+{
+    dev_hdl created = 0;
+    ASSERT_EQ(OXP_CreateDuofluxPump(first, second, &created), 0) << lastError();
+    const dev_hdl valve = valveNamed("SyringeValve1");
+    const dev_hdl drive = handleOf(Orx::IAxisInterface::NameServer.lookup("SyringeDrive1"));
+
+    // Silent refusals: slot, valve index, positions at or beyond the count.
+    OXB_SetLastErrorString("before");
+    EXPECT_EQ(OXP_ConfigureDuofluxValve(created, 2, 0, valve, 0, 1, -1), -22);
+    EXPECT_EQ(OXP_ConfigureDuofluxValve(created, 0, 2, valve, 0, 1, -1), -22);
+    EXPECT_EQ(OXP_ConfigureDuofluxValve(created, 0, 0, valve, 2, 1, -1), -22);
+    EXPECT_EQ(OXP_ConfigureDuofluxValve(created, 0, 0, valve, 0, 2, -1), -22);
+    EXPECT_EQ(OXP_ConfigureDuofluxValve(created, 0, 0, valve, 0, 1, 2), -22);
+    dev_hdl slot = 7;
+    EXPECT_EQ(OXP_GetDuofluxSyringePump(created, 2, &slot), -22);
+    EXPECT_EQ(OXP_GetDuofluxSyringePump(0, 2, &slot), -22);
+    EXPECT_EQ(slot, 7);
+    EXPECT_EQ(lastError(), "before");
+    EXPECT_EQ(duofluxOf(created)->duofluxParameters().pumpConfigForIndex(0).valveConfig[0].valve,
+              nullptr);
+
+    for (dev_hdl notValve : {dev_hdl{0}, drive, first}) {
+        EXPECT_EQ(OXP_ConfigureDuofluxValve(created, 0, 0, notValve, 0, 1, -1), -22);
+        EXPECT_EQ(lastError(), "The given device handle is not a valve handle.");
+    }
+    EXPECT_EQ(OXP_IsDuofluxInitialized(first), -22);
+    EXPECT_EQ(lastError(), "The given device handle is not continuous flow pump handle.");
+    EXPECT_EQ(OXP_ConfigureDuofluxValve(first, 0, 0, valve, 0, 1, -1), -22);
+    EXPECT_EQ(lastError(), "The given device handle is not continuous flow pump handle.");
+    EXPECT_EQ(OXP_GetDuofluxSyringePump(0, 0, &slot), -22);
+    EXPECT_EQ(lastError(), "The given device handle is not a pump handle.");
+}
+
+using DuofluxNameClashTest = CPumpApiTest;
+
+TEST_F(DuofluxNameClashTest, NameTakenByAnotherDeviceMakesNoPump)
+{
+    CTempDir dir;
+    ASSERT_NO_FATAL_FAILURE(open(writeConfiguration(
+        dir, "Clash",
+        simAxisXml("DuofluxPump0") + simAxisXml("D1") + simAxisXml("D2")
+            + syringePumpXml("S1", "D1") + syringePumpXml("S2", "D2"))));
+    const long pumps = OXP_GetNoOfPumps();
+    dev_hdl created = 7;
+    EXPECT_EQ(OXP_CreateDuofluxPump(pumpNamed("S1"), pumpNamed("S2"), &created), -515);
+    EXPECT_EQ(lastError(), "The continuous flow pump DuofluxPump0 cannot be created: the "
+                           "configuration already has a device named DuofluxPump0.");
+    EXPECT_EQ(created, 7);
+    EXPECT_EQ(OXP_GetNoOfPumps(), pumps);
+    EXPECT_FALSE(Orx::CDuofluxPump::NameServer.isRegistered("DuofluxPump0"));
+    // The axis that holds the name is untouched.
+    EXPECT_NE(Orx::IAxisInterface::NameServer.lookup("DuofluxPump0"), nullptr);
+}
+
+} // namespace
+} // namespace OrxTest

@@ -1,0 +1,70 @@
+// The plug-in's registration: what one registerFactories() emission puts
+// into the environment's registries.
+#include "orlix/common/FactoryRegistry.h"
+#include "orlix/core/Environment.h"
+#include "orlix/core/IBusFactory.h"
+#include "orlix/core/ICANControllerFactory.h"
+#include "orlix/core/IDeviceFactory.h"
+#include "orlix/driver/canopen/CANopenFactoriesRegistration.h"
+#include "tests/support/EnvironmentFixture.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+class RegistrationTest : public OrxTest::CEnvironmentTestBase
+{
+};
+
+// Stands for a factory another plug-in registered first.
+class CEarlierControllerFactory : public Orx::ICANControllerFactory
+{
+public:
+    std::string getTypeName() const override { return "Zub::CVci3CanController"; }
+
+protected:
+    Zub::ICANController* createObjectImpl(const boost::property_tree::ptree&) override { return nullptr; }
+};
+
+const char* const kRegistered[] = {"Orx::CParloCANopenBus", "Orx::CSyringePump", "Zub::CVci3CanController",
+                                   "Zub::CSystecUsbCanController"};
+
+TEST_F(RegistrationTest, OneEmissionRegistersTheBusDeviceAndControllerFactories)
+{
+    Orx::registerCANopenPlugin();
+    OrxTest::CLogCapture log("EnvLogger");
+    environment()->registerFactories()();
+    EXPECT_EQ(1, log.count("Registering CANopen plugin factories"));
+    for (const char* name : kRegistered)
+        EXPECT_EQ(1, log.count(std::string("Factory ") + name + " registered in registry")) << name;
+
+    EXPECT_EQ("Orx::CParloCANopenBus", environment()->getBusFactoryRegistry().get("Orx::CParloCANopenBus")->getTypeName());
+    EXPECT_NO_THROW(environment()->getDeviceFactoryRegistry().get("Orx::CSyringePump"));
+    Orx::CFactoryRegistry<Orx::ICANControllerFactory>& controllers = environment()->getCANControllerFactoryRegistry();
+    EXPECT_EQ("Zub::CVci3CanController", controllers.get("Zub::CVci3CanController")->getTypeName());
+    EXPECT_EQ("Zub::CSystecUsbCanController", controllers.get("Zub::CSystecUsbCanController")->getTypeName());
+    // Test factories come from the tests, never from the registration.
+    EXPECT_THROW(controllers.get("Test::SimCanController"), Orx::CConfigurationException);
+}
+
+TEST_F(RegistrationTest, TwoConnectionsRegisterTwiceAndKeepTheFirstFactories)
+{
+    auto earlier = std::make_shared<CEarlierControllerFactory>();
+    environment()->getCANControllerFactoryRegistry().put(earlier);
+    Orx::registerCANopenPlugin();
+    Orx::registerCANopenPlugin();
+    OrxTest::CLogCapture log("EnvLogger");
+    environment()->registerFactories()();
+    for (const char* name : kRegistered)
+        EXPECT_EQ(2, log.count(std::string("Factory ") + name + " registered in registry")) << name;
+    EXPECT_EQ(earlier, environment()->getCANControllerFactoryRegistry().get("Zub::CVci3CanController"));
+    const auto bus = environment()->getBusFactoryRegistry().get("Orx::CParloCANopenBus");
+    environment()->registerFactories()();
+    EXPECT_EQ(bus, environment()->getBusFactoryRegistry().get("Orx::CParloCANopenBus"));
+}
+
+} // namespace

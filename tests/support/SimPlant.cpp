@@ -1,0 +1,137 @@
+#include "tests/support/SimPlant.h"
+
+#include "orlix/driver/sim/AnalogIn/SimAnalogIn.h"
+#include "orlix/driver/sim/AnalogOut/SimAnalogOut.h"
+#include "orlix/driver/sim/DigitalOut/SimDigitalOut.h"
+
+#include <chrono>
+#include <cmath>
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+namespace OrxTest {
+
+CSimPlant::~CSimPlant()
+{
+    stop();
+}
+
+int CSimPlant::addProcess(SProcess process)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_thread.joinable())
+        throw std::logic_error("Processes are added to a plant before it starts");
+    const double start = process.ambient;
+    m_states.push_back({std::move(process), start});
+    return static_cast<int>(m_states.size()) - 1;
+}
+
+void CSimPlant::start()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_thread.joinable())
+        return;
+    for (const SState& state : m_states)
+        writeSensors(state);
+    m_stopping = false;
+    m_thread = std::thread([this] { run(); });
+}
+
+void CSimPlant::stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+    }
+    m_stopRequested.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+double CSimPlant::value(int process) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_states.at(process).y;
+}
+
+int CSimPlant::failedTicks() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_failedTicks;
+}
+
+void CSimPlant::run()
+{
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point last = Clock::now();
+    Clock::time_point next = last + std::chrono::milliseconds(TickMs);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        if (m_stopRequested.wait_until(lock, next, [this] { return m_stopping; }))
+            return;
+        const Clock::time_point now = Clock::now();
+        const double dt = std::chrono::duration<double>(now - last).count();
+        last = now;
+        // A late tick keeps the grid: the points already passed are skipped.
+        while (next <= now)
+            next += std::chrono::milliseconds(TickMs);
+        for (SState& state : m_states) {
+            // Device calls run without the plant's lock: the loops they wake
+            // may take their time, and value() must not wait for them.
+            const SProcess& process = state.process;
+            lock.unlock();
+            double drive = 0.0;
+            bool failed = false;
+            try {
+                drive = process.drive ? process.drive() : 0.0;
+            } catch (const std::exception&) {
+                failed = true;
+            }
+            lock.lock();
+            const double target = process.ambient + process.gain * drive;
+            state.y += (1.0 - std::exp(-dt / process.timeConstant_s)) * (target - state.y);
+            const SState snapshot = state;
+            lock.unlock();
+            try {
+                writeSensors(snapshot);
+            } catch (const std::exception&) {
+                failed = true;
+            }
+            lock.lock();
+            if (failed)
+                ++m_failedTicks;
+        }
+    }
+}
+
+void CSimPlant::writeSensors(const SState& state)
+{
+    for (const SSensor& sensor : state.process.sensors)
+        sensor.device->setSimulatedInput(sensor.channel, state.y * sensor.rawPerUnit);
+}
+
+CSimPlant::Drive CSimPlant::analogOutput(Orx::CSimAnalogOut* device, unsigned char channel)
+{
+    return [device, channel] { return device->getSimulatedOutput(channel); };
+}
+
+CSimPlant::Drive CSimPlant::digitalOutputBit(Orx::CSimDigitalOut* device, unsigned bit)
+{
+    return [device, bit] { return (device->outputStates() >> bit) & 1u ? 1.0 : 0.0; };
+}
+
+CSimPlant::Drive CSimPlant::signedByPattern(Orx::CSimDigitalOut* device, std::uint32_t negative,
+                                            std::uint32_t positive, Drive magnitude)
+{
+    return [device, negative, positive, magnitude] {
+        const std::uint32_t states = device->outputStates();
+        if ((states & positive) == positive && positive != 0)
+            return magnitude();
+        if ((states & negative) == negative && negative != 0)
+            return -magnitude();
+        return 0.0;
+    };
+}
+
+} // namespace OrxTest

@@ -1,0 +1,98 @@
+// A simulated process plant for end-to-end tests of control loops on the
+// simulated devices. Each process is first order:
+//     y += (1 - e^(-dt/T)) * (ambient + gain * drive - y)
+// computed on the plant's own thread on a 10 ms grid. Each tick reads the
+// drive of every process through a callable (an analog output, a bit of a
+// digital output, a direction pattern times a magnitude) and writes y to
+// simulated analog inputs; the input's channel event then reaches the loop.
+//
+// The plant reads and writes devices of the environment: start it after the
+// environment is connected and stop (or destroy) it before the devices go.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace Orx {
+class CSimAnalogIn;
+class CSimAnalogOut;
+class CSimDigitalOut;
+} // namespace Orx
+
+namespace OrxTest {
+
+class CSimPlant
+{
+public:
+    using Drive = std::function<double()>;
+
+    // A simulated input that shows a process value: raw = y * rawPerUnit
+    // (a channel scaled 0.1 needs 10).
+    struct SSensor
+    {
+        Orx::CSimAnalogIn* device;
+        unsigned char channel;
+        double rawPerUnit;
+    };
+
+    struct SProcess
+    {
+        double ambient = 20.0;
+        double gain = 1.0;
+        double timeConstant_s = 0.5;
+        Drive drive;
+        std::vector<SSensor> sensors;
+    };
+
+    static constexpr int TickMs = 10;
+
+    CSimPlant() = default;
+    // Stops the thread.
+    ~CSimPlant();
+    CSimPlant(const CSimPlant&) = delete;
+    CSimPlant& operator=(const CSimPlant&) = delete;
+
+    // Before start() (std::logic_error after); the process starts at its
+    // ambient value. Returns its index.
+    int addProcess(SProcess process);
+    // Writes every process's start value to its sensors, then runs the thread.
+    void start();
+    // Ends the thread through its condition and joins it; nothing when stopped.
+    void stop();
+
+    double value(int process) const;
+    // Ticks in which a device call threw (the tick goes on with the next
+    // process), so a test can insist on none.
+    int failedTicks() const;
+
+    // Drives.
+    static Drive analogOutput(Orx::CSimAnalogOut* device, unsigned char channel);
+    static Drive digitalOutputBit(Orx::CSimDigitalOut* device, unsigned bit);
+    // +magnitude while the positive bits are set, -magnitude while the
+    // negative ones are, 0 otherwise.
+    static Drive signedByPattern(Orx::CSimDigitalOut* device, std::uint32_t negative,
+                                 std::uint32_t positive, Drive magnitude);
+
+private:
+    struct SState
+    {
+        SProcess process;
+        double y;
+    };
+
+    void run();
+    void writeSensors(const SState& state);
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_stopRequested;
+    bool m_stopping = false;
+    std::vector<SState> m_states;
+    int m_failedTicks = 0;
+    std::thread m_thread;
+};
+
+} // namespace OrxTest
