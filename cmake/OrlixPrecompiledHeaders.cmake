@@ -4,15 +4,15 @@
 #
 # Most sources include Boost.PropertyTree, Boost.Signals2 and log4cplus, and
 # every test source GoogleTest, through the project's headers or their own;
-# parsing these again in each source was about half of its compile time. They
+# parsing them again in each source was a large part of its compile time. They
 # are parsed once into a precompiled header, and each source starts from it
 # (GCC's -include of the precompiled header, before the source's own lines).
 #
-# There are three precompiled headers, one per kind of code, because GCC uses
-# one only with the code-generation options it was made with:
-#   orlix_pch_library  shared, module and static libraries (-fPIC)
-#   orlix_pch_program  programs and benchmarks (-fPIE)
-#   orlix_pch_test     test programs of orlix_add_test: also GoogleTest/GoogleMock
+# There are three precompiled headers, because GCC uses one only with the
+# code-generation options and macros it was made with:
+#   orlix_pch_library  shared, module and static libraries
+#   orlix_pch_program  programs and benchmarks (position-independent executables)
+#   orlix_pch_test     test programs of orlix_add_test, with GoogleTest and GoogleMock
 # Each is compiled once, in a target of its own with the project's flags, and
 # the other targets reuse it (REUSE_FROM). A source added to a target later is
 # compiled with it too; a new target gets it from the shared settings. Only
@@ -33,7 +33,11 @@
 # sources compiled with a precompiled header (see CMakeLists.txt), and
 # -fpch-preprocess lets ccache's preprocessor mode see it.
 
-option(ORLIX_PRECOMPILED_HEADERS "Compile the common external headers once per kind of target" ON)
+# Off by default: on this project's build machines (debug and sanitizer
+# flags, precompiled headers of 170-245 MB) loading the header costs each
+# source 2-5 s of system time, which ate most of what it saved; measured on a
+# sample, a source compiled 5-30 % faster with it.
+option(ORLIX_PRECOMPILED_HEADERS "Compile the common external headers once per kind of target" OFF)
 
 set(_ORLIX_PCH_COMMON
   <algorithm> <atomic> <chrono> <condition_variable> <cstdint> <cstring>
@@ -49,7 +53,9 @@ set(_ORLIX_PCH_TEST ${_ORLIX_PCH_COMMON} <gtest/gtest.h> <gmock/gmock.h>)
 # precompiled header only where each macro it was made with is defined the
 # same way. Boost's targets define this one for those that link them; it
 # matters only where Boost links its libraries by name, which is not Linux.
-add_compile_definitions(BOOST_ALL_NO_LIB)
+if(ORLIX_PRECOMPILED_HEADERS)
+  add_compile_definitions(BOOST_ALL_NO_LIB)
+endif()
 
 # The targets that compile the precompiled headers are made at the end of the
 # top folder, where GoogleTest has been found and no folder's settings apply.
@@ -100,7 +106,8 @@ endfunction()
 # programs, else from the target's type. Targets with C sources keep to their
 # own includes (a precompiled header serves one language).
 function(_orlix_precompiled_headers target)
-  if(NOT ORLIX_PRECOMPILED_HEADERS)
+  # Made and checked for GCC, the compiler of every build but fuzzing's.
+  if(NOT ORLIX_PRECOMPILED_HEADERS OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     return()
   endif()
   get_target_property(donor_itself ${target} _ORLIX_PCH_DONOR)
@@ -129,5 +136,5 @@ function(_orlix_precompiled_headers target)
   target_compile_options(${target} PRIVATE
     $<$<COMPILE_LANGUAGE:CXX>:-fPIC>
     $<$<COMPILE_LANGUAGE:CXX>:-Winvalid-pch>
-    $<$<AND:$<COMPILE_LANGUAGE:CXX>,$<CXX_COMPILER_ID:GNU>>:-fpch-preprocess>)
+    $<$<COMPILE_LANGUAGE:CXX>:-fpch-preprocess>)
 endfunction()
