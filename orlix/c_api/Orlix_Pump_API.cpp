@@ -24,6 +24,7 @@
 #include "orlix/device/pump/SyringePumpWithDrive.h"
 #include "orlix/device/pump/TimeTriggeredDosage.h"
 #include "orlix/device/valve/IValve.h"
+#include "orlix/driver/canopen/Pump/IVantis4AxisInterface.h"
 #include "orlix_service/ActionScheduler.h"
 #include "orlix_service/ActionSchedulerEntry.h"
 #include "zub/DateTime.h"
@@ -43,6 +44,7 @@ using Orx::CApi::copyText;
 using Orx::CApi::CSourceLocation;
 using Orx::PumpApi::driveCall;
 using Orx::PumpApi::duofluxCall;
+using Orx::PumpApi::forceCall;
 using Orx::PumpApi::pumpCall;
 using Orx::PumpApi::syringeCall;
 
@@ -500,6 +502,86 @@ long OXP_RestoreDrivePosCnt(dev_hdl handle, int32_t counter) noexcept
             return NOT_SUPPORTED_BY_DEVICE;
         }
         drive.restorePositionCounter(counter);
+        return 0;
+    });
+}
+
+// ---- Force monitoring -------------------------------------------------------
+
+long OXP_HasForceMonitoring(dev_hdl handle) noexcept
+{
+    return driveCall(handle, ORX_CAPI_HERE, [](Orx::IAxisInterface& drive) -> long {
+        return flag(Orx::PumpApi::forceMonitoringOf(drive) != nullptr);
+    });
+}
+
+long OXP_EnableForceMonitoring(dev_hdl handle, int32_t enable) noexcept
+{
+    return forceCall(handle, ORX_CAPI_HERE, [&](Orx::IVantis4AxisInterface& force) -> long {
+        force.enableForceMonitoring(enable != 0);
+        return 0;
+    });
+}
+
+long OXP_IsForceMonitoringEnabled(dev_hdl handle) noexcept
+{
+    return forceCall(handle, ORX_CAPI_HERE, [](Orx::IVantis4AxisInterface& force) -> long {
+        return flag(force.isForceMonitoringEnabled());
+    });
+}
+
+long OXP_IsForceSafetyStopActive(dev_hdl handle) noexcept
+{
+    return forceCall(handle, ORX_CAPI_HERE, [](Orx::IVantis4AxisInterface& force) -> long {
+        return flag(force.isForceSafetyStopActive());
+    });
+}
+
+long OXP_ClearForceSafetyStop(dev_hdl handle) noexcept
+{
+    return forceCall(handle, ORX_CAPI_HERE, [](Orx::IVantis4AxisInterface& force) -> long {
+        force.clearForceSafetyStop();
+        return 0;
+    });
+}
+
+long OXP_GetForceLimit(dev_hdl handle, double* limit) noexcept
+{
+    return forceCall(handle, ORX_CAPI_HERE, [&](Orx::IVantis4AxisInterface& force) -> long {
+        return readDouble(limit, [&] { return force.forceLimit(); });
+    });
+}
+
+long OXP_WriteForceLimit(dev_hdl handle, double limit) noexcept
+{
+    return forceCall(handle, ORX_CAPI_HERE, [&](Orx::IVantis4AxisInterface& force) -> long {
+        force.writeForceLimit(limit);
+        return 0;
+    });
+}
+
+long OXP_GetMaxDeviceForce(dev_hdl handle, double* value) noexcept
+{
+    return forceCall(handle, ORX_CAPI_HERE, [&](Orx::IVantis4AxisInterface& force) -> long {
+        return readDouble(value, [&] { return force.maxDeviceForce(); });
+    });
+}
+
+long OXP_ReadForceSensor(dev_hdl handle, double* value) noexcept
+{
+    return forceCall(handle, ORX_CAPI_HERE, [&](Orx::IVantis4AxisInterface& force) -> long {
+        return readDouble(value, [&] { return force.readForceSensor(); });
+    });
+}
+
+long OXP_GetForceUnit(dev_hdl handle, int32_t* prefix, int32_t* unit) noexcept
+{
+    return forceCall(handle, ORX_CAPI_HERE, [&](Orx::IVantis4AxisInterface& force) -> long {
+        if (const long refused = checkPointers({prefix, unit}))
+            return refused;
+        const Orx::SiUnits::CUnit forceUnit = force.forceUnit();
+        *prefix = static_cast<int32_t>(forceUnit.prefix());
+        *unit = static_cast<int32_t>(forceUnit.numerator());
         return 0;
     });
 }

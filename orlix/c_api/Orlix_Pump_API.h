@@ -231,6 +231,39 @@ ORLIX_PUMP_API_EXPORT long OXP_GetDrivePosCnt(dev_hdl pump, int32_t* counter) OR
 ORLIX_PUMP_API_EXPORT long OXP_RestoreDrivePosCnt(dev_hdl pump,
                                                   int32_t counter) ORLIX_C_NOEXCEPT;
 
+/* ---- Force monitoring ------------------------------------------------------
+ *
+ * Fourth-generation syringe pumps stop their piston when the measured force
+ * passes the force limit (the pump's safety stop). Forces are in the unit
+ * OXP_GetForceUnit gives: kilonewtons (prefix 3, unit code 33). A pump
+ * without drive gives -22 as above; a pump whose drive has no force
+ * monitoring gives -22 with "The given pump does not support force
+ * monitoring." from every function but OXP_HasForceMonitoring.
+ */
+
+/* 1 when the pump's drive has force monitoring, else 0. */
+ORLIX_PUMP_API_EXPORT long OXP_HasForceMonitoring(dev_hdl pump) ORLIX_C_NOEXCEPT;
+/* Switches monitoring on (any non-zero enable) or off; off raises the
+ * threshold by 0.1 kN, up to the device maximum. 0. */
+ORLIX_PUMP_API_EXPORT long OXP_EnableForceMonitoring(dev_hdl pump, int32_t enable) ORLIX_C_NOEXCEPT;
+/* 1 or 0. */
+ORLIX_PUMP_API_EXPORT long OXP_IsForceMonitoringEnabled(dev_hdl pump) ORLIX_C_NOEXCEPT;
+/* 1 while the safety stop holds the piston, else 0. */
+ORLIX_PUMP_API_EXPORT long OXP_IsForceSafetyStopActive(dev_hdl pump) ORLIX_C_NOEXCEPT;
+/* Releases the safety stop (blocks about 50 ms). 0. */
+ORLIX_PUMP_API_EXPORT long OXP_ClearForceSafetyStop(dev_hdl pump) ORLIX_C_NOEXCEPT;
+/* The force limit. 0. */
+ORLIX_PUMP_API_EXPORT long OXP_GetForceLimit(dev_hdl pump, double* limit) ORLIX_C_NOEXCEPT;
+/* Sets the force limit, clamped by the drive to 0.11 kN .. the maximum. 0. */
+ORLIX_PUMP_API_EXPORT long OXP_WriteForceLimit(dev_hdl pump, double limit) ORLIX_C_NOEXCEPT;
+/* The largest force the device measures. 0. */
+ORLIX_PUMP_API_EXPORT long OXP_GetMaxDeviceForce(dev_hdl pump, double* force) ORLIX_C_NOEXCEPT;
+/* The force the sensor measures now. 0. */
+ORLIX_PUMP_API_EXPORT long OXP_ReadForceSensor(dev_hdl pump, double* force) ORLIX_C_NOEXCEPT;
+/* The unit of all forces: its power-of-ten prefix and its unit code. 0. */
+ORLIX_PUMP_API_EXPORT long OXP_GetForceUnit(dev_hdl pump, int32_t* prefix,
+                                            int32_t* unit) ORLIX_C_NOEXCEPT;
+
 /* ---- Continuous-flow pumps ----------------------------------------------
  *
  * A continuous-flow pump joins two syringe pumps and their valves into one

@@ -45,7 +45,8 @@ std::vector<char*> pointers(std::vector<std::string>& texts)
 } // namespace
 
 CChildResult runChild(const std::string& program, const std::vector<std::string>& arguments,
-                      const std::map<std::string, std::optional<std::string>>& environment)
+                      const std::map<std::string, std::optional<std::string>>& environment,
+                      const std::string& workingDir)
 {
     CTempDir dir;
     const std::string outFile = dir.file("stdout");
@@ -57,6 +58,8 @@ CChildResult runChild(const std::string& program, const std::vector<std::string>
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!workingDir.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, workingDir.c_str());
 
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());

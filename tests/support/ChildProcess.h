@@ -19,8 +19,10 @@ struct CChildResult
 
 // Runs program with arguments; the child gets this process's environment,
 // each entry of environment set (a value) or removed (nullopt). Waits for
-// the child to end.
+// the child to end. A non-empty workingDir is the child's working folder
+// (give program as an absolute path then).
 CChildResult runChild(const std::string& program, const std::vector<std::string>& arguments,
-                      const std::map<std::string, std::optional<std::string>>& environment = {});
+                      const std::map<std::string, std::optional<std::string>>& environment = {},
+                      const std::string& workingDir = std::string());
 
 } // namespace OrxTest

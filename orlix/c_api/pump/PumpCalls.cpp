@@ -2,11 +2,13 @@
 
 #include "orlix/c_api/support/CApiLogger.h"
 #include "orlix/c_api/support/ServedPart.h"
+#include "orlix/device/axis/IAxisInterface.h"
 #include "orlix/device/pump/DuofluxPump.h"
 #include "orlix/device/pump/IPumpInterface.h"
 #include "orlix/device/pump/IPumpWithDrive.h"
 #include "orlix/device/pump/ISyringePumpInterface.h"
 #include "orlix/device/valve/IValve.h"
+#include "orlix/driver/canopen/Pump/IVantis4AxisInterface.h"
 
 #include <log4cplus/logger.h>
 
@@ -20,6 +22,7 @@ const char* const kNotPumpWithDriveHandle =
 const char* const kNotDuofluxPumpHandle =
     "The given device handle is not continuous flow pump handle.";
 const char* const kNotValveHandle = "The given device handle is not a valve handle.";
+const char* const kNoForceMonitoring = "The given pump does not support force monitoring.";
 
 IPumpInterface* pumpOfHandle(long long handle)
 {
@@ -40,6 +43,11 @@ IAxisInterface* driveOf(IPumpInterface& pump)
 {
     IPumpWithDrive* withDrive = dynamic_cast<IPumpWithDrive*>(&pump);
     return withDrive != nullptr ? withDrive->drive() : nullptr;
+}
+
+IVantis4AxisInterface* forceMonitoringOf(IAxisInterface& drive)
+{
+    return dynamic_cast<IVantis4AxisInterface*>(&drive);
 }
 
 CDuofluxPump* duofluxOf(IPumpInterface& pump)

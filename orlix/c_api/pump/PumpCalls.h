@@ -16,6 +16,7 @@ class IAxisInterface;
 class IPumpInterface;
 class ISyringePumpInterface;
 class IValve;
+class IVantis4AxisInterface;
 
 namespace PumpApi {
 
@@ -24,6 +25,7 @@ extern const char* const kNotSyringePumpHandle;
 extern const char* const kNotPumpWithDriveHandle;
 extern const char* const kNotDuofluxPumpHandle;
 extern const char* const kNotValveHandle;
+extern const char* const kNoForceMonitoring;
 
 // The pump of a handle: a live pump part that the pump name server holds.
 IPumpInterface* pumpOfHandle(long long handle);
@@ -34,6 +36,8 @@ IValve* valveOfHandle(long long handle);
 ISyringePumpInterface* syringeOf(IPumpInterface& pump);
 IAxisInterface* driveOf(IPumpInterface& pump);
 CDuofluxPump* duofluxOf(IPumpInterface& pump);
+// The drive's force monitoring; null when the drive has none.
+IVantis4AxisInterface* forceMonitoringOf(IAxisInterface& drive);
 
 // An ERROR record on "CApiLogger" that names where (the last-error string
 // is left alone). Never fails.
@@ -74,6 +78,19 @@ long driveCall(long long handle, const CApi::CSourceLocation& here, Body&& body)
         if (drive == nullptr)
             return CApi::rejectArgument(kNotPumpWithDriveHandle);
         return body(*drive);
+    });
+}
+
+// As driveCall, with the drive's force monitoring; a drive without it gets
+// -22 and the force-monitoring text.
+template <class Body>
+long forceCall(long long handle, const CApi::CSourceLocation& here, Body&& body)
+{
+    return driveCall(handle, here, [&](IAxisInterface& drive) -> long {
+        IVantis4AxisInterface* force = forceMonitoringOf(drive);
+        if (force == nullptr)
+            return CApi::rejectArgument(kNoForceMonitoring);
+        return body(*force);
     });
 }
 

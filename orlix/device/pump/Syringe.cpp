@@ -2,6 +2,7 @@
 
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/LoggedThrow.h"
+#include "zub/ApproximatelyEqual.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,11 +28,6 @@ double milliLitersPerMillimeterFrom(double diameter)
 bool exceeds(double a, double b)
 {
     return a - b > kRelativeTolerance * std::max(std::fabs(a), std::fabs(b));
-}
-
-bool approximatelyEqual(double a, double b)
-{
-    return std::fabs(a - b) <= kRelativeTolerance * std::max(std::fabs(a), std::fabs(b));
 }
 
 bool isFinitePositive(double value)
@@ -168,11 +164,11 @@ void CSyringe::throwIfInvalidGeometry() const
 
 bool operator==(const CSyringe& a, const CSyringe& b)
 {
-    return approximatelyEqual(a.milliLitersPerMillimeter(), b.milliLitersPerMillimeter()) &&
-           approximatelyEqual(a.maximumPistonStroke_mm(), b.maximumPistonStroke_mm()) &&
-           approximatelyEqual(a.minimumVolume_ml(), b.minimumVolume_ml()) &&
-           approximatelyEqual(a.maximumVolumeField_ml(), b.maximumVolumeField_ml()) &&
-           approximatelyEqual(a.maximumPressure_bar(), b.maximumPressure_bar());
+    return Zub::approximatelyEqual(a.milliLitersPerMillimeter(), b.milliLitersPerMillimeter()) &&
+           Zub::approximatelyEqual(a.maximumPistonStroke_mm(), b.maximumPistonStroke_mm()) &&
+           Zub::approximatelyEqual(a.minimumVolume_ml(), b.minimumVolume_ml()) &&
+           Zub::approximatelyEqual(a.maximumVolumeField_ml(), b.maximumVolumeField_ml()) &&
+           Zub::approximatelyEqual(a.maximumPressure_bar(), b.maximumPressure_bar());
 }
 
 bool operator!=(const CSyringe& a, const CSyringe& b)

@@ -7,8 +7,15 @@
 #include "orlix/core/ICANControllerFactory.h"
 #include "orlix/core/IDeviceFactory.h"
 #include "orlix/device/pump/SyringePumpWithDriveFactory.h"
+#include "orlix/driver/canopen/Axis/AxisCANopenDS402.h"
+#include "orlix/driver/canopen/Encoder/EncoderCANopenDS406.h"
 #include "orlix/driver/canopen/Bus/CANControllerFactories.h"
 #include "orlix/driver/canopen/Bus/ParloCANopenBusFactory.h"
+#include "orlix/driver/canopen/Pump/SmcPeristalticPump.h"
+#include "orlix/driver/canopen/Pump/Vantis2XLSimAxis.h"
+#include "orlix/driver/canopen/Pump/Vantis4SimAxisFactory.h"
+#include "orlix/driver/canopen/Pump/VantisEposSyringePump.h"
+#include "orlix/driver/canopen/Pump/VantisSimAxis.h"
 
 #include <log4cplus/loggingmacros.h>
 
@@ -26,7 +33,17 @@ void RegisterCANopenFactories::operator()() const
     environment->getBusFactoryRegistry().put(std::make_shared<CParloCANopenBusFactory>());
 
     CFactoryRegistry<IDeviceFactory>& devices = environment->getDeviceFactoryRegistry();
+    // CiA 402 axes.
+    devices.put(std::make_shared<CAxisCANopenDS402Factory>());
+    // Pump axes.
+    devices.put(std::make_shared<CVantis4SimAxisFactory>());
+    devices.put(std::make_shared<CVantisSimAxisFactory>());
+    devices.put(std::make_shared<CVantis2XLSimAxisFactory>());
+    devices.put(std::make_shared<CSmcPeristalticPumpFactory>());
     devices.put(std::make_shared<CSyringePumpWithDriveFactory>());
+    devices.put(std::make_shared<CVantisEposSyringePumpFactory>());
+    // CiA 406 encoders.
+    devices.put(std::make_shared<CEncoderCANopenDS406Factory>());
 
     CFactoryRegistry<ICANControllerFactory>& controllers = environment->getCANControllerFactoryRegistry();
     controllers.put(std::make_shared<CVci3CANControllerFactory>());

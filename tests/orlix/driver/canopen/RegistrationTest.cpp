@@ -30,7 +30,15 @@ protected:
     Zub::ICANController* createObjectImpl(const boost::property_tree::ptree&) override { return nullptr; }
 };
 
-const char* const kRegistered[] = {"Orx::CParloCANopenBus", "Orx::CSyringePump", "Zub::CVci3CanController",
+const char* const kRegistered[] = {"Orx::CParloCANopenBus",
+                                   // CiA 402 axes
+                                   "Orx::CAxisCANopenDS402",
+                                   // pump axes
+                                   "Orx::CVantis4SimAxis", "Vantis::CVantisSimAxis", "Orx::CVantis2XLSimAxis",
+                                   "Orx::CSmcPeristalticPump",
+                                   "Orx::CSyringePump", "Orx::CVantisEposSyringePump",
+                                   // CiA 406 encoders
+                                   "Orx::CEncoderCANopenDS406", "Zub::CVci3CanController",
                                    "Zub::CSystecUsbCanController"};
 
 TEST_F(RegistrationTest, OneEmissionRegistersTheBusDeviceAndControllerFactories)

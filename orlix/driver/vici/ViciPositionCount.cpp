@@ -1,0 +1,24 @@
+#include "orlix/driver/vici/ViciPositionCount.h"
+
+#include "orlix/common/Exceptions.h"
+#include "orlix/common/LoggedThrow.h"
+
+#include <boost/property_tree/ptree.hpp>
+
+#include <string>
+
+namespace Orx {
+namespace Vici {
+
+int positionCountOf(const boost::property_tree::ptree& properties)
+{
+    const int count = properties.get<int>("NumberOfPositions");
+    if (count < 1)
+        throwLogged<CConfigurationException>(
+            "CConfigurationException",
+            "NumberOfPositions must be at least 1, not " + std::to_string(count));
+    return count;
+}
+
+} // namespace Vici
+} // namespace Orx

@@ -1,0 +1,61 @@
+// A selector valve on a serial port, driven through selector_valve_io. The
+// valve counts its positions from 0, the line from 1. Valves on one port
+// share the port's interface object, each addressed by its device index.
+// The valve needs no bus: connecting opens its port.
+#pragma once
+
+#include "orlix/core/DeviceInterface.h"
+#include "orlix/device/valve/IValve.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Orx {
+
+class CViciValvePrivate;
+class CViciValveInterface;
+
+class CViciValve : public IValve, public IDeviceInterface
+{
+public:
+    explicit CViciValve(const std::string& name);
+    ~CViciValve() override;
+
+    // Sends position + 1 and remembers position; does not wait.
+    void switchToPosition(int position) override;
+    // To (actual + 1) modulo the count. An unknown position (port not
+    // open) throws CDeviceAccessException 517 and sends nothing.
+    void toggle() override;
+    // Read from the valve once, while unknown and the port is open; after
+    // that the last commanded position.
+    int actualValvePosition() override;
+    int numberOfValvePositions() const override;
+    // Reads the valve on every call.
+    bool isSwitchingPositionReached() const override;
+    // Homes the valve (position 0); both arguments are ignored.
+    void initializeHardware(int position, int method) override;
+
+    void lockDeviceAccess() const override;
+    void unlockDeviceAccess() const override;
+    // The valve and device keys, then "ValveDeviceIndex", "SerialPort" and
+    // "NumberOfPositions" (at least 1, else CConfigurationException), then
+    // the port's interface object, made when no valve made it before.
+    void setProperties(const boost::property_tree::ptree& properties) override;
+    // Opens the port; CDeviceAccessException (515) when it cannot be opened.
+    void connectToDevice() override;
+    void disconnectFromDevice() override;
+    std::uint32_t readLastDevErr() override;
+    std::string getDevErrMsg(std::uint32_t code) const override;
+    IObjectDictionaryInterface* getObjectDictionaryInterface() override;
+
+    // The port's interface object; null before setProperties.
+    CViciValveInterface* valveInterface() const;
+
+private:
+    // The interface; CDeviceAccessException when setProperties did not run.
+    CViciValveInterface* configuredInterface() const;
+    CViciValvePrivate* d_func();
+    const CViciValvePrivate* d_func() const;
+};
+
+} // namespace Orx

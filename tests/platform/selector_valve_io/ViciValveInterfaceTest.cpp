@@ -1,0 +1,181 @@
+#include "selector_valve_io/ViciValveInterface.h"
+
+#include "tests/support/WaitFor.h"
+#include "tests/support/serial/ViciValveTwin.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Orx::CViciValveInterface;
+using OrxTest::CViciValveTwin;
+
+QString portOf(const CViciValveTwin& twin)
+{
+    return QString::fromStdString(twin.portPath());
+}
+
+class ViciValveInterfaceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(twin.ok());
+        twin.addValve(1, 6);
+        twin.addValve(2, 4);
+    }
+
+    CViciValveTwin twin;
+};
+
+TEST_F(ViciValveInterfaceTest, OpensAndClosesWithItsCodes)
+{
+    CViciValveInterface interface;
+    EXPECT_FALSE(interface.isOpen());
+    EXPECT_TRUE(interface.open(portOf(twin)));
+    EXPECT_TRUE(interface.isOpen());
+    EXPECT_EQ(interface.error(), CViciValveInterface::ERR_NONE);
+    // A second opener of the same object shares it; the port stays open
+    // until both closed.
+    EXPECT_TRUE(interface.open(portOf(twin)));
+    interface.close();
+    EXPECT_TRUE(interface.isOpen());
+    EXPECT_EQ(interface.currentPosition(1), 1);
+    interface.close();
+    EXPECT_FALSE(interface.isOpen());
+    interface.close();
+    EXPECT_FALSE(interface.isOpen());
+
+    EXPECT_EQ(interface.currentPosition(1), 0);
+    EXPECT_EQ(interface.error(), CViciValveInterface::ERR_NOT_OPEN);
+}
+
+TEST_F(ViciValveInterfaceTest, FailedOpensSayWhy)
+{
+    struct SCase
+    {
+        QString port;
+        unsigned code;
+        const char* text;
+    };
+    const SCase cases[] = {
+        {QString(), CViciValveInterface::ERR_NO_PORT_NAME, "No serial port name given"},
+        {QStringLiteral("/dev/no-such-valve-port"), CViciValveInterface::ERR_PORT_NOT_OPENED,
+         "Serial port cannot be opened"},
+    };
+    for (const SCase& c : cases) {
+        CViciValveInterface interface;
+        EXPECT_FALSE(interface.open(c.port)) << c.port.toStdString();
+        EXPECT_FALSE(interface.isOpen());
+        EXPECT_EQ(interface.error(), c.code);
+        EXPECT_EQ(CViciValveInterface::errorToString(c.code).toStdString(), c.text);
+    }
+
+    CViciValveInterface interface;
+    ASSERT_TRUE(interface.open(portOf(twin)));
+    EXPECT_FALSE(interface.open(QStringLiteral("/dev/another-port")));
+    EXPECT_EQ(interface.error(), CViciValveInterface::ERR_OTHER_PORT);
+    EXPECT_TRUE(interface.isOpen());
+    interface.close();
+    EXPECT_EQ(CViciValveInterface::errorToString(77).toStdString(), "Unknown valve interface error 77");
+}
+
+TEST_F(ViciValveInterfaceTest, SwitchesHomesAndReads)
+{
+    CViciValveInterface interface;
+    ASSERT_TRUE(interface.open(portOf(twin)));
+    interface.switchToPosition(4, 1);
+    EXPECT_EQ(interface.error(), CViciValveInterface::ERR_NONE);
+    EXPECT_EQ(interface.currentPosition(1), 4);
+    EXPECT_EQ(twin.position(1), 4);
+    interface.moveToHome(1);
+    EXPECT_EQ(interface.currentPosition(1), 1);
+    EXPECT_EQ(twin.requests(), (std::vector<std::string>{"@1 GO 4", "@1 CP", "@1 HM", "@1 CP"}));
+
+    // The valve refuses a position it does not have.
+    interface.switchToPosition(7, 1);
+    EXPECT_EQ(interface.error(), CViciValveInterface::ERR_REFUSED);
+    // Addresses outside 1 to 99 are not sent.
+    interface.switchToPosition(0, 1);
+    EXPECT_EQ(interface.error(), CViciValveInterface::ERR_BAD_ARGUMENT);
+    EXPECT_EQ(interface.currentPosition(100), 0);
+    EXPECT_EQ(twin.requests().size(), 5u);
+}
+
+TEST_F(ViciValveInterfaceTest, ReportsThePositionLeftUntilTheMoveEnds)
+{
+    twin.setMoveTime(std::chrono::milliseconds(300));
+    CViciValveInterface interface;
+    ASSERT_TRUE(interface.open(portOf(twin)));
+    interface.switchToPosition(3, 2);
+    EXPECT_EQ(interface.currentPosition(2), 1);
+    EXPECT_TRUE(OrxTest::waitFor([&] { return interface.currentPosition(2) == 3; }));
+}
+
+TEST_F(ViciValveInterfaceTest, ASilentValveIsNoAnswer)
+{
+    CViciValveInterface interface;
+    ASSERT_TRUE(interface.open(portOf(twin)));
+    EXPECT_EQ(interface.currentPosition(9), 0);
+    EXPECT_EQ(interface.error(), CViciValveInterface::ERR_NO_ANSWER);
+    // The next exchange is not confused by the silence.
+    EXPECT_EQ(interface.currentPosition(1), 1);
+}
+
+TEST_F(ViciValveInterfaceTest, TwoValvesShareOnePort)
+{
+    auto* first = new CViciValveInterface;
+    auto* second = new CViciValveInterface;
+    EXPECT_EQ(CViciValveInterface::interfaceForPort(portOf(twin)), nullptr);
+    ASSERT_TRUE(first->open(portOf(twin)));
+    EXPECT_EQ(CViciValveInterface::interfaceForPort(portOf(twin)), first);
+    ASSERT_TRUE(second->open(portOf(twin)));
+    EXPECT_EQ(CViciValveInterface::interfaceForPort(portOf(twin)), first);
+
+    first->switchToPosition(5, 1);
+    second->switchToPosition(2, 2);
+    EXPECT_EQ(second->currentPosition(1), 5);
+    EXPECT_EQ(first->currentPosition(2), 2);
+
+    // The line stays open for the second after the first closed it.
+    first->close();
+    EXPECT_FALSE(first->isOpen());
+    EXPECT_EQ(second->currentPosition(1), 5);
+    // A closed interface still answers for its port, so it is shared again.
+    EXPECT_EQ(CViciValveInterface::interfaceForPort(portOf(twin)), first);
+    delete first;
+    EXPECT_EQ(CViciValveInterface::interfaceForPort(portOf(twin)), nullptr);
+    second->close();
+    // second is left to the library, which deletes it when it unloads.
+}
+
+TEST_F(ViciValveInterfaceTest, ThreadsOnOneLineGetTheirOwnAnswers)
+{
+    CViciValveInterface first;
+    CViciValveInterface second;
+    ASSERT_TRUE(first.open(portOf(twin)));
+    ASSERT_TRUE(second.open(portOf(twin)));
+    auto drive = [](CViciValveInterface* interface, int index, int positions, int* mismatches) {
+        for (int round = 0; round < 40; ++round) {
+            const int position = round % positions + 1;
+            interface->switchToPosition(position, index);
+            if (interface->currentPosition(index) != position)
+                ++*mismatches;
+        }
+    };
+    int mismatchesFirst = 0;
+    int mismatchesSecond = 0;
+    std::thread a(drive, &first, 1, 6, &mismatchesFirst);
+    std::thread b(drive, &second, 2, 4, &mismatchesSecond);
+    a.join();
+    b.join();
+    EXPECT_EQ(mismatchesFirst, 0);
+    EXPECT_EQ(mismatchesSecond, 0);
+    first.close();
+    second.close();
+}
+
+} // namespace
