@@ -2,7 +2,9 @@
  * A small laboratory job through the Orlix C APIs, on the simulated set-up
  * of config/sim_lab: open and start the configuration, then run the steps
  * below one after the other, printing the pump's state after each, and stop
- * and close. The program exits with 0 only when every step succeeded.
+ * and close. The pressure sensor is read before and after dosing, and the
+ * stirrer output switched on and off. The program exits with 0 only when
+ * every step succeeded.
  *
  *     pump_demo [configuration folder]      (default: config/sim_lab)
  *
@@ -10,7 +12,9 @@
  */
 #define _POSIX_C_SOURCE 200809L
 
+#include "orlix/c_api/Orlix_AnalogIO_API.h"
 #include "orlix/c_api/Orlix_Bus_API.h"
+#include "orlix/c_api/Orlix_DigIO_API.h"
 #include "orlix/c_api/Orlix_Pump_API.h"
 
 #include <stdio.h>
@@ -19,6 +23,8 @@
 /* What the steps share. */
 struct job {
     dev_hdl pump;
+    dev_hdl pressure; /* analog input "Pressure" */
+    dev_hdl stirrer;  /* digital output "Stirrer" */
     struct timespec start;
 };
 
@@ -91,15 +97,55 @@ static int dispense(struct job* job)
     return wait_while_pumping(job, 10.0);
 }
 
+static int read_pressure(struct job* job)
+{
+    double bar = 0.0;
+    if (check("OXAIO_ReadInput", OXAIO_ReadInput(job->pressure, &bar)) != 0)
+        return -1;
+    printf("%5.1f s  pressure %.3f bar\n", seconds(job), bar);
+    return 0;
+}
+
+/* Switches the stirrer and prints the state the output reports. */
+static int switch_stirrer(struct job* job, int on)
+{
+    long state;
+    if (check("OXDIO_WriteOn", OXDIO_WriteOn(job->stirrer, on)) != 0)
+        return -1;
+    state = OXDIO_IsOutputOn(job->stirrer);
+    if (check("OXDIO_IsOutputOn", state) != 0)
+        return -1;
+    printf("%5.1f s  stirrer %s\n", seconds(job), state == 1 ? "on" : "off");
+    if (state != (on ? 1 : 0)) {
+        fprintf(stderr, "the stirrer output did not follow\n");
+        return -1;
+    }
+    return 0;
+}
+
+static int stirrer_on(struct job* job)
+{
+    return switch_stirrer(job, 1);
+}
+
+static int stirrer_off(struct job* job)
+{
+    return switch_stirrer(job, 0);
+}
+
 static const struct step {
     const char* name;
     int (*run)(struct job* job);
 } steps[] = {
     {"enable the pump", enable_pump},
     {"choose ml and ml/s", set_units},
+    {"read the pressure", read_pressure},
     {"empty the syringe", empty_syringe},
     {"aspirate 0.5 ml", aspirate},
     {"dispense 0.5 ml", dispense},
+    {"read the pressure", read_pressure},
+    {"switch the stirrer on", stirrer_on},
+    {"switch the stirrer off", stirrer_off},
 };
 
 /* One line per step: time, step, pump, fill level and dosed volume. */
@@ -111,7 +157,7 @@ static int show(const struct job* job, const char* step)
         || check("OXP_GetFillLevel", OXP_GetFillLevel(job->pump, &level)) != 0
         || check("OXP_GetDosedVolume", OXP_GetDosedVolume(job->pump, &dosed)) != 0)
         return -1;
-    printf("%5.1f s  %-20s %s: fill level %.3f ml, dosed %.3f ml\n", seconds(job), step, name,
+    printf("%5.1f s  %-24s %s: fill level %.3f ml, dosed %.3f ml\n", seconds(job), step, name,
            level, dosed);
     return 0;
 }
@@ -119,7 +165,7 @@ static int show(const struct job* job, const char* step)
 int main(int argc, char** argv)
 {
     const char* folder = argc > 1 ? argv[1] : "config/sim_lab";
-    struct job job = {0, {0, 0}};
+    struct job job = {0, 0, 0, {0, 0}};
     size_t i;
     int failed = 0;
 
@@ -127,7 +173,9 @@ int main(int argc, char** argv)
     if (check("OXB_Open", OXB_Open(folder, NULL)) != 0)
         return 1;
     if (check("OXB_Start", OXB_Start()) != 0
-        || check("OXP_LookupPumpByName", OXP_LookupPumpByName("LabPump", &job.pump)) != 0)
+        || check("OXP_LookupPumpByName", OXP_LookupPumpByName("LabPump", &job.pump)) != 0
+        || check("OXAIO_LookupInChanByName", OXAIO_LookupInChanByName("Pressure", &job.pressure)) != 0
+        || check("OXDIO_LookupOutChanByName", OXDIO_LookupOutChanByName("Stirrer", &job.stirrer)) != 0)
         failed = 1;
     printf("%5.1f s  configuration %s started\n", seconds(&job), folder);
 

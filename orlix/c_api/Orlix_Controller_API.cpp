@@ -1,15 +1,20 @@
 // The exported functions of the controller C API. Each checks its handle
 // against the controller channels' name server, then calls one channel
 // operation in the shared call frame, which turns exceptions into negative
-// results and last-error texts.
+// results and last-error texts. PID channels built at run time take their
+// input and output handles from the analog, digital and pump name servers.
 #include "orlix/c_api/Orlix_Controller_API.h"
 
+#include "orlix/c_api/controller/PidChannels.h"
 #include "orlix/c_api/io/ChannelPatterns.h"
 #include "orlix/c_api/support/CallFrame.h"
 #include "orlix/c_api/support/LoadRecords.h"
+#include "orlix/device/io/AnalogInChannel.h"
 #include "orlix/device/io/ControllerChannel.h"
 #include "orlix/device/io/IControllerChannel.h"
 #include "orlix/device/io/IControllerInterface.h"
+#include "orlix/driver/local/LocalControllerChannel.h"
+#include "orlix/driver/local/controller/controlloop/PIDParameters.h"
 
 using Orx::CApi::callFrame;
 using Orx::CApi::CSourceLocation;
@@ -181,4 +186,37 @@ long OXC_GetSwScalingParam(dev_hdl channel, double* factor, double* offset) noex
 long OXC_SetSwScalingOn(dev_hdl channel, int32_t on) noexcept
 {
     return callFrame(ORX_CAPI_HERE, [&] { return setScalingOn(controlChannel(channel), on); });
+}
+
+// ---- PID control channels created at run time ------------------------------
+
+long OXC_CreatePIDControlChannel(dev_hdl analogInChannel, dev_hdl outputObject,
+                                 uint32_t outputType, dev_hdl* channel) noexcept
+{
+    return callFrame(ORX_CAPI_HERE, [&]() -> long {
+        if (channel == nullptr)
+            return INVALID_ARGUMENT;
+        Orx::CAnalogInChannel* input = servedObject(analogInChannel,
+                                                    Orx::CAnalogInChannel::NameServer);
+        if (input == nullptr)
+            return INVALID_ARGUMENT;
+        auto output = Orx::ControllerApi::loopOutputFor(outputObject, outputType);
+        if (!output)
+            return INVALID_ARGUMENT;
+        Orx::CLocalControllerChannel& created =
+            Orx::ControllerApi::createPidChannel(*input, std::move(output));
+        *channel = handleOf(static_cast<IControllerChannel*>(&created));
+        return 0;
+    });
+}
+
+long OXC_SetPIDParameter(dev_hdl channel, int32_t index, double value) noexcept
+{
+    return callFrame(ORX_CAPI_HERE, [&] {
+        return onChannel(channel, [&](IControllerChannel& c) -> long {
+            if (index < 0 || index >= Orx::CPIDParameters::ValueCount)
+                return INVALID_ARGUMENT;
+            return Orx::ControllerApi::setPidParameter(c, index, value);
+        });
+    });
 }

@@ -12,7 +12,8 @@
  *         another kind), a null out-pointer or name, a null buffer with a
  *         size above 0 or a negative size; nothing is written then
  *   -95   the channel's scaling is not linear; OXC_ReadStatus on a channel
- *         whose loop runs in software
+ *         whose loop runs in software; OXC_SetPIDParameter on a channel
+ *         that runs no PID loop in software
  *   -513  index out of range (an ERROR record names index and count)
  *   -515  any other failure in the SDK
  *   other negative: the negated code of a device failure
@@ -99,6 +100,40 @@ ORLIX_CONTROLLER_API_EXPORT long OXC_GetSwScalingParam(dev_hdl channel, double* 
 /* Switches the scaling on (any value but 0) or off; off keeps factor and offset. */
 ORLIX_CONTROLLER_API_EXPORT long OXC_SetSwScalingOn(dev_hdl channel,
                                                     int32_t on) ORLIX_C_NOEXCEPT;
+
+/* ---- PID control channels created at run time ------------------------ */
+
+/* Output types of OXC_CreatePIDControlChannel and what outputObject is. */
+#define OXC_PID_OUTPUT_ANALOG 0u      /* analog output channel handle */
+#define OXC_PID_OUTPUT_DIGITAL 1u     /* digital output channel, on for any value but 0 */
+#define OXC_PID_OUTPUT_DIGITAL_PWM 2u /* digital output channel, value = PWM duty in % */
+#define OXC_PID_OUTPUT_PUMP 3u        /* pump handle, value = flow */
+
+/*
+ * Builds a PID loop whose actual value is the analog input channel and whose
+ * control value drives outputObject as outputType says, in a new controller
+ * channel named "DynamicControlChannel" and the smallest number from 0 that
+ * no channel bears. The channel is disabled (enable it with
+ * OXC_EnableControlLoop), has all ten PID parameters at 0 (a sample time of
+ * 20 ms), scaling factor 1 and offset 0 and no set-point limit, and lives
+ * until OXB_Close. *channel is written on success only.
+ * -22 for a handle that is not an analog input channel, an output type
+ * above 3, an output object that is not of its type or a null `channel`;
+ * nothing is built then.
+ */
+ORLIX_CONTROLLER_API_EXPORT long OXC_CreatePIDControlChannel(dev_hdl analogInChannel,
+                                                             dev_hdl outputObject,
+                                                             uint32_t outputType,
+                                                             dev_hdl* channel) ORLIX_C_NOEXCEPT;
+/*
+ * Sets one PID parameter of a channel whose PID loop runs in software and
+ * re-applies all ten: 0 K, 1 Ti [s], 2 Td [s], 3 DerivativeGainLimit,
+ * 4 Tt [s] (0: 0.8 x Ti), 5 MaxU, 6 MinU, 7 DisabledU, 8 Setpoint,
+ * 9 SampleTime_ms (20 and less count as 20). -22 for an index outside 0 to
+ * 9; -95 for a channel with no such loop; nothing changes then.
+ */
+ORLIX_CONTROLLER_API_EXPORT long OXC_SetPIDParameter(dev_hdl channel, int32_t index,
+                                                     double value) ORLIX_C_NOEXCEPT;
 
 #ifdef __cplusplus
 }

@@ -7,6 +7,7 @@
 #include "orlix/c_api/motion/AxisCalls.h"
 #include "orlix/c_api/motion/AxisHandles.h"
 #include "orlix/c_api/motion/ErrorRecord.h"
+#include "orlix/c_api/motion/PositionMarkerCalls.h"
 #include "orlix/c_api/support/CallFrame.h"
 #include "orlix/c_api/support/CallerBuffers.h"
 #include "orlix/c_api/support/LoadRecords.h"
@@ -17,6 +18,7 @@
 #include "orlix/device/axis/IAxisInterface.h"
 #include "orlix/device/axis/IAxisSystem.h"
 #include "orlix/device/axis/IHomingInterface.h"
+#include "orlix/device/axis/IPositionMarker.h"
 #include "zub/ErrorCodes.h"
 
 #include <cstdint>
@@ -25,6 +27,8 @@
 using Orx::IAxisInterface;
 using Orx::IAxisSystem;
 using Orx::IHomingInterface;
+using Orx::IPositionMarker;
+using Orx::MotionApi::markerCall;
 using Orx::CApi::callFrame;
 using Orx::CApi::checkBuffer;
 using Orx::CApi::checkPointers;
@@ -421,12 +425,82 @@ long OXA_IsAxisTargetPosReached(dev_hdl handle) noexcept
 
 // ---- Position capture and device errors -----------------------------------------
 
-long OXA_IsPosMarkerSupported(dev_hdl /*handle*/) noexcept
+long OXA_IsPosMarkerSupported(dev_hdl handle) noexcept
 {
-    // Position capture needs a drive with a marker input; no axis driver of
-    // this version has one, so no axis supports it and the capture functions
-    // are not offered.
-    return 0;
+    // The test alone: no frame, no record, no last error.
+    return Orx::MotionApi::eposAxisOfHandle(handle) != nullptr ? 1 : 0;
+}
+
+long OXA_ReadPosMarkerCounter(dev_hdl handle, uint16_t* counter) noexcept
+{
+    return markerCall(handle, ORX_CAPI_HERE, [&](IPositionMarker& marker) -> long {
+        if (const long refused = checkPointers({counter}))
+            return refused;
+        *counter = marker.readCounter();
+        return 0;
+    });
+}
+
+long OXA_ClearCapturedPositions(dev_hdl handle) noexcept
+{
+    return markerCall(handle, ORX_CAPI_HERE, [&](IPositionMarker& marker) -> long {
+        marker.clearCapturedPositions();
+        return 0;
+    });
+}
+
+long OXA_ReadCapturedPosition(dev_hdl handle, uint16_t index, double* position) noexcept
+{
+    return markerCall(handle, ORX_CAPI_HERE, [&](IPositionMarker& marker) -> long {
+        if (const long refused = checkPointers({position}))
+            return refused;
+        // Only the low byte reaches the drive: 256 reads entry 0.
+        *position = marker.readCapturedPosition(static_cast<unsigned char>(index & 0xFF));
+        return 0;
+    });
+}
+
+long OXA_WritePosMarkerEdgeType(dev_hdl handle, uint16_t edgeType) noexcept
+{
+    return markerCall(handle, ORX_CAPI_HERE, [&](IPositionMarker& marker) -> long {
+        marker.writeEdgeType(static_cast<IPositionMarker::eEdgeType>(edgeType & 0xFF));
+        return 0;
+    });
+}
+
+long OXA_ReadPosMarkerEdgeType(dev_hdl handle, uint16_t* edgeType) noexcept
+{
+    return markerCall(handle, ORX_CAPI_HERE, [&](IPositionMarker& marker) -> long {
+        if (const long refused = checkPointers({edgeType}))
+            return refused;
+        *edgeType = marker.readEdgeType();
+        return 0;
+    });
+}
+
+long OXA_WritePosMarkerMode(dev_hdl handle, uint16_t mode) noexcept
+{
+    return markerCall(handle, ORX_CAPI_HERE, [&](IPositionMarker& marker) -> long {
+        marker.writeMode(static_cast<IPositionMarker::eMode>(mode & 0xFF));
+        return 0;
+    });
+}
+
+long OXA_ReadPosMarkerMode(dev_hdl handle, uint16_t* mode) noexcept
+{
+    return markerCall(handle, ORX_CAPI_HERE, [&](IPositionMarker& marker) -> long {
+        if (const long refused = checkPointers({mode}))
+            return refused;
+        *mode = marker.readMode();
+        return 0;
+    });
+}
+
+long OXA_GetPositionHistorySize(dev_hdl handle) noexcept
+{
+    return markerCall(handle, ORX_CAPI_HERE, [&](IPositionMarker& marker) -> long {
+        return static_cast<long>(marker.getPositionHistorySize());
+    });
 }
 
 long OXA_ReadLastAxisDevErr(dev_hdl handle, int32_t* error) noexcept

@@ -241,10 +241,31 @@ ORLIX_MOTIONCONTROL_API_EXPORT long OXA_IsAxisTargetPosReached(dev_hdl axis) ORL
 /* ---- Position capture and device errors -------------------------------- */
 
 /*
- * 1 when the axis can capture positions on an edge of its marker input, else
- * 0 (any handle; never fails, sets no text). No axis of this version can.
+ * 1 when the axis can capture positions on an edge of its marker input (an
+ * EPOS axis), else 0 (any handle; never fails, sets no text).
  */
 ORLIX_MOTIONCONTROL_API_EXPORT long OXA_IsPosMarkerSupported(dev_hdl axis) ORLIX_C_NOEXCEPT;
+
+/*
+ * Position capture of an EPOS axis. Any other handle gives -22 with the ERROR
+ * record "Axis handle is not a EPOS axis.", leaving the last-error text and
+ * the outputs as they were. Edge types and modes are the drive's codes; the
+ * drive keeps their low byte. 0 on success.
+ */
+ORLIX_MOTIONCONTROL_API_EXPORT long OXA_ReadPosMarkerCounter(dev_hdl axis,
+                                                             uint16_t* counter) ORLIX_C_NOEXCEPT;
+ORLIX_MOTIONCONTROL_API_EXPORT long OXA_ClearCapturedPositions(dev_hdl axis) ORLIX_C_NOEXCEPT;
+/* The low 8 bits of index select the entry (0 is the latest); 3 or more: -513. */
+ORLIX_MOTIONCONTROL_API_EXPORT long OXA_ReadCapturedPosition(dev_hdl axis, uint16_t index,
+                                                             double* position) ORLIX_C_NOEXCEPT;
+ORLIX_MOTIONCONTROL_API_EXPORT long OXA_WritePosMarkerEdgeType(dev_hdl axis,
+                                                               uint16_t edgeType) ORLIX_C_NOEXCEPT;
+ORLIX_MOTIONCONTROL_API_EXPORT long OXA_ReadPosMarkerEdgeType(dev_hdl axis,
+                                                              uint16_t* edgeType) ORLIX_C_NOEXCEPT;
+ORLIX_MOTIONCONTROL_API_EXPORT long OXA_WritePosMarkerMode(dev_hdl axis, uint16_t mode) ORLIX_C_NOEXCEPT;
+ORLIX_MOTIONCONTROL_API_EXPORT long OXA_ReadPosMarkerMode(dev_hdl axis, uint16_t* mode) ORLIX_C_NOEXCEPT;
+/* The number of captured positions the drive keeps (3), or a negative code. */
+ORLIX_MOTIONCONTROL_API_EXPORT long OXA_GetPositionHistorySize(dev_hdl axis) ORLIX_C_NOEXCEPT;
 
 /*
  * The last error code of the axis's device (0 for none), its 32 bits stored

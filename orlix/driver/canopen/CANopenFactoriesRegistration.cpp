@@ -8,12 +8,21 @@
 #include "orlix/core/IDeviceFactory.h"
 #include "orlix/device/pump/SyringePumpWithDriveFactory.h"
 #include "orlix/driver/canopen/Axis/AxisCANopenDS402.h"
+#include "orlix/driver/canopen/Axis/ElmoAxis.h"
+#include "orlix/driver/canopen/Axis/Epos4Axis.h"
+#include "orlix/driver/canopen/Axis/EposAxis.h"
+#include "orlix/driver/canopen/Axis/SmcAxis.h"
+#include "orlix/driver/canopen/Axis/TmcmAxis.h"
 #include "orlix/driver/canopen/Encoder/EncoderCANopenDS406.h"
 #include "orlix/driver/canopen/Bus/CANControllerFactories.h"
 #include "orlix/driver/canopen/Bus/ParloCANopenBusFactory.h"
+#include "orlix/driver/canopen/Pump/MelvarAxis.h"
 #include "orlix/driver/canopen/Pump/SmcPeristalticPump.h"
+#include "orlix/driver/canopen/Pump/Vantis2XLAxis.h"
 #include "orlix/driver/canopen/Pump/Vantis2XLSimAxis.h"
+#include "orlix/driver/canopen/Pump/Vantis4Axis.h"
 #include "orlix/driver/canopen/Pump/Vantis4SimAxisFactory.h"
+#include "orlix/driver/canopen/Pump/VantisAxis.h"
 #include "orlix/driver/canopen/Pump/VantisEposSyringePump.h"
 #include "orlix/driver/canopen/Pump/VantisSimAxis.h"
 
@@ -35,13 +44,24 @@ void RegisterCANopenFactories::operator()() const
     CFactoryRegistry<IDeviceFactory>& devices = environment->getDeviceFactoryRegistry();
     // CiA 402 axes.
     devices.put(std::make_shared<CAxisCANopenDS402Factory>());
+    devices.put(std::make_shared<CEposAxisFactory>());
+    devices.put(std::make_shared<CEpos4AxisFactory>());
+    devices.put(std::make_shared<CTmcmAxisFactory>());
     // Pump axes.
+    devices.put(std::make_shared<CVantisAxisFactory>());
+    devices.put(std::make_shared<CVantis4AxisFactory>());
     devices.put(std::make_shared<CVantis4SimAxisFactory>());
     devices.put(std::make_shared<CVantisSimAxisFactory>());
+    devices.put(std::make_shared<CVantis2XLAxisFactory>());
     devices.put(std::make_shared<CVantis2XLSimAxisFactory>());
+    // Nanotec SMC axes.
+    devices.put(std::make_shared<CSmcAxisFactory>());
     devices.put(std::make_shared<CSmcPeristalticPumpFactory>());
+    // Elmo axes.
+    devices.put(std::make_shared<CElmoAxisFactory>());
     devices.put(std::make_shared<CSyringePumpWithDriveFactory>());
     devices.put(std::make_shared<CVantisEposSyringePumpFactory>());
+    devices.put(std::make_shared<CMelvarAxisFactory>());
     // CiA 406 encoders.
     devices.put(std::make_shared<CEncoderCANopenDS406Factory>());
 

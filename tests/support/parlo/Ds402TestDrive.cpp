@@ -123,6 +123,14 @@ void CDs402TestDrive::addDriveObjects()
     addConstObjDicEntry(0x20FC, 0, 2, CANOPEN_UNSIGNED8, ENDIAN_CANOPEN, OBJDIC_ACCESS_CONST);
     addPlainEntry(0x20FC, 1, CANOPEN_UNSIGNED16);
     addPlainEntry(0x20FC, 2, CANOPEN_UNSIGNED16);
+    // Trinamic module inputs and outputs.
+    addPlainEntry(0x2702, 0, CANOPEN_UNSIGNED32);
+    addConstObjDicEntry(0x2703, 0, 1, CANOPEN_UNSIGNED8, ENDIAN_CANOPEN, OBJDIC_ACCESS_CONST);
+    addPlainEntry(0x2703, 1, CANOPEN_UNSIGNED32);
+    // Elmo analog inputs.
+    addConstObjDicEntry(0x2205, 0, 2, CANOPEN_UNSIGNED8, ENDIAN_CANOPEN, OBJDIC_ACCESS_CONST);
+    addPlainEntry(0x2205, 1, CANOPEN_INTEGER16);
+    addPlainEntry(0x2205, 2, CANOPEN_INTEGER16);
 }
 
 void CDs402TestDrive::addLogicalDeviceObjects(unsigned char logicalDevice)
@@ -138,7 +146,8 @@ void CDs402TestDrive::addLogicalDeviceObjects(unsigned char logicalDevice)
         addPlainEntry(static_cast<unsigned short>(HOMING_METHOD + shift), 0, CANOPEN_INTEGER8, 1);
         for (unsigned short index : Indexes{TARGET_POSITION, POSITION_ACTUAL, HOME_OFFSET})
             addPlainEntry(static_cast<unsigned short>(index + shift), 0, CANOPEN_INTEGER32);
-        addPlainEntry(static_cast<unsigned short>(0x6081 + shift), 0, CANOPEN_UNSIGNED32);
+        for (unsigned short index : Indexes{0x6081, 0x6083, 0x6084})
+            addPlainEntry(static_cast<unsigned short>(index + shift), 0, CANOPEN_UNSIGNED32);
         addPlainEntry(static_cast<unsigned short>(SUPPORTED_MODES + shift), 0, CANOPEN_UNSIGNED32,
                       MODES_PP | MODES_HM);
     }

@@ -64,6 +64,8 @@ void CEposTestDrive::addEposObjects(unsigned char pulseNumberBytes)
     };
     count(0x2071, 4);
     addPlainEntry(0x2071, 1, CANOPEN_UNSIGNED16);
+    // Function mask of the inputs; the axis reads it at connect.
+    addPlainEntry(0x2071, 2, CANOPEN_UNSIGNED16);
     addPlainEntry(0x2071, 4, CANOPEN_UNSIGNED16, 0xFFFF);
     count(0x2078, 1);
     addPlainEntry(0x2078, 1, CANOPEN_UNSIGNED16);
@@ -88,6 +90,11 @@ void CEposTestDrive::addEposObjects(unsigned char pulseNumberBytes)
     for (unsigned char sub = 1; sub <= 4; ++sub)
         addPlainEntry(0x200C, sub, CANOPEN_UNSIGNED32);
     addPlainEntry(0x2081, 0, CANOPEN_INTEGER32);
+    // Maximum profile velocity and the velocity and acceleration notation
+    // indices, read when an axis takes its configuration from the drive.
+    addPlainEntry(0x607F, 0, CANOPEN_UNSIGNED32);
+    addPlainEntry(0x608B, 0, CANOPEN_INTEGER8);
+    addPlainEntry(0x608D, 0, CANOPEN_INTEGER8);
 }
 
 void CEposTestDrive::addFirmwareTarget()
@@ -207,6 +214,13 @@ CEpos4TestDrive::CEpos4TestDrive(unsigned char nodeId)
         addPlainEntry(0x210C, sub, CANOPEN_UNSIGNED32);
     addPlainEntry(0x30B0, 0, CANOPEN_INTEGER32);
     setHomingOnCurrentPosition(0x30B0, 37);
+    // Analog inputs and outputs.
+    addConstObjDicEntry(0x3160, 0, 2, CANOPEN_UNSIGNED8, ENDIAN_CANOPEN, OBJDIC_ACCESS_CONST);
+    addPlainEntry(0x3160, 1, CANOPEN_INTEGER16);
+    addPlainEntry(0x3160, 2, CANOPEN_INTEGER16);
+    addConstObjDicEntry(0x3182, 0, 2, CANOPEN_UNSIGNED8, ENDIAN_CANOPEN, OBJDIC_ACCESS_CONST);
+    addPlainEntry(0x3182, 1, CANOPEN_INTEGER32);
+    addPlainEntry(0x3182, 2, CANOPEN_INTEGER32);
 }
 
 } // namespace ParloTest

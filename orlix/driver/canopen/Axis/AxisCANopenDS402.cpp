@@ -323,12 +323,25 @@ std::string CAxisCANopenDS402Factory::getTypeName() const
 IDeviceInterface* CAxisCANopenDS402Factory::createObjectImpl(const boost::property_tree::ptree& properties)
 {
     const std::string name = deviceNameFromProperties(properties);
-    const CDriverNodeLookup lookup(properties, name, "Zub::DS402::CDriveDevice");
+    const CDriverNodeLookup lookup(properties, name, driveClassName());
     // Axes of one multi-axis module share their node.
-    auto* drive = lookup.typedLogicalDevice<Zub::DS402::CDriveDevice>(CDriverNodeLookup::SHARE_NODE);
+    Zub::CLogicalDevice* device = lookup.logicalDevice(CDriverNodeLookup::SHARE_NODE);
+    auto* drive = dynamic_cast<Zub::DS402::CDriveDevice*>(device);
+    if (drive == nullptr || !isExpectedDrive(device))
+        lookup.refuseClass();
     std::unique_ptr<CAxisCANopenDS402> axis(createAxisCANopenDS402(drive, name));
     lookup.bus()->addDevice(axis.get());
     return axis.release();
+}
+
+const char* CAxisCANopenDS402Factory::driveClassName() const
+{
+    return "Zub::DS402::CDriveDevice";
+}
+
+bool CAxisCANopenDS402Factory::isExpectedDrive(Zub::CLogicalDevice* device) const
+{
+    return dynamic_cast<Zub::DS402::CDriveDevice*>(device) != nullptr;
 }
 
 CAxisCANopenDS402* CAxisCANopenDS402Factory::createAxisCANopenDS402(Zub::DS402::CDriveDevice* drive,

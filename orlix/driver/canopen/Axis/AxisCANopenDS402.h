@@ -92,6 +92,11 @@ protected:
     IDeviceInterface* createObjectImpl(const boost::property_tree::ptree& properties) override;
     // The axis built on the drive; derived factories make their own class.
     virtual CAxisCANopenDS402* createAxisCANopenDS402(Zub::DS402::CDriveDevice* drive, const std::string& name);
+    // The stack class of the drives this factory's axes take, as the
+    // configuration error names it.
+    virtual const char* driveClassName() const;
+    // Whether the node's logical device is such a drive.
+    virtual bool isExpectedDrive(Zub::CLogicalDevice* device) const;
 };
 
 } // namespace Orx

@@ -35,7 +35,9 @@ CParloCANopenBus* CDriverNodeLookup::bus() const
 
 Zub::CLogicalDevice* CDriverNodeLookup::logicalDevice(eNodeSharing sharing) const
 {
-    const unsigned char index = logicalDeviceIndex();
+    // A drive with a node of its own is always its first logical device.
+    const unsigned char index = sharing == SHARE_NODE ? logicalDeviceIndex() : 0;
+    m_index = index;
     CParloCANopenBus* canopenBus = bus();
     const auto nodeId = static_cast<unsigned char>(ICANopenDeviceFactory::nodeIdFromProperties(m_element));
     Zub::CRemoteDevice* node = (sharing == SHARE_NODE && canopenBus->isNodeIdOnBus(nodeId))
@@ -56,6 +58,11 @@ Zub::CLogicalDevice* CDriverNodeLookup::logicalDevice(eNodeSharing sharing) cons
 unsigned char CDriverNodeLookup::logicalDeviceIndex() const
 {
     return static_cast<unsigned char>(m_element.get<int>("LogicalDevice", 0));
+}
+
+void CDriverNodeLookup::refuseClass() const
+{
+    refuse("logical device " + std::to_string(m_index) + " is of another class");
 }
 
 void CDriverNodeLookup::refuse(const std::string& why) const

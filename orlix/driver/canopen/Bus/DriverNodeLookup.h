@@ -48,9 +48,12 @@ public:
     {
         auto* device = dynamic_cast<TDevice*>(logicalDevice(sharing));
         if (device == nullptr)
-            refuse("logical device " + std::to_string(logicalDeviceIndex()) + " is of another class");
+            refuseClass();
         return device;
     }
+
+    // The logical device of the last look-up is not of the expected class.
+    [[noreturn]] void refuseClass() const;
 
     // "Device <name> (CANopenDevice "<type>"): <why>, expected <class>".
     [[noreturn]] void refuse(const std::string& why) const;
@@ -61,6 +64,8 @@ private:
     const boost::property_tree::ptree& m_element;
     std::string m_deviceName;
     std::string m_expectedClass;
+    // The logical device the last look-up took.
+    mutable unsigned char m_index = 0;
 };
 
 } // namespace Orx

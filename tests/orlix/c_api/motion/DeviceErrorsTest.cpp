@@ -1,5 +1,5 @@
 // The device errors of an axis (code bit for bit, text by the copy rule) and
-// the position-marker query, which no axis of this version answers with 1.
+// the position-marker query, which only EPOS axes answer with 1.
 #include "tests/orlix/c_api/motion/MotionApiTestSupport.h"
 
 #include "tests/support/FakeAxis.h"
@@ -80,7 +80,7 @@ TEST_F(SimulatedAxisErrorTest, TextFollowsTheCopyRule)
     EXPECT_EQ(lastError(), "Invalid buffer parameter");
 }
 
-TEST_F(SimulatedAxisErrorTest, NoAxisSupportsPositionMarkersYet)
+TEST_F(SimulatedAxisErrorTest, NoSimulatedOrFakeAxisSupportsPositionMarkers)
 {
     CTestAxisSystem system("Markers", 2);
     CLogCapture log("CApiLogger");

@@ -48,5 +48,6 @@ std::string literal(const std::string& text);
 
 // The runs, by program; each file adds its own.
 std::vector<SScenarioRun> pumpScenarioRuns();
+std::vector<SScenarioRun> controllerScenarioRuns();
 
 } // namespace OrxTest

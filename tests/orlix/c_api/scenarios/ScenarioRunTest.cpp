@@ -10,6 +10,7 @@
 
 #include <regex>
 #include <sstream>
+#include <utility>
 
 namespace OrxTest {
 
@@ -101,8 +102,17 @@ TEST_P(ScenarioRun, Report)
     expectLines("stderr", result.err, run.err, {}, true);
 }
 
+// Every program's runs, pump programs first.
+std::vector<SScenarioRun> allScenarioRuns()
+{
+    std::vector<SScenarioRun> runs = pumpScenarioRuns();
+    for (SScenarioRun& run : controllerScenarioRuns())
+        runs.push_back(std::move(run));
+    return runs;
+}
+
 // Listed as "Scenario/ScenarioRun.Report/<run name>" (PrintTo gives the name).
-INSTANTIATE_TEST_SUITE_P(Scenario, ScenarioRun, ::testing::ValuesIn(pumpScenarioRuns()));
+INSTANTIATE_TEST_SUITE_P(Scenario, ScenarioRun, ::testing::ValuesIn(allScenarioRuns()));
 
 } // namespace
 } // namespace OrxTest

@@ -147,15 +147,20 @@ TEST_F(AxisCANopenDS402Test, MotionParametersPrepareAMoveThatStartMotionStarts)
     a.startMotion(Orx::IAxisInterface::MOTION_TO_TARGET);
     EXPECT_TRUE(OrxTest::waitFor([&] { return twin.value<std::int32_t>(0x6064, 0) == 750; }));
     EXPECT_TRUE(OrxTest::waitFor([&] { return a.isTargetPosReached(); }));
+    // The handshake ends with the new set-point bit cleared again.
+    ASSERT_TRUE(OrxTest::waitFor([&] {
+        const std::vector<std::uint16_t> words = twin.controlWords();
+        return !words.empty() && (words.back() & 0x10) == 0;
+    }));
+    const std::size_t words = twin.controlWords().size();
     // An endless start has no drive command on this axis: refused, not ignored.
-    bench.network.sent().clear();
     try {
         a.startMotion(Orx::IAxisInterface::MOTION_ENDLESS);
         FAIL() << "endless start";
     } catch (const Orx::CDeviceAccessException& e) {
         EXPECT_EQ(95u, e.getErrorCode());
     }
-    EXPECT_TRUE(bench.network.sent().frames().empty());
+    EXPECT_EQ(words, twin.controlWords().size());
 }
 
 TEST_F(AxisCANopenDS402Test, MotionProfileIsWrittenAndReportedInAxisUnits)
@@ -202,6 +207,8 @@ TEST_F(AxisCANopenDS402Test, HomingConvertsWithoutPolarityAndReportsAttainment)
     EXPECT_TRUE(OrxTest::waitFor([&] { return homing->isHomingAttained(); }));
     homing->setHomingMethod(17);
     EXPECT_EQ(17, twin.value<signed char>(0x6098, 0));
+    // The axis, and with it the drive's listener, goes before the recorder.
+    axis.reset();
 }
 
 TEST_F(AxisCANopenDS402Test, RestorePositionCounterHomesOnTheCounter)

@@ -4,7 +4,9 @@
 #include "orlix/common/Exceptions.h"
 #include "orlix/core/BusRegistry.h"
 #include "orlix/core/IDeviceFactory.h"
+#include "orlix/device/io/IDigitalInInterface.h"
 #include "orlix/driver/canopen/Axis/AxisCANopenDS402.h"
+#include "orlix/driver/canopen/Axis/EposAxis.h"
 #include "parlo/device/LogicalDevice.h"
 #include "parlo/device/RemoteDevice.h"
 #include "tests/orlix/driver/canopen/CANopenTestNetwork.h"
@@ -98,6 +100,29 @@ TEST_F(AxisFactoryTest, AnEntryThatGivesNoDriveIsRefusedAndNothingJoinsTheBus)
     // None of the refused axes holds its name.
     EXPECT_NO_THROW(create(R"(<Device Name="Io"><Bus>CAN1</Bus><NodeId>9</NodeId>
         <CANopenDevice>Zub::DS402::CDriveDevice</CANopenDevice></Device>)"));
+}
+
+TEST_F(AxisFactoryTest, EposAxesMakeANodeEachAndASecondOnATakenIdIsRefused)
+{
+    auto first = create(R"(<Device Name="EposA"><Bus>CAN1</Bus><NodeId>11</NodeId>
+        <CANopenDevice>Zub::Epos::CEposDrive</CANopenDevice></Device>)",
+                        "Orx::CEposAxis");
+    ASSERT_NE(nullptr, dynamic_cast<Orx::CEposAxis*>(first.get()));
+    EXPECT_EQ("Node ID 11 already registered to bus CAN1", OrxTest::messageOf<Orx::CConfigurationException>([&] {
+                  create(R"(<Device Name="EposB"><Bus>CAN1</Bus><NodeId>11</NodeId>
+                      <CANopenDevice>Zub::Epos::CEposDrive</CANopenDevice></Device>)",
+                         "Orx::CEposAxis");
+              }));
+    EXPECT_EQ(1u, bus->logicalDevices().size());
+    // The refused axis left its I/O names free.
+    EXPECT_THROW(Orx::IDigitalInInterface::NameServer.lookup("EposBDigitalIn"), Orx::CConfigurationException);
+    EXPECT_EQ("Device Drive (CANopenDevice \"Zub::DS402::CDriveDevice\"): logical device 0 is of another class, "
+              "expected Zub::Epos::CEposDrive",
+              OrxTest::messageOf<Orx::CConfigurationException>([&] {
+                  create(R"(<Device Name="Drive"><Bus>CAN1</Bus><NodeId>12</NodeId>
+                      <CANopenDevice>Zub::DS402::CDriveDevice</CANopenDevice></Device>)",
+                         "Orx::CEposAxis");
+              }));
 }
 
 } // namespace

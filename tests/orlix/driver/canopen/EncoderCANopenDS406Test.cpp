@@ -40,6 +40,8 @@ protected:
     }
     void TearDown() override { CCANopenNetwork::shutdownEnvironment(); }
 
+    // Outlives the encoder, whose events may still be under way.
+    ParloTest::CEventRecorder events;
     CCANopenNetwork network{{}};
     CANopenTest::CLocalTwin<ParloTest::CDS406TestEncoder> twin{network.simBus(), 20};
     Orx::CEncoderCANopenDS406* encoder = nullptr;
@@ -47,7 +49,6 @@ protected:
 
 TEST_F(EncoderCANopenDS406Test, PositionCarriesTheOffsetAndSpeedIsUnscaled)
 {
-    ParloTest::CEventRecorder events;
     encoder->setEventListener(&events);
     EXPECT_TRUE(encoder->supportsDeviceEvents());
     EXPECT_EQ(0x4u, encoder->supportedEvents().value());

@@ -33,10 +33,17 @@ protected:
 const char* const kRegistered[] = {"Orx::CParloCANopenBus",
                                    // CiA 402 axes
                                    "Orx::CAxisCANopenDS402",
+                                   "Orx::CEposAxis",
+                                   "Orx::CEpos4Axis",
+                                   "Orx::CTmcmAxis",
                                    // pump axes
-                                   "Orx::CVantis4SimAxis", "Vantis::CVantisSimAxis", "Orx::CVantis2XLSimAxis",
-                                   "Orx::CSmcPeristalticPump",
-                                   "Orx::CSyringePump", "Orx::CVantisEposSyringePump",
+                                   "Vantis::CVantisAxis", "Orx::CVantis4Axis", "Orx::CVantis4SimAxis", "Vantis::CVantisSimAxis",
+                                   "Orx::CVantis2XLAxis", "Orx::CVantis2XLSimAxis",
+                                   // Nanotec SMC axes
+                                   "Orx::CSmcAxis", "Orx::CSmcPeristalticPump",
+                                   // Elmo axes
+                                   "Orx::CElmoAxis",
+                                   "Orx::CSyringePump", "Orx::CVantisEposSyringePump", "Orx::CMelvarAxis",
                                    // CiA 406 encoders
                                    "Orx::CEncoderCANopenDS406", "Zub::CVci3CanController",
                                    "Zub::CSystecUsbCanController"};

@@ -1,0 +1,99 @@
+// The 2VI pump axis against its Elmo twin: the force limit at connect, the
+// service limits in the drive, the inputs with bits 14 and 15 from 1002h,
+// the EnDat resets and the task texts.
+#include "orlix/driver/canopen/Pump/Vantis2XLAxis.h"
+
+#include "orlix/common/Exceptions.h"
+#include "orlix/core/Environment.h"
+#include "orlix/device/io/AnalogInChannel.h"
+#include "orlix/device/io/DigitalInChannel.h"
+#include "orlix/device/io/DigitalOutChannel.h"
+#include "orlix/device/io/IDigitalInInterface.h"
+#include "parlo/driver/ds402/ElmoDrive.h"
+#include "tests/parlo/profiles/ds402/DriveBench.h"
+#include "tests/support/EnvironmentFixture.h"
+#include "tests/support/FakeIoDevices.h"
+#include "tests/support/parlo/ElmoPumpTestDrive.h"
+
+#include <boost/property_tree/ptree.hpp>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class Vantis2XLAxisTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        drive = &bench.bringUp();
+        ASSERT_TRUE(bench.ready() && bench.operationalReached);
+        const boost::property_tree::ptree keys = OrxTest::parseXml(R"(<Device Name="XLReal">
+            <PositionUnitsPerRevolution>1000</PositionUnitsPerRevolution>
+            <MinPosition>0</MinPosition><MaxPosition Service="150000">100000</MaxPosition>
+            <MaxVelocity Service="3000">6000</MaxVelocity>
+            <ForceSensor Max_kN="1.2345" ServiceMax_kN="2" Channel="RForce"/>
+            <SyringeSensor Channel="RSyringe"/><SafetyOverrideOutput Channel="ROverride"/>
+            <CouplingSensor Channel="RCoupling"/><LimitForward Channel="RFwd"/><LimitReverse Channel="RRev"/>
+            </Device>)").get_child("Device");
+        axis = std::make_unique<Orx::CVantis2XLAxis>(drive, keys);
+        axis->setProperties(keys);
+    }
+    void TearDown() override { axis.reset(); }
+
+    ParloTest::CDriveBench<Zub::Elmo::CElmoDrive, ParloTest::CElmoPumpTestDrive> bench;
+    ParloTest::CElmoPumpTestDrive& twin = bench.twin();
+    Zub::Elmo::CElmoDrive* drive = nullptr;
+    OrxTest::CFakeAnalogInDevice ai{"RAI"};
+    OrxTest::CFakeDigitalInDevice di{"RDI"};
+    OrxTest::CFakeDigitalOutDevice dout{"RDO"};
+    Orx::CAnalogInChannel force{"RForce", &ai, 0};
+    Orx::CDigitalInChannel syringe{"RSyringe", &di, 0, false};
+    Orx::CDigitalInChannel coupling{"RCoupling", &di, 1, false};
+    Orx::CDigitalInChannel fwd{"RFwd", &di, 2, false};
+    Orx::CDigitalInChannel rev{"RRev", &di, 3, false};
+    Orx::CDigitalOutChannel override_{"ROverride", &dout, 0, false};
+    std::unique_ptr<Orx::CVantis2XLAxis> axis;
+};
+
+TEST_F(Vantis2XLAxisTest, ConnectWritesTheForceLimitAndServiceModeTheLimits)
+{
+    EXPECT_TRUE(axis->isComplexTaskRunning());
+    axis->connectToDevice();
+    EXPECT_FALSE(axis->isComplexTaskRunning());
+    EXPECT_EQ(1234, twin.value<std::int32_t>(0x2F00, 1));
+    EXPECT_DOUBLE_EQ(1.234, axis->readForceLimit());
+    axis->enableServiceMode(true);
+    EXPECT_EQ(2000, twin.value<std::int32_t>(0x2F00, 1));
+    EXPECT_EQ(150000, twin.value<std::int32_t>(0x607D, 2));
+    // minDev 0 - 10 mm (10000 units) - |maxDev|.
+    EXPECT_EQ(-110000, twin.value<std::int32_t>(0x607D, 1));
+    EXPECT_DOUBLE_EQ(axis->toSiPosition(150000), axis->maxPosition());
+    axis->enableServiceMode(false);
+    EXPECT_EQ(100000, twin.value<std::int32_t>(0x607D, 2));
+    EXPECT_EQ(0, twin.value<std::int32_t>(0x607D, 1));
+    EXPECT_EQ("Complex task aborted because a certain condition was not like expected", axis->getDevErrMsg(0x6142));
+}
+
+TEST_F(Vantis2XLAxisTest, InputsTakeBits14And15FromTheStatusRegister)
+{
+    twin.setValue<std::uint32_t>(0x60FD, 0, 0xC003);
+    twin.setValue<std::uint32_t>(0x1002, 0, 0x4000);
+    Orx::IDigitalInInterface* inputs = Orx::IDigitalInInterface::NameServer.lookup("XLRealDigitalIn");
+    EXPECT_EQ(0x4003u, inputs->getInputs());
+    EXPECT_FALSE(inputs->isOn(15));
+    EXPECT_TRUE(inputs->isOn(14));
+    twin.setReadHook([](unsigned short index, unsigned char) { return index != 0x1002; });
+    EXPECT_EQ(0xC003u, inputs->getInputs());
+}
+
+TEST_F(Vantis2XLAxisTest, EnDatResetsWriteTheDrive)
+{
+    axis->resetAbsoluteEncoderPosition();
+    EXPECT_EQ(1, twin.value<std::uint16_t>(0x20FC, 1));
+    axis->resetAbsoluteEncoderError();
+    EXPECT_EQ(1, twin.value<std::uint16_t>(0x20FC, 2));
+}
+
+} // namespace
