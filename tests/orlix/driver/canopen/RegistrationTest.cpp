@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -79,6 +81,25 @@ TEST_F(RegistrationTest, OneEmissionRegistersTheBusDeviceAndControllerFactories)
     EXPECT_EQ("Zub::CSystecUsbCanController", controllers.get("Zub::CSystecUsbCanController")->getTypeName());
     // Test factories come from the tests, never from the registration.
     EXPECT_THROW(controllers.get("Test::SimCanController"), Orx::CConfigurationException);
+}
+
+// Where two factories could serve one name, the first registered wins, so
+// the whole table must come in its order, with nothing else in between.
+TEST_F(RegistrationTest, TheWholeTableRegistersInItsOrder)
+{
+    Orx::registerCANopenPlugin();
+    OrxTest::CLogCapture log("EnvLogger");
+    environment()->registerFactories()();
+    const std::string prefix = "Factory ";
+    const std::string suffix = " registered in registry";
+    std::vector<std::string> registered;
+    for (const std::string& message : log.messages()) {
+        if (message.size() > prefix.size() + suffix.size() && message.compare(0, prefix.size(), prefix) == 0 &&
+            message.compare(message.size() - suffix.size(), suffix.size(), suffix) == 0)
+            registered.push_back(message.substr(prefix.size(), message.size() - prefix.size() - suffix.size()));
+    }
+    const std::vector<std::string> table(std::begin(kRegistered), std::end(kRegistered));
+    EXPECT_EQ(table, registered);
 }
 
 TEST_F(RegistrationTest, TwoConnectionsRegisterTwiceAndKeepTheFirstFactories)
