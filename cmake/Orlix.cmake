@@ -28,8 +28,22 @@
 #       name (-R/-E) every case is a test of its own ("Suite.Case"). Suites
 #       and cases that match OWN_PROCESS always run one case per process:
 #       those that change process-wide state a later case cannot undo.
+#
+# Programs are linked with lld where it is installed.
 
 include(GenerateExportHeader)
+include(CheckLinkerFlag)
+include("${CMAKE_CURRENT_LIST_DIR}/OrlixPrecompiledHeaders.cmake")
+
+# lld links the large binaries of the debug and sanitizer builds several
+# times faster than the default linker; gold, part of binutils, is next.
+foreach(linker lld gold)
+  check_linker_flag(CXX "-fuse-ld=${linker}" ORLIX_LINKER_${linker})
+  if(ORLIX_LINKER_${linker})
+    add_link_options("-fuse-ld=${linker}")
+    break()
+  endif()
+endforeach()
 
 set(_ORLIX_CMAKE_DIR "${CMAKE_CURRENT_LIST_DIR}")
 set(ORLIX_OUTPUT_DIR "${CMAKE_BINARY_DIR}/bin")
@@ -43,6 +57,8 @@ set(ORLIX_INSTALL_LIBRARY_DIR lib)
 set(ORLIX_INSTALL_PLUGIN_DIR lib/plugins/orlix)
 set(ORLIX_INSTALL_PACKAGE_DIR lib/cmake/Orlix)
 
+# Settings of every target; <kind> (optional) names its precompiled header
+# when it is not the one of its type (see cmake/OrlixPrecompiledHeaders.cmake).
 function(_orlix_common_settings target)
   target_compile_features(${target} PUBLIC cxx_std_17)
   set_target_properties(${target} PROPERTIES
@@ -58,6 +74,7 @@ function(_orlix_common_settings target)
     "$<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>"
     "$<BUILD_INTERFACE:${ORLIX_GENERATED_INCLUDE_DIR}>"
     "$<INSTALL_INTERFACE:${ORLIX_INSTALL_INCLUDE_DIR}>")
+  _orlix_precompiled_headers(${target} ${ARGN})
 endfunction()
 
 # Targets built for tests, benchmarks and fuzzing stay out of the package.
@@ -191,7 +208,7 @@ endfunction()
 function(orlix_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;OWN_PROCESS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  _orlix_common_settings(${name})
+  _orlix_common_settings(${name} test)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${ORLIX_OUTPUT_DIR}")
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} orlix_test_support GTest::gmock)
   _orlix_register_gtests(${name} "${ARG_OWN_PROCESS}")

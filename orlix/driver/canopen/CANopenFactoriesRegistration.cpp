@@ -6,16 +6,25 @@
 #include "orlix/core/IBusFactory.h"
 #include "orlix/core/ICANControllerFactory.h"
 #include "orlix/core/IDeviceFactory.h"
+#include "orlix/core/IIoChannelFactory.h"
 #include "orlix/device/pump/SyringePumpWithDriveFactory.h"
+#include "orlix/driver/canopen/AnalogIn/AnalogInCANopenFactories.h"
+#include "orlix/driver/canopen/AnalogIn/BeckhoffAnalogInChannel.h"
+#include "orlix/driver/canopen/AnalogOut/AnalogOutCANopenFactories.h"
 #include "orlix/driver/canopen/Axis/AxisCANopenDS402.h"
 #include "orlix/driver/canopen/Axis/ElmoAxis.h"
 #include "orlix/driver/canopen/Axis/Epos4Axis.h"
 #include "orlix/driver/canopen/Axis/EposAxis.h"
 #include "orlix/driver/canopen/Axis/SmcAxis.h"
 #include "orlix/driver/canopen/Axis/TmcmAxis.h"
-#include "orlix/driver/canopen/Encoder/EncoderCANopenDS406.h"
 #include "orlix/driver/canopen/Bus/CANControllerFactories.h"
 #include "orlix/driver/canopen/Bus/ParloCANopenBusFactory.h"
+#include "orlix/driver/canopen/Controller/ControllerKsVarioFactory.h"
+#include "orlix/driver/canopen/DigitalIn/DigitalInCANopenDS401Factory.h"
+#include "orlix/driver/canopen/DigitalOut/DigitalOutCANopenDS401Factory.h"
+#include "orlix/driver/canopen/Encoder/EncoderCANopenDS406.h"
+#include "orlix/driver/canopen/IO/MultiIoCANopenFactories.h"
+#include "orlix/driver/canopen/Pump/DS434SyringePumpFactories.h"
 #include "orlix/driver/canopen/Pump/MelvarAxis.h"
 #include "orlix/driver/canopen/Pump/SmcPeristalticPump.h"
 #include "orlix/driver/canopen/Pump/Vantis2XLAxis.h"
@@ -25,6 +34,7 @@
 #include "orlix/driver/canopen/Pump/VantisAxis.h"
 #include "orlix/driver/canopen/Pump/VantisEposSyringePump.h"
 #include "orlix/driver/canopen/Pump/VantisSimAxis.h"
+#include "orlix/driver/canopen/valve/DS434ValveFactory.h"
 
 #include <log4cplus/loggingmacros.h>
 
@@ -42,6 +52,16 @@ void RegisterCANopenFactories::operator()() const
     environment->getBusFactoryRegistry().put(std::make_shared<CParloCANopenBusFactory>());
 
     CFactoryRegistry<IDeviceFactory>& devices = environment->getDeviceFactoryRegistry();
+    // process I/O
+    devices.put(std::make_shared<CDigitalInCANopenDS401Factory>());
+    devices.put(std::make_shared<CDigitalOutCANopenDS401Factory>());
+    devices.put(std::make_shared<CAnalogInCANopenDS401Factory>());
+    devices.put(std::make_shared<CAnalogInCANopenDS404Factory>());
+    devices.put(std::make_shared<CAnalogOutCANopenDS401Factory>());
+    devices.put(std::make_shared<CAnalogOutCANopenDS404Factory>());
+    devices.put(std::make_shared<CMultiIoCANopenDS401Factory>());
+    devices.put(std::make_shared<CMultiIoCANopenDS404Factory>());
+    devices.put(std::make_shared<CControllerKsVarioFactory>());
     // CiA 402 axes.
     devices.put(std::make_shared<CAxisCANopenDS402Factory>());
     devices.put(std::make_shared<CEposAxisFactory>());
@@ -60,10 +80,16 @@ void RegisterCANopenFactories::operator()() const
     // Elmo axes.
     devices.put(std::make_shared<CElmoAxisFactory>());
     devices.put(std::make_shared<CSyringePumpWithDriveFactory>());
+    devices.put(std::make_shared<CDS434SyringePumpFactory>());
     devices.put(std::make_shared<CVantisEposSyringePumpFactory>());
+    devices.put(std::make_shared<CDS434ValveFactory>());
+    devices.put(std::make_shared<CDS434SyringePumpV0Factory>());
     devices.put(std::make_shared<CMelvarAxisFactory>());
     // CiA 406 encoders.
     devices.put(std::make_shared<CEncoderCANopenDS406Factory>());
+
+    // I/O channels
+    environment->getIoChannellFactoryRegistry().put(std::make_shared<CBeckhoffAnalogInChannelFactory>());
 
     CFactoryRegistry<ICANControllerFactory>& controllers = environment->getCANControllerFactoryRegistry();
     controllers.put(std::make_shared<CVci3CANControllerFactory>());

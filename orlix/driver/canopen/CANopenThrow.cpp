@@ -25,6 +25,17 @@ void deviceAccess(const char* className, int code)
     throw exception;
 }
 
+void deviceAccessMessage(const std::string& message)
+{
+    throwLogged<CDeviceAccessException>("CDeviceAccessException", message);
+}
+
+void throwIfNegative(int result)
+{
+    if (result < 0)
+        deviceAccess("Orx::CDeviceAccessException", result);
+}
+
 void sdoTransfer(int code, std::uint8_t nodeId, std::uint16_t index, std::uint8_t subIndex)
 {
     CSdoTransferException exception(code, nodeId, index, subIndex);

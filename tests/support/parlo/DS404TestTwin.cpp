@@ -8,7 +8,7 @@ namespace ParloTest {
 
 using namespace Zub;
 
-CDS404TestTwin::CDS404TestTwin(unsigned char nodeId)
+CDS404TestTwin::CDS404TestTwin(unsigned char nodeId, bool withOnOff)
     : CSlaveDevice(nodeId)
 {
     {
@@ -24,7 +24,8 @@ CDS404TestTwin::CDS404TestTwin(unsigned char nodeId)
     addArray(0x6131, CHANNELS, m_units, 4, CANOPEN_UNSIGNED32, RW, PLAIN);
     addArray(0x6132, CHANNELS, m_decimals, 1, CANOPEN_UNSIGNED8, RW, PLAIN);
     addArray(0x7300, CHANNELS, m_outputs, 2, CANOPEN_INTEGER16, RW, MAPPED);
-    addArray(0x6312, CHANNELS, m_outputsOn, 1, CANOPEN_UNSIGNED8, RW, MAPPED);
+    if (withOnOff)
+        addArray(0x6312, CHANNELS, m_outputsOn, 1, CANOPEN_UNSIGNED8, RW, MAPPED);
     addArray(0x6100, CHANNELS, m_fieldValues, 4, CANOPEN_REAL32, RO, MAPPED);
     addArray(0x6130, CHANNELS, m_realProcessValues, 4, CANOPEN_REAL32, RO, MAPPED);
     addArray(0x6300, CONTROLLERS, m_realOutputs, 4, CANOPEN_REAL32, RW, MAPPED);

@@ -17,7 +17,9 @@ public:
     static constexpr unsigned char CHANNELS = 8;
     static constexpr unsigned char CONTROLLERS = 2;
 
-    explicit CDS404TestTwin(unsigned char nodeId);
+    // Without on/off, the node lacks 6312h (as modules whose outputs are
+    // always on).
+    explicit CDS404TestTwin(unsigned char nodeId, bool withOnOff = true);
 
 private:
     void addArray(unsigned short index, unsigned char count, void* values, unsigned int size,

@@ -5,6 +5,7 @@
 #include "orlix/core/IBusFactory.h"
 #include "orlix/core/ICANControllerFactory.h"
 #include "orlix/core/IDeviceFactory.h"
+#include "orlix/core/IIoChannelFactory.h"
 #include "orlix/driver/canopen/CANopenFactoriesRegistration.h"
 #include "tests/support/EnvironmentFixture.h"
 #include "tests/support/LogCapture.h"
@@ -31,6 +32,12 @@ protected:
 };
 
 const char* const kRegistered[] = {"Orx::CParloCANopenBus",
+                                   // process I/O
+                                   "Orx::CDigitalInCANopenDS401", "Orx::CDigitalOutCANopenDS401",
+                                   "Orx::CAnalogInCANopenDS401", "Orx::CAnalogInCANopenDS404",
+                                   "Orx::CAnalogOutCANopenDS401", "Orx::CAnalogOutCANopenDS404",
+                                   "Orx::CMultiIoCANopenDS401", "Orx::CMultiIoCANopenDS404",
+                                   "Orx::CControllerKsVario",
                                    // CiA 402 axes
                                    "Orx::CAxisCANopenDS402",
                                    "Orx::CEposAxis",
@@ -43,10 +50,14 @@ const char* const kRegistered[] = {"Orx::CParloCANopenBus",
                                    "Orx::CSmcAxis", "Orx::CSmcPeristalticPump",
                                    // Elmo axes
                                    "Orx::CElmoAxis",
-                                   "Orx::CSyringePump", "Orx::CVantisEposSyringePump", "Orx::CMelvarAxis",
+                                   // pumps
+                                   "Orx::CSyringePump", "Orx::CDS434SyringePump", "Orx::CVantisEposSyringePump",
+                                   "Orx::CDS434Valve", "Orx::CDS434SyringePumpV0", "Orx::CMelvarAxis",
                                    // CiA 406 encoders
-                                   "Orx::CEncoderCANopenDS406", "Zub::CVci3CanController",
-                                   "Zub::CSystecUsbCanController"};
+                                   "Orx::CEncoderCANopenDS406",
+                                   // I/O channels
+                                   "Orx::CBeckhoffAnalogInChannel",
+                                   "Zub::CVci3CanController", "Zub::CSystecUsbCanController"};
 
 TEST_F(RegistrationTest, OneEmissionRegistersTheBusDeviceAndControllerFactories)
 {
@@ -59,6 +70,8 @@ TEST_F(RegistrationTest, OneEmissionRegistersTheBusDeviceAndControllerFactories)
 
     EXPECT_EQ("Orx::CParloCANopenBus", environment()->getBusFactoryRegistry().get("Orx::CParloCANopenBus")->getTypeName());
     EXPECT_NO_THROW(environment()->getDeviceFactoryRegistry().get("Orx::CSyringePump"));
+    EXPECT_EQ("Orx::CBeckhoffAnalogInChannel",
+              environment()->getIoChannellFactoryRegistry().get("Orx::CBeckhoffAnalogInChannel")->getTypeName());
     Orx::CFactoryRegistry<Orx::ICANControllerFactory>& controllers = environment()->getCANControllerFactoryRegistry();
     EXPECT_EQ("Zub::CVci3CanController", controllers.get("Zub::CVci3CanController")->getTypeName());
     EXPECT_EQ("Zub::CSystecUsbCanController", controllers.get("Zub::CSystecUsbCanController")->getTypeName());

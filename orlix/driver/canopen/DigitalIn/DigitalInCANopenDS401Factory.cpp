@@ -1,0 +1,25 @@
+#include "orlix/driver/canopen/DigitalIn/DigitalInCANopenDS401Factory.h"
+
+#include "orlix/driver/canopen/Bus/DriverNodeLookup.h"
+#include "orlix/driver/canopen/CANopenDriverAttach_p.h"
+#include "orlix/driver/canopen/DigitalIn/DigitalInCANopenDS401.h"
+#include "parlo/profiles/ds401/DS401GenericIoDevice.h"
+
+#include <boost/property_tree/ptree.hpp>
+
+namespace Orx {
+
+std::string CDigitalInCANopenDS401Factory::getTypeName() const
+{
+    return "Orx::CDigitalInCANopenDS401";
+}
+
+IDeviceInterface* CDigitalInCANopenDS401Factory::createObjectImpl(const boost::property_tree::ptree& element)
+{
+    const std::string name = deviceNameFromProperties(element);
+    const CDriverNodeLookup lookup(element, name, "Zub::CDS401GenericIoDevice");
+    auto* profile = lookup.typedLogicalDevice<Zub::CDS401GenericIoDevice>(CDriverNodeLookup::SHARE_NODE);
+    return attachCANopenDriver(*lookup.bus(), std::make_unique<CDigitalInCANopenDS401>(name, profile));
+}
+
+} // namespace Orx

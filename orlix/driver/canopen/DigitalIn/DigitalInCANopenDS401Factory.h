@@ -1,0 +1,21 @@
+// Device factory of the CiA 401 digital input driver.
+#pragma once
+
+#include "orlix/device/AbstractDigitalInFactory.h"
+#include "orlix/driver/canopen/orlix_canopen_export.h"
+
+#include <string>
+
+namespace Orx {
+
+// "Orx::CDigitalInCANopenDS401" on logical device 0 of a Zub::CDS401GenericIoDevice node.
+class ORLIX_CANOPEN_EXPORT CDigitalInCANopenDS401Factory : public CAbstractDigitalInFactory
+{
+public:
+    std::string getTypeName() const override;
+
+protected:
+    IDeviceInterface* createObjectImpl(const boost::property_tree::ptree& element) override;
+};
+
+} // namespace Orx
