@@ -553,6 +553,12 @@ void CAlarmTimer::setName(const std::string& name)
         nameThread(d->thread.native_handle(), name);
 }
 
+bool CAlarmTimer::isAlarmCurrent() const
+{
+    const CAlarmTimerPrivate& p = *d;
+    return t_timer == &p && !callAbandoned(p);
+}
+
 std::string CAlarmTimer::name() const
 {
     return nameOf(*d);

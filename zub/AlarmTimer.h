@@ -77,6 +77,14 @@ public:
     void setInterval(unsigned int milliseconds);
     unsigned int getInterval() const;
     bool isStarted() const;
+    // Asked from inside one of this timer's alarms: false once the timer has
+    // been stopped since that alarm began (from another thread, or from the
+    // handler itself), also when it was started again meanwhile; the alarm
+    // then belongs to a run that is over. A handler that had to wait, for
+    // instance for a device lock that the stopping client held, asks this
+    // before it acts. False on any thread that is not running an alarm of
+    // this timer.
+    bool isAlarmCurrent() const;
     void setName(const std::string& name);
     std::string name() const;
     void enableDebug(bool enable);

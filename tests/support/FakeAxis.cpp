@@ -15,8 +15,118 @@ namespace {
 
 // Code of "Operation not permitted", the failure a refused move reports.
 constexpr int kMoveRefused = 1;
+// Code of an I/O error, the failure of a broken homing.
+constexpr int kHomingFailed = 5;
 
 } // namespace
+
+void CFakeHoming::setHomingSwitchSpeed(double speed)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_switchSpeed = speed;
+}
+
+double CFakeHoming::getHomingSwitchSpeed()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_switchSpeed;
+}
+
+void CFakeHoming::setHomingIndexSpeed(double speed)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_indexSpeed = speed;
+}
+
+void CFakeHoming::setHomingOffset(double offset)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_offset = offset;
+}
+
+double CFakeHoming::getHomingOffset()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_offset;
+}
+
+void CFakeHoming::findHome(int method)
+{
+    startRun(method);
+}
+
+void CFakeHoming::findHome()
+{
+    int method;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        method = m_method;
+    }
+    startRun(method);
+}
+
+void CFakeHoming::setHomingMethod(int method)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_method = method;
+}
+
+bool CFakeHoming::isHomingAttained()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    throwIfFailing();
+    return !m_findHomeCalls.empty() && !m_pending;
+}
+
+std::vector<int> CFakeHoming::findHomeCalls() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_findHomeCalls;
+}
+
+double CFakeHoming::indexSpeed() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_indexSpeed;
+}
+
+void CFakeHoming::setHoldPending(bool hold)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_hold = hold;
+}
+
+void CFakeHoming::completeHoming()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pending = false;
+}
+
+bool CFakeHoming::isPending() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_pending;
+}
+
+void CFakeHoming::setFailing(bool fail)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_failing = fail;
+}
+
+void CFakeHoming::startRun(int method)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    throwIfFailing();
+    m_findHomeCalls.push_back(method);
+    m_pending = m_hold;
+}
+
+void CFakeHoming::throwIfFailing() const
+{
+    if (m_failing)
+        throw Orx::CDeviceAccessException(kHomingFailed);
+}
 
 CFakeAxis::CFakeAxis(const std::string& name, bool withHoming)
     : Orx::IAxisInterface(name, new Orx::IAxisInterfacePrivate(this)),
@@ -201,6 +311,25 @@ bool CFakeAxis::isStopped()
 bool CFakeAxis::isTargetPosReached()
 {
     return isStopped();
+}
+
+void CFakeAxis::restorePositionCounter(int counter)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        if (m_counterRestorable) {
+            m_counts = counter;
+            m_moving = false;
+            return;
+        }
+    }
+    Orx::IAxisInterface::restorePositionCounter(counter);
+}
+
+void CFakeAxis::setCounterRestorable(bool restorable)
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_counterRestorable = restorable;
 }
 
 void CFakeAxis::setMotion(eMotion motion)

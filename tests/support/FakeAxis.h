@@ -35,29 +35,47 @@ struct CAxisCommand
     bool underDeviceLock;  // the commanding thread held the device lock
 };
 
-// Records the homing calls it receives.
+// Records the homing calls it receives. A homing run completes at findHome,
+// or, while held, stays pending until the test completes it. Safe to call
+// from several threads (a timer thread homing, the test watching).
 class CFakeHoming : public Orx::IHomingInterface
 {
 public:
-    void setHomingSwitchSpeed(double speed) override { m_switchSpeed = speed; }
-    double getHomingSwitchSpeed() override { return m_switchSpeed; }
-    void setHomingIndexSpeed(double speed) override { m_indexSpeed = speed; }
-    void setHomingOffset(double offset) override { m_offset = offset; }
-    double getHomingOffset() override { return m_offset; }
-    void findHome(int method) override { m_findHomeCalls.push_back(method); }
-    void findHome() override { m_findHomeCalls.push_back(m_method); }
-    void setHomingMethod(int method) override { m_method = method; }
-    bool isHomingAttained() override { return !m_findHomeCalls.empty(); }
+    void setHomingSwitchSpeed(double speed) override;
+    double getHomingSwitchSpeed() override;
+    void setHomingIndexSpeed(double speed) override;
+    void setHomingOffset(double offset) override;
+    double getHomingOffset() override;
+    void findHome(int method) override;
+    void findHome() override;
+    void setHomingMethod(int method) override;
+    // Once homed, until the next findHome of a held run.
+    bool isHomingAttained() override;
 
     // The method of every findHome call, in order.
-    const std::vector<int>& findHomeCalls() const { return m_findHomeCalls; }
-    double indexSpeed() const { return m_indexSpeed; }
+    std::vector<int> findHomeCalls() const;
+    double indexSpeed() const;
+
+    // While held, findHome starts a run that stays pending (not attained).
+    void setHoldPending(bool hold);
+    // Ends a pending run attained.
+    void completeHoming();
+    bool isPending() const;
+    // While set, findHome and isHomingAttained throw CDeviceAccessException 5.
+    void setFailing(bool fail);
 
 private:
+    void startRun(int method);
+    void throwIfFailing() const;
+
+    mutable std::mutex m_mutex;
     double m_switchSpeed = 0.0;
     double m_indexSpeed = 0.0;
     double m_offset = 0.0;
     int m_method = 0;
+    bool m_hold = false;
+    bool m_pending = false;
+    bool m_failing = false;
     std::vector<int> m_findHomeCalls;
 };
 
@@ -84,7 +102,8 @@ public:
     // Whether the calling thread holds the device-access lock.
     bool isLockedByCaller() const { return m_lockOwner.load() == std::this_thread::get_id(); }
     void connectToDevice() override {}
-    std::uint32_t readLastDevErr() override { return 0; }
+    // What setLastDevErr set, 0 at first.
+    std::uint32_t readLastDevErr() override { return m_lastDevErr.load(); }
     std::string getDevErrMsg(std::uint32_t) const override { return std::string(); }
     Orx::IObjectDictionaryInterface* getObjectDictionaryInterface() override { return nullptr; }
 
@@ -105,6 +124,9 @@ public:
     bool isInFaultState() override;
     bool isStopped() override;
     bool isTargetPosReached() override;
+    // Sets the raw counter when setCounterRestorable(true) was called; the
+    // base refusal (CUnsupportedOperation) otherwise.
+    void restorePositionCounter(int counter) override;
 
     // Test controls.
     void setMotion(eMotion motion);
@@ -114,6 +136,8 @@ public:
     void setFault(bool fault);
     // While set, every move throws CDeviceAccessException 1 and moves nothing.
     void setFailMoves(bool fail);
+    void setCounterRestorable(bool restorable);
+    void setLastDevErr(std::uint32_t code) { m_lastDevErr.store(code); }
     // Lets a test put something in the private part (minimum velocities).
     Orx::IAxisInterfacePrivate* privatePart() { return d_func(); }
     // Exposes the protected range check.
@@ -149,6 +173,8 @@ private:
     bool m_enabled = false;
     bool m_fault = false;
     bool m_failMoves = false;
+    bool m_counterRestorable = false;
+    std::atomic<std::uint32_t> m_lastDevErr{0};
     int m_stopCount = 0;
     int m_clearFaultCount = 0;
     double m_motionTarget = 0.0;

@@ -566,6 +566,40 @@ TEST(AlarmTimerTest, HandlerOverTheGracePeriodIsLeftToFinishAndNeverCalledAgain)
     EXPECT_EQ(handler.calls(), 1);
 }
 
+// A handler that waits for a lock the stopping thread holds learns, once it
+// has the lock, that its run is over, even when the timer was started again.
+TEST(AlarmTimerTest, HandlerThatWaitedThroughAStopAndRestartSeesItsAlarmIsNotCurrent)
+{
+    std::mutex deviceLock;
+    std::mutex resultMutex;
+    std::vector<bool> current;   // isAlarmCurrent of each call, once it held deviceLock
+    std::atomic<bool> waiting{false};
+    CRecordingHandler handler;
+    handler.action = [&](CAlarmTimer* timer, int) {
+        EXPECT_TRUE(timer->isAlarmCurrent());
+        waiting = true;
+        std::lock_guard<std::mutex> device(deviceLock);
+        std::lock_guard<std::mutex> lock(resultMutex);
+        current.push_back(timer->isAlarmCurrent());
+        return CAlarmTimer::STOP_TIMER;
+    };
+    CAlarmTimer timer(5, 0, &handler);
+    EXPECT_FALSE(timer.isAlarmCurrent());   // not on the timer's thread
+    {
+        std::lock_guard<std::mutex> device(deviceLock);
+        timer.start();
+        ASSERT_TRUE(waitFor([&] { return waiting.load(); }));
+        timer.stop();    // gives up on the waiting handler after 100 ms
+        waiting = false;
+        timer.start();   // a new run whose first alarm waits for the old handler
+    }
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard<std::mutex> lock(resultMutex);
+        return current.size() == 2;
+    }));
+    EXPECT_EQ(current, (std::vector<bool>{false, true}));
+}
+
 TEST(AlarmTimerTest, ThrowingHandlerIsLoggedAndTheTimerGoesOn)
 {
     OrxTest::CLogCapture log("AlarmTimerLogger");

@@ -17,6 +17,7 @@
 #include "orlix/driver/canopen/Axis/EposAxis.h"
 #include "orlix/driver/canopen/Axis/SmcAxis.h"
 #include "orlix/driver/canopen/Axis/TmcmAxis.h"
+#include "orlix/driver/canopen/AxisSystem/AxisSystemFactories.h"
 #include "orlix/driver/canopen/Bus/CANControllerFactories.h"
 #include "orlix/driver/canopen/Bus/ParloCANopenBusFactory.h"
 #include "orlix/driver/canopen/Controller/ControllerKsVarioFactory.h"
@@ -67,6 +68,10 @@ void RegisterCANopenFactories::operator()() const
     devices.put(std::make_shared<CEposAxisFactory>());
     devices.put(std::make_shared<CEpos4AxisFactory>());
     devices.put(std::make_shared<CTmcmAxisFactory>());
+    // Axis systems.
+    devices.put(std::make_shared<CGyrelFactory>());
+    devices.put(std::make_shared<CGyrel360Factory>());
+    devices.put(std::make_shared<CMultiAxisSystemFactory>());
     // Pump axes.
     devices.put(std::make_shared<CVantisAxisFactory>());
     devices.put(std::make_shared<CVantis4AxisFactory>());

@@ -16,6 +16,7 @@
 #include "orlix/driver/canopen/Axis/EposAxis.h"
 #include "orlix/driver/canopen/Axis/SmcAxis.h"
 #include "orlix/driver/canopen/Axis/TmcmAxis.h"
+#include "orlix/driver/canopen/AxisSystem/MultiAxisSystem.h"
 #include "orlix/driver/sim/Axis/SimAxis.h"
 #include "orlix/driver/sim/SimPlugin.h"
 #include "parlo/device/LogicalDevice.h"
@@ -87,7 +88,7 @@ protected:
     std::vector<Zub::CSlaveDevice*> nodes()
     {
         return {&lift.node(), &epos.node(), &epos4.node(), &elmo.node(), &slave.node(),
-                &smc.node(),  &tmcm.node(), &ruler.node()};
+                &smc.node(),  &tmcm.node(), &ruler.node(), &armX.node(), &armY.node()};
     }
 
     CANopenTest::CCANopenNetwork network{{}};
@@ -99,6 +100,8 @@ protected:
     CLocalTwin<CDs402TestDrive> smc{network.simBus(), 7};
     CLocalTwin<CDs402TestDrive> tmcm{network.simBus(), 8};
     CLocalTwin<ParloTest::CDS406TestEncoder> ruler{network.simBus(), 12};
+    CLocalTwin<CDs402TestDrive> armX{network.simBus(), 14};
+    CLocalTwin<CDs402TestDrive> armY{network.simBus(), 15};
 };
 
 TEST_F(CANopenAxesConfiguration, EveryAxisIsBuiltOnItsDriveAndTheSimulatedOneOnTheSimulation)
@@ -168,6 +171,62 @@ TEST_F(CANopenAxesConfiguration, ChannelsReachTheDrivesIo)
     ASSERT_TRUE(ParloTest::setLocalValue(ruler.node(), 0x6020, 1, 1000));
     Orx::IEncoderInterface* encoder = lookup<Orx::IEncoderInterface>("Ruler");
     EXPECT_TRUE(OrxTest::waitFor([&] { return encoder->position() == 800.0; }));
+}
+
+// When the twin first switched to homing mode (6060h = 6).
+std::chrono::steady_clock::time_point homingStart(const CDs402TestDrive& twin)
+{
+    for (const CDs402TestDrive::CAccess& access : twin.accesses())
+        if (access.kind == 'W' && access.index == 0x6060 && access.value == 6)
+            return access.at;
+    return std::chrono::steady_clock::time_point::max();
+}
+
+bool halted(const CDs402TestDrive& twin)
+{
+    const std::vector<std::uint16_t> words = twin.controlWords();
+    return !words.empty() && (words.back() & 0x0100) != 0;
+}
+
+TEST_F(CANopenAxesConfiguration, MultiAxisSystemHomesMovesAndStopsTheDrives)
+{
+    auto* arm = dynamic_cast<Orx::CMultiAxisSystem*>(Orx::IAxisSystem::NameServer.lookup("Arm"));
+    ASSERT_NE(nullptr, arm);
+    arm->enableDrives();
+
+    // Homing on the current position: X (priority 1) before Y (priority 0).
+    armX.node().setValue<signed char>(0x6098, 0, 35);
+    armY.node().setValue<signed char>(0x6098, 0, 35);
+    arm->findHome();
+    ASSERT_TRUE(OrxTest::waitFor([&] { return arm->isHomingAttained(); }, std::chrono::milliseconds(15000)));
+    EXPECT_LT(homingStart(armX.node()), homingStart(armY.node()));
+
+    arm->moveToPositionXY(Orx::CPoint(5.0, -3.0), 1.0);
+    ASSERT_TRUE(OrxTest::waitFor([&] { return arm->isTargetReached(); }));
+    EXPECT_EQ(5000, armX.node().value<std::int32_t>(0x607A, 0));
+    EXPECT_EQ(-3000, armY.node().value<std::int32_t>(0x607A, 0));
+    const Orx::CPoint at = arm->actualPositionXY();
+    EXPECT_DOUBLE_EQ(5.0, at.x());
+    EXPECT_DOUBLE_EQ(-3.0, at.y());
+
+    // The last device error is that of axis 0's node, not Y's.
+    ASSERT_EQ(0, armY.send(0x80 + 15, {0x10, 0x23, 0x01, 0, 0, 0, 0, 0}));
+    ASSERT_TRUE(OrxTest::waitFor([&] { return arm->axisAt(1)->device()->readLastDevErr() == 0x2310u; }));
+    EXPECT_EQ(0u, arm->readLastDevErr());
+    ASSERT_EQ(0, armX.send(0x80 + 14, {0x10, 0x81, 0x11, 0, 0, 0, 0, 0}));
+    EXPECT_TRUE(OrxTest::waitFor([&] { return arm->readLastDevErr() == 0x8110u; }));
+
+    // A homing that does not end (method 1 finds no switch on the twin),
+    // stopped: both drives are halted.
+    armX.node().setValue<signed char>(0x6098, 0, 1);
+    armX.node().clearJournal();
+    armY.node().clearJournal();
+    arm->findHome();
+    ASSERT_TRUE(OrxTest::waitFor([&] { return homingStart(armX.node()) != std::chrono::steady_clock::time_point::max(); }));
+    arm->stopMovement();
+    EXPECT_FALSE(arm->isHomingAttained());
+    EXPECT_TRUE(halted(armX.node()));
+    EXPECT_TRUE(halted(armY.node()));
 }
 
 } // namespace

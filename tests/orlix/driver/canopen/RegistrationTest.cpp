@@ -43,6 +43,8 @@ const char* const kRegistered[] = {"Orx::CParloCANopenBus",
                                    "Orx::CEposAxis",
                                    "Orx::CEpos4Axis",
                                    "Orx::CTmcmAxis",
+                                   // axis systems
+                                   "Orx::CGyrel", "Orx::CGyrel360", "Orx::CMultiAxisSystem",
                                    // pump axes
                                    "Vantis::CVantisAxis", "Orx::CVantis4Axis", "Orx::CVantis4SimAxis", "Vantis::CVantisSimAxis",
                                    "Orx::CVantis2XLAxis", "Orx::CVantis2XLSimAxis",
