@@ -3,10 +3,14 @@
 #include "tests/support/TempDir.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -42,11 +46,33 @@ std::vector<char*> pointers(std::vector<std::string>& texts)
     return result;
 }
 
+// Waits until the child ends or limit passes; false when it passed. The
+// child's pid file descriptor becomes readable when it ends, so the wait
+// needs no polling.
+bool waitForExit(pid_t pid, std::chrono::milliseconds limit)
+{
+    // Through syscall(): the C library's own declaration lacks C linkage.
+    const int pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (pidFd < 0)
+        return true; // cannot watch it: the caller's wait has no limit then
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int ready = -1;
+    do {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd watch{pidFd, POLLIN, 0};
+        ready = poll(&watch, 1, static_cast<int>(std::max<long long>(0, left.count())));
+    } while (ready < 0 && errno == EINTR);
+    close(pidFd);
+    // A failed poll leaves the child to the caller's wait, as above.
+    return ready != 0;
+}
+
 } // namespace
 
 CChildResult runChild(const std::string& program, const std::vector<std::string>& arguments,
                       const std::map<std::string, std::optional<std::string>>& environment,
-                      const std::string& workingDir)
+                      const std::string& workingDir, std::optional<std::chrono::milliseconds> limit)
 {
     CTempDir dir;
     const std::string outFile = dir.file("stdout");
@@ -75,6 +101,10 @@ CChildResult runChild(const std::string& program, const std::vector<std::string>
     if (spawned != 0) {
         result.err = "cannot start " + program + ": " + std::strerror(spawned);
         return result;
+    }
+    if (limit && !waitForExit(pid, *limit)) {
+        kill(pid, SIGKILL);
+        result.timedOut = true;
     }
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {

@@ -112,6 +112,7 @@ void addPressureControlRuns(std::vector<SScenarioRun>& runs)
     shipped.out.push_back("Control loop disabled");
     shipped.ignoredOut = {number("Fill level: ")};
     shipped.err = {"", kNoErrors};
+    shipped.seconds = 70;
     runs.push_back(shipped);
 
     // No analog input: nothing is built, every later call on the channel or
@@ -151,6 +152,7 @@ void addBremaTandroRuns(std::vector<SScenarioRun>& runs)
     // Each wait reports a value a second, as many as it takes.
     shipped.ignoredOut = {actualValues, loopValue};
     shipped.err = {"", kNoErrors};
+    shipped.seconds = 10;
     runs.push_back(shipped);
 
     // A reactor that cannot get hot enough, and one that cannot cool down:
@@ -167,6 +169,7 @@ void addBremaTandroRuns(std::vector<SScenarioRun>& runs)
                             "The reaction loop did not rise above 39 within 60 s")};
     cold.ignoredOut = {actualValues};
     cold.err = {"", failures(1, program)};
+    cold.seconds = 65;
     runs.push_back(cold);
 
     SScenarioRun hot;
@@ -179,6 +182,7 @@ void addBremaTandroRuns(std::vector<SScenarioRun>& runs)
                failedFatalCheck(program, "testControlLoopHeatingUp", "The reaction loop did not drop below 35 within 60 s")};
     hot.ignoredOut = {actualValues, loopValue};
     hot.err = {"", failures(1, program)};
+    hot.seconds = 70;
     runs.push_back(hot);
 
     // Without the reactor zone the look-up ends at its first check; every

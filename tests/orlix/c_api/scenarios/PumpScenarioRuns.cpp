@@ -57,6 +57,8 @@ void addVantisRuns(std::vector<SScenarioRun>& runs)
     shipped.out.push_back(number("Min Position: "));
     shipped.ignoredOut = {kFillLevel};
     shipped.err = {"", kNoErrors};
+    // A hundred and one simulated moves.
+    shipped.seconds = 65;
     runs.push_back(shipped);
 
     // Without the pump every later pump call is refused with -22 and fails
@@ -80,6 +82,7 @@ void addVantisRuns(std::vector<SScenarioRun>& runs)
         failedCheck("scenario_vantis", "testVantisAxisPositioning", "check Result == 0x0000 has failed [-22 != 0]"),
     };
     missing.err = {"", failures(67, "scenario_vantis")};
+    missing.seconds = 6;
     runs.push_back(missing);
 
     // Bad input: one line, before the runner says anything.
@@ -124,6 +127,8 @@ void addDuofluxRuns(std::vector<SScenarioRun>& runs)
     shipped.ignoredOut = {number("Current flow rate: ") + "  Remaining seconds: [0-9]+",
                           number("Dosed volume: ") + number(" Target volume: ")};
     shipped.err = {"", kNoErrors};
+    // Two flows watched for 30 and 34 s, then a dosing.
+    shipped.seconds = 80;
     runs.push_back(shipped);
 }
 
@@ -146,6 +151,7 @@ void addVantis4Runs(std::vector<SScenarioRun>& runs)
                    "and not possible.",
                    "Number of valve positions: 4"};
     shipped.err = {"", kNoErrors};
+    shipped.seconds = 7;
     runs.push_back(shipped);
 
     // The folder named on the command line lacks the pump: the look-up fails
@@ -232,6 +238,7 @@ void addForceMonitoringRuns(std::vector<SScenarioRun>& runs)
                    R"(.*/scenario_vantis_forcemon\.cpp\([0-9]+\): fatal error: in "testForceMonitoringSwitching": critical check 0 == Result has failed \[0 != 1\])"};
     shipped.ignoredOut = {number("Current force: ")};
     shipped.err = {"", failures(3, "scenario_vantis_forcemon")};
+    shipped.seconds = 15;
     runs.push_back(shipped);
 
     // A pump without force monitoring: each force case ends at its first

@@ -34,6 +34,10 @@ struct SScenarioRun
     std::map<std::string, std::string> files;
     // Only the runner's options given here are passed, not the default ones.
     std::vector<std::string> runnerOptions = {"--color_output=no", "--log_level=message"};
+    // About how long the run takes, in seconds, when that is more than a few
+    // (its moves, waits and time limits): the longest runs start first, so
+    // that they overlap.
+    int seconds = 0;
 };
 
 void PrintTo(const SScenarioRun& run, std::ostream* os);

@@ -1,14 +1,16 @@
 // Runs each scenario program from its working folder and checks its exit
-// code and its report line by line. Each run is a test case of its own, run
-// in a process of its own, so the runs (which mostly wait) go side by side.
+// code and its report line by line. Each run is a test case of its own; the
+// suite starts the runs its process will check up front, side by side, as
+// they mostly wait, and each case waits for its own run.
 #include "tests/orlix/c_api/scenarios/ScenarioRun.h"
-
-#include "tests/support/ChildProcess.h"
-#include "tests/support/TempDir.h"
+#include "tests/orlix/c_api/scenarios/ScenarioRunPool.h"
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <memory>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <utility>
 
@@ -82,26 +84,6 @@ void expectLines(const std::string& stream, const std::string& text, const std::
     }
 }
 
-class ScenarioRun : public ::testing::TestWithParam<SScenarioRun>
-{
-};
-
-TEST_P(ScenarioRun, Report)
-{
-    const SScenarioRun& run = GetParam();
-    CTempDir folder;
-    for (const auto& file : run.files)
-        folder.write(file.first, file.second);
-    const std::string workingDir = run.files.empty() ? std::string(ORLIX_SOURCE_DIR) : folder.path();
-    std::vector<std::string> arguments = run.runnerOptions;
-    arguments.insert(arguments.end(), run.arguments.begin(), run.arguments.end());
-    const CChildResult result =
-        runChild(std::string(ORLIX_PROGRAM_DIR) + "/" + run.program, arguments, {}, workingDir);
-    EXPECT_EQ(result.exitCode, run.exitCode) << "stdout:\n" << result.out << "stderr:\n" << result.err;
-    expectLines("stdout", result.out, run.out, run.ignoredOut, run.wholeOut);
-    expectLines("stderr", result.err, run.err, {}, true);
-}
-
 // Every program's runs, pump programs first.
 std::vector<SScenarioRun> allScenarioRuns()
 {
@@ -109,6 +91,59 @@ std::vector<SScenarioRun> allScenarioRuns()
     for (SScenarioRun& run : controllerScenarioRuns())
         runs.push_back(std::move(run));
     return runs;
+}
+
+// How many runs go at once: enough for the long ones to overlap and the
+// short ones to pass beside them, few enough that their starts (sanitizer
+// runtime, Qt, configuration) do not crowd a two-core machine.
+constexpr std::size_t kRunsAtOnce = 8;
+// What a run had as a test of its own; far beyond the longest run.
+constexpr std::chrono::seconds kRunLimit(300);
+
+class ScenarioRun : public ::testing::TestWithParam<SScenarioRun>
+{
+protected:
+    // Starts the runs that this process checks: those the filter and the
+    // shard select.
+    static void SetUpTestSuite()
+    {
+        const ::testing::TestSuite* suite = ::testing::UnitTest::GetInstance()->current_test_suite();
+        std::set<std::string> selected;
+        for (int k = 0; k < suite->total_test_count(); ++k) {
+            const ::testing::TestInfo* info = suite->GetTestInfo(k);
+            // The parameter prints as the run's name.
+            if (info->should_run() && info->value_param() != nullptr)
+                selected.insert(info->value_param());
+        }
+        std::vector<SScenarioRun> runs;
+        for (SScenarioRun& run : allScenarioRuns()) {
+            if (selected.count(run.name) != 0)
+                runs.push_back(std::move(run));
+        }
+        s_pool = std::make_unique<CScenarioRunPool>(std::move(runs), ORLIX_PROGRAM_DIR, kRunsAtOnce, kRunLimit);
+    }
+
+    static void TearDownTestSuite() { s_pool.reset(); }
+
+    static std::unique_ptr<CScenarioRunPool> s_pool;
+};
+
+std::unique_ptr<CScenarioRunPool> ScenarioRun::s_pool;
+
+TEST_P(ScenarioRun, Report)
+{
+    const SScenarioRun& run = GetParam();
+    ASSERT_NE(s_pool, nullptr);
+    const CChildResult result = s_pool->result(run.name);
+    ASSERT_FALSE(result.timedOut) << run.name << " did not end within " << kRunLimit.count() << " s\nstdout:\n"
+                                  << result.out << "stderr:\n" << result.err;
+    EXPECT_EQ(result.exitCode, run.exitCode);
+    expectLines("stdout", result.out, run.out, run.ignoredOut, run.wholeOut);
+    expectLines("stderr", result.err, run.err, {}, true);
+    // The whole report of a failed run, once, under its name: the shard's
+    // log holds many runs.
+    if (HasFailure())
+        std::cout << run.name << " stdout:\n" << result.out << run.name << " stderr:\n" << result.err;
 }
 
 // Listed as "Scenario/ScenarioRun.Report/<run name>" (PrintTo gives the name).
