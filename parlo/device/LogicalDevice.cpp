@@ -302,30 +302,38 @@ void CLogicalDevice::setEventListener(IEventListener* listener)
 
 void CLogicalDevice::setEventFlags(CHasFlags<unsigned int> flags)
 {
-    d->eventFlags = flags;
+    d->eventFlags = static_cast<unsigned int>(flags);
 }
 
 CHasFlags<unsigned int> CLogicalDevice::eventFlags() const
 {
-    return d->eventFlags;
+    return CHasFlags<unsigned int>(d->eventFlags.load());
 }
 
 void CLogicalDevice::emitDeviceEvent(int eventId)
 {
-    if (d->eventListener != nullptr && d->eventFlags.isBitNoSet(static_cast<unsigned char>(eventId & 31)))
-        d->eventListener->deviceEvent(eventId);
+    IEventListener* listener = d->eventListener.load();
+    if (listener != nullptr && CHasFlags<unsigned int>(d->eventFlags.load()).isBitNoSet(static_cast<unsigned char>(eventId & 31)))
+        listener->deviceEvent(eventId);
 }
 
 void CLogicalDevice::setProcDataChangeCallback(const ProcDataChangeCallback& callback)
 {
+    std::lock_guard<std::mutex> lock(d->procDataChangedMutex);
     d->procDataChanged = callback;
 }
 
 void CLogicalDevice::processDataChanged(unsigned short index, unsigned char subIndex)
 {
     handleProcDataChange(index, subIndex);
-    if (d->procDataChanged)
-        d->procDataChanged(CObjDicIndex(index, subIndex));
+    ProcDataChangeCallback callback;
+    {
+        std::lock_guard<std::mutex> lock(d->procDataChangedMutex);
+        callback = d->procDataChanged;
+    }
+    // Called outside the lock, so the callback may install another.
+    if (callback)
+        callback(CObjDicIndex(index, subIndex));
 }
 
 void CLogicalDevice::lockDeviceAccess() const

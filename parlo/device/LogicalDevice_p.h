@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace Zub {
 
@@ -20,9 +21,10 @@ public:
     std::atomic<CRemoteDevice*> device;
     std::unique_ptr<CPdoList> rxPdos;
     std::unique_ptr<CPdoList> txPdos;
-    // Set during set-up and read without a lock.
-    IEventListener* eventListener = nullptr;
-    CHasFlags<unsigned int> eventFlags;
+    // Drivers may set these while the node runs; "CAN Event" reads them.
+    std::atomic<IEventListener*> eventListener{nullptr};
+    std::atomic<unsigned int> eventFlags{0};
+    std::mutex procDataChangedMutex;
     CLogicalDevice::ProcDataChangeCallback procDataChanged;
 };
 

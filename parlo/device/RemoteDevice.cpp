@@ -68,6 +68,8 @@ public:
     // Recursive: a logical device's handler may ask for its siblings.
     mutable CMutex logicalDevicesMutex;
     std::vector<CLogicalDevice*> logicalDevices;
+    // A driver may install the callback while the node runs.
+    std::mutex procDataChangedMutex;
     CRemoteDevice::ProcDataChangeCallback procDataChanged;
     std::atomic<IRemoteDeviceRegistry*> registry{nullptr};
 };
@@ -168,6 +170,7 @@ void CRemoteDevice::setInitPdoMappingFromDev(bool fromDevice)
 
 void CRemoteDevice::setProcDataChangeCallback(const ProcDataChangeCallback& callback)
 {
+    std::lock_guard<std::mutex> lock(d->procDataChangedMutex);
     d->procDataChanged = callback;
 }
 
@@ -335,8 +338,13 @@ void CRemoteDevice::handleProcDataChange(unsigned short index, unsigned char sub
         bus->handleProcDataChange(this, index, subIndex);
     else
         PARLO_CHECK(false, "zub_dynamic_cast<CCANopenBus *>(m_pBus)");
-    if (d->procDataChanged)
-        d->procDataChanged(CObjDicIndex(index, subIndex));
+    ProcDataChangeCallback callback;
+    {
+        std::lock_guard<std::mutex> lock(d->procDataChangedMutex);
+        callback = d->procDataChanged;
+    }
+    if (callback)
+        callback(CObjDicIndex(index, subIndex));
     CGuard guard(d->logicalDevicesMutex);
     const std::size_t count = d->logicalDevices.size();
     if (count == 0)
