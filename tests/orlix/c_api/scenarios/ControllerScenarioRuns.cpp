@@ -9,25 +9,6 @@ namespace OrxTest {
 
 namespace {
 
-const std::string kNoErrors = R"(\*\*\* No errors detected)";
-
-std::string failures(int count, const std::string& program)
-{
-    return R"(\*\*\* )" + std::to_string(count) + R"( failures? (are|is) detected in the test module ")" + program +
-           "\"";
-}
-
-// The log line of a failed fatal check of program in test case.
-std::string failedFatalCheck(const std::string& program, const std::string& testCase, const std::string& text)
-{
-    return R"(.*/)" + literal(program) + R"(\.cpp\([0-9]+\): fatal error: in ")" + literal(testCase) + R"(": )" +
-           literal(text);
-}
-
-std::string number(const std::string& before, const std::string& after = "")
-{
-    return literal(before) + kNumber + literal(after);
-}
 
 // A configuration of the given device and channel entries at folder (below
 // the run's working folder).

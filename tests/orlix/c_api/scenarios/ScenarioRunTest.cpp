@@ -17,6 +17,7 @@
 namespace OrxTest {
 
 const char* const kNumber = R"([-+]?[0-9]*\.?[0-9]+(e[-+]?[0-9]+)?)";
+const char* const kNoErrors = R"(\*\*\* No errors detected)";
 
 std::string literal(const std::string& text)
 {
@@ -28,6 +29,22 @@ std::string failedCheck(const std::string& program, const std::string& testCase,
 {
     return R"(.*/)" + literal(program) + R"(\.cpp\([0-9]+\): error: in ")" + literal(testCase) + R"(": )" +
            literal(text);
+}
+
+std::string failedFatalCheck(const std::string& program, const std::string& testCase, const std::string& text)
+{
+    return R"(.*/)" + literal(program) + R"(\.cpp\([0-9]+\): fatal error: in ")" + literal(testCase) + R"(": )" +
+           literal(text);
+}
+
+std::string number(const std::string& before, const std::string& after)
+{
+    return literal(before) + kNumber + literal(after);
+}
+
+std::string failures(int count, const std::string& suite)
+{
+    return R"(\*\*\* )" + std::to_string(count) + R"( failures? (are|is) detected in the test module ")" + suite + "\"";
 }
 
 // Runs show by their names in the test list.
@@ -88,8 +105,10 @@ void expectLines(const std::string& stream, const std::string& text, const std::
 std::vector<SScenarioRun> allScenarioRuns()
 {
     std::vector<SScenarioRun> runs = pumpScenarioRuns();
-    for (SScenarioRun& run : controllerScenarioRuns())
-        runs.push_back(std::move(run));
+    for (std::vector<SScenarioRun> more : {controllerScenarioRuns(), axisScenarioRuns()}) {
+        for (SScenarioRun& run : more)
+            runs.push_back(std::move(run));
+    }
     return runs;
 }
 
