@@ -4,6 +4,7 @@
 // command lines.
 #include "tests/orlix/c_api/scenarios/ScenarioRun.h"
 
+#include <cstddef>
 #include <string>
 
 namespace OrxTest {
@@ -23,32 +24,51 @@ std::map<std::string, std::string> defaultFolder(const std::string& devices, con
                  "</ChannelList></Orlix><Core><PluginList/></Core></Properties>"}};
 }
 
-// A simulated linear axis of 0 to 50 mm (1 um a unit), 200 mm/s at most.
-std::string linearAxis(const std::string& name)
+// A simulated linear axis of 0 to 50 mm (1 um a unit), 200 mm/s at most,
+// marked so or not.
+std::string linearAxis(const std::string& name, bool markedSimulated = true)
 {
-    return "<Device Name=\"" + name +
-           "\"><Type>Orx::CSimAxis</Type><Simulated>true</Simulated>"
+    return "<Device Name=\"" + name + "\"><Type>Orx::CSimAxis</Type>" +
+           (markedSimulated ? "<Simulated>true</Simulated>" : "") +
            "<PositionUnitsPerRevolution>1000</PositionUnitsPerRevolution><VelocityUnitsPerRPM>1000"
            "</VelocityUnitsPerRPM><RevolutionsPerMeter>1000</RevolutionsPerMeter><MinPosition>0</MinPosition>"
            "<MaxPosition>50000</MaxPosition><MaxVelocity>12000000</MaxVelocity></Device>";
 }
 
-// A rotary/lift system of the plain kind under the 360-degree system's
-// name, with the upper-limit input it needs.
-const std::string kPlainGyrelDevices =
-    "<Device Name=\"Turn\"><Type>Orx::CSimAxis</Type><PositionUnitsPerRevolution>36000"
-    "</PositionUnitsPerRevolution><VelocityUnitsPerRPM>100</VelocityUnitsPerRPM><MinPosition>-18000"
-    "</MinPosition><MaxPosition>18000</MaxPosition><MaxVelocity>6000</MaxVelocity></Device>"
-    "<Device Name=\"Reach\"><Type>Orx::CSimAxis</Type><PositionUnitsPerRevolution>1000"
-    "</PositionUnitsPerRevolution><VelocityUnitsPerRPM>1000</VelocityUnitsPerRPM><RevolutionsPerMeter>1000"
-    "</RevolutionsPerMeter><MinPosition>50000</MinPosition><MaxPosition>150000</MaxPosition>"
-    "<MaxVelocity>12000000</MaxVelocity></Device>" +
-    linearAxis("Gyrel360_1_Lift") +
-    "<Device Name=\"Gyrel360_1\"><Type>Orx::CGyrel</Type><RotationAxis>Turn</RotationAxis>"
-    "<RadiusAxis>Reach</RadiusAxis><LiftAxis>Gyrel360_1_Lift</LiftAxis><JibLength>-18</JibLength></Device>"
-    "<Device Name=\"Limits\"><Type>Orx::CSimDigitalInDevice</Type></Device>";
-const std::string kPlainGyrelChannels = "<Channel Name=\"Gyrel360_1_UpperLimit\"><Type>Orx::CDigitalInChannel</Type>"
-                                        "<Device>Limits</Device><ChannelNo>0</ChannelNo></Channel>";
+// The rotation and radius axes of "Gyrel_1" as shipped, and the system
+// over them and its lift "Gyrel_1_Lift".
+const std::string kGyrelRotation =
+    "<Device Name=\"Gyrel_1_Rotation\"><Type>Orx::CSimAxis</Type><Simulated>true</Simulated>"
+    "<PositionUnitsPerRevolution>36000</PositionUnitsPerRevolution><VelocityUnitsPerRPM>100"
+    "</VelocityUnitsPerRPM><MinPosition>-18000</MinPosition><MaxPosition>18000</MaxPosition>"
+    "<MaxVelocity>6000</MaxVelocity></Device>";
+const std::string kGyrelRadius =
+    "<Device Name=\"Gyrel_1_Radius\"><Type>Orx::CSimAxis</Type><Simulated>true</Simulated>"
+    "<PositionUnitsPerRevolution>1000</PositionUnitsPerRevolution><VelocityUnitsPerRPM>1000"
+    "</VelocityUnitsPerRPM><RevolutionsPerMeter>1000</RevolutionsPerMeter><MinPosition>50000</MinPosition>"
+    "<MaxPosition>150000</MaxPosition><MaxVelocity>12000000</MaxVelocity></Device>";
+const std::string kGyrelSystem =
+    "<Device Name=\"Gyrel_1\"><Type>Orx::CGyrel</Type><RotationAxis>Gyrel_1_Rotation</RotationAxis>"
+    "<RadiusAxis>Gyrel_1_Radius</RadiusAxis><LiftAxis>Gyrel_1_Lift</LiftAxis><JibLength>-18</JibLength></Device>";
+
+// The upper-limit input of system on the simulated inputs "Limits"; it
+// stays off.
+std::string upperLimit(const std::string& system)
+{
+    return "<Channel Name=\"" + system + "_UpperLimit\"><Type>Orx::CDigitalInChannel</Type>"
+           "<Device>Limits</Device><ChannelNo>0</ChannelNo></Channel>";
+}
+
+// The same axes under the 360-degree system's name, with a system of the
+// plain rotary/lift kind over them.
+std::string plainGyrelAs360()
+{
+    std::string devices = kGyrelRotation + kGyrelRadius + linearAxis("Gyrel_1_Lift") + kGyrelSystem +
+                          "<Device Name=\"Limits\"><Type>Orx::CSimDigitalInDevice</Type></Device>";
+    for (std::size_t at = devices.find("Gyrel_1"); at != std::string::npos; at = devices.find("Gyrel_1", at))
+        devices.replace(at, 7, "Gyrel360_1");
+    return devices;
+}
 
 // Bad input, one line each before the runner says anything: an argument
 // (none is taken), an option the runner does not know, and a default
@@ -96,6 +116,23 @@ void addGyrelRuns(std::vector<SScenarioRun>& runs)
     // Twenty-four moves, each ending at a whole second, after the homing.
     shipped.seconds = 30;
     runs.push_back(shipped);
+
+    // A lift not marked simulated: the interlock case runs. It refuses the
+    // move with -1 while the lift is down, but the simulated upper-limit
+    // input stays off with the lift up, so the move is refused then too.
+    SScenarioRun interlock;
+    interlock.name = program + "_with_a_lift_not_marked_simulated";
+    interlock.program = program;
+    interlock.files = defaultFolder(kGyrelRotation + kGyrelRadius + linearAxis("Gyrel_1_Lift", false) + kGyrelSystem +
+                                        "<Device Name=\"Limits\"><Type>Orx::CSimDigitalInDevice</Type></Device>",
+                                    upperLimit("Gyrel_1"));
+    interlock.exitCode = 201;
+    interlock.out = {shipped.out[0], shipped.out[1], shipped.out[2], shipped.out[3],
+                     failedCheck(program, "testSafePositioning", "check SensorState == 1 has failed [0 != 1]"),
+                     failedCheck(program, "testSafePositioning", "Operation not permitted")};
+    interlock.err = {"", failures(2, program)};
+    interlock.seconds = 40;
+    runs.push_back(interlock);
 
     // Without its system every call on the handle 0 the look-up left is
     // refused with -22 and fails its check; the waits end at their first
@@ -171,7 +208,7 @@ void addGyrel360Runs(std::vector<SScenarioRun>& runs)
     SScenarioRun plain;
     plain.name = program + "_on_a_plain_rotary_lift_system";
     plain.program = program;
-    plain.files = defaultFolder(kPlainGyrelDevices, kPlainGyrelChannels);
+    plain.files = defaultFolder(plainGyrelAs360(), upperLimit("Gyrel360_1"));
     plain.exitCode = 201;
     plain.out = {
         "Running 11 test cases...",
