@@ -56,6 +56,18 @@ bool waitAxisTargetReached(dev_hdl Axis, unsigned Seconds)
     return Scenario::waitForFlag([Axis] { return OXA_IsAxisTargetPosReached(Axis); }, Result, Seconds);
 }
 
+// The lift to its highest position.
+void moveLiftUp(dev_hdl hLiftAxis)
+{
+    double MaxPos = 0.0;
+    Result = OXA_GetAxisPosMax(hLiftAxis, &MaxPos);
+    BOOST_CHECK_EQUAL(0x0000, Result);
+    Result = OXA_MoveToPos(hLiftAxis, MaxPos, kMaxVelocity, 0);
+    BOOST_CHECK_EQUAL(0x0000, Result);
+    const bool TargetReached = waitAxisTargetReached(hLiftAxis, 5);
+    BOOST_CHECK_EQUAL(TargetReached, true);
+}
+
 // The lift goes to position 0 and back to its highest position.
 void moveLiftDownAndUp()
 {
@@ -65,16 +77,9 @@ void moveLiftDownAndUp()
 
     Result = OXA_MoveToPos(hLiftAxis, 0.0, kMaxVelocity, 0);
     BOOST_CHECK_EQUAL(0x0000, Result);
-    bool TargetReached = waitAxisTargetReached(hLiftAxis, 5);
+    const bool TargetReached = waitAxisTargetReached(hLiftAxis, 5);
     BOOST_CHECK_EQUAL(TargetReached, true);
-
-    double MaxPos = 0.0;
-    Result = OXA_GetAxisPosMax(hLiftAxis, &MaxPos);
-    BOOST_CHECK_EQUAL(0x0000, Result);
-    Result = OXA_MoveToPos(hLiftAxis, MaxPos, kMaxVelocity, 0);
-    BOOST_CHECK_EQUAL(0x0000, Result);
-    TargetReached = waitAxisTargetReached(hLiftAxis, 5);
-    BOOST_CHECK_EQUAL(TargetReached, true);
+    moveLiftUp(hLiftAxis);
 }
 
 // Every target point in turn at the speed factor, the lift down and up at
@@ -235,13 +240,7 @@ BOOST_AUTO_TEST_CASE(testSafePositioning)
     Result = OXA_MoveToPosXY(hAxisSystem, XyTargets[1].x, XyTargets[1].y, 1.0, 0);
     BOOST_CHECK_EQUAL(Result, -0x0001);
 
-    double MaxPos = 0.0;
-    Result = OXA_GetAxisPosMax(hLiftAxis, &MaxPos);
-    BOOST_CHECK_EQUAL(0x0000, Result);
-    Result = OXA_MoveToPos(hLiftAxis, MaxPos, kMaxVelocity, 0);
-    BOOST_CHECK_EQUAL(0x0000, Result);
-    TargetReached = waitAxisTargetReached(hLiftAxis, 5);
-    BOOST_CHECK_EQUAL(TargetReached, true);
+    moveLiftUp(hLiftAxis);
 
     Result = OXB_GetDeviceProperty(hAxisSystem, 1, &SensorState);
     BOOST_CHECK_MESSAGE(Result >= 0, resultText());

@@ -100,6 +100,22 @@ void rotateAndReturn(double Radius, double StepDegrees, int Count)
     BOOST_CHECK_EQUAL(LoopSuccess, true);
 }
 
+// Turns of 170 and of 1 degree at the radius that ReadRadius gives (the
+// radius axis's highest or lowest position).
+void rotateAtRadius(long (*ReadRadius)(dev_hdl, double*))
+{
+    // Without the class-layer object there are no polar targets.
+    BOOST_REQUIRE(Gyrel != nullptr);
+    dev_hdl RadiusAxis = 0;
+    Result = OXA_GetAxisHandle(hAxisSystem, 1, &RadiusAxis);
+    BOOST_CHECK_MESSAGE(Result >= 0, resultText());
+    double Radius = 0.0;
+    Result = ReadRadius(RadiusAxis, &Radius);
+    BOOST_CHECK_EQUAL(0x0000, Result);
+    rotateAndReturn(Radius, 170.0, 6);
+    rotateAndReturn(Radius, 1.0, 30);
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_CASE(testCapiOpen)
@@ -200,29 +216,12 @@ BOOST_AUTO_TEST_CASE(testPositioning)
 
 BOOST_AUTO_TEST_CASE(testRotationMaxRadius)
 {
-    // Without the class-layer object there are no polar targets.
-    BOOST_REQUIRE(Gyrel != nullptr);
-    dev_hdl RadiusAxis = 0;
-    Result = OXA_GetAxisHandle(hAxisSystem, 1, &RadiusAxis);
-    BOOST_CHECK_MESSAGE(Result >= 0, resultText());
-    double MaxPos = 0.0;
-    Result = OXA_GetAxisPosMax(RadiusAxis, &MaxPos);
-    BOOST_CHECK_EQUAL(0x0000, Result);
-    rotateAndReturn(MaxPos, 170.0, 6);
-    rotateAndReturn(MaxPos, 1.0, 30);
+    rotateAtRadius(OXA_GetAxisPosMax);
 }
 
 BOOST_AUTO_TEST_CASE(testRotationMinRadius)
 {
-    BOOST_REQUIRE(Gyrel != nullptr);
-    dev_hdl RadiusAxis = 0;
-    Result = OXA_GetAxisHandle(hAxisSystem, 1, &RadiusAxis);
-    BOOST_CHECK_MESSAGE(Result >= 0, resultText());
-    double MinPos = 0.0;
-    Result = OXA_GetAxisPosMin(RadiusAxis, &MinPos);
-    BOOST_CHECK_EQUAL(0x0000, Result);
-    rotateAndReturn(MinPos, 170.0, 6);
-    rotateAndReturn(MinPos, 1.0, 30);
+    rotateAtRadius(OXA_GetAxisPosMin);
 }
 
 BOOST_AUTO_TEST_CASE(testStop)

@@ -19,9 +19,7 @@ const std::string kInvalidHandleRecord = R"(.* ERROR \[[0-9]+\]: Invalid device 
 // fresh folder.
 std::map<std::string, std::string> defaultFolder(const std::string& devices, const std::string& channels = "")
 {
-    return {{kDefaultFolder + "/device_properties.xml",
-             "<Properties><Orlix><Environment/><DeviceList>" + devices + "</DeviceList><ChannelList>" + channels +
-                 "</ChannelList></Orlix><Core><PluginList/></Core></Properties>"}};
+    return configFolder(kDefaultFolder, devices, channels);
 }
 
 // A simulated linear axis of 0 to 50 mm (1 um a unit), 200 mm/s at most,
@@ -68,36 +66,6 @@ std::string plainGyrelAs360()
     for (std::size_t at = devices.find("Gyrel_1"); at != std::string::npos; at = devices.find("Gyrel_1", at))
         devices.replace(at, 7, "Gyrel360_1");
     return devices;
-}
-
-// Bad input, one line each before the runner says anything: an argument
-// (none is taken), an option the runner does not know, and a default
-// folder that is no configuration.
-void addCommandLineRuns(std::vector<SScenarioRun>& runs, const std::string& program)
-{
-    SScenarioRun extra;
-    extra.name = program + "_with_an_argument";
-    extra.program = program;
-    extra.arguments = {"--", kDefaultFolder};
-    extra.exitCode = 2;
-    extra.err = {literal(program + ": unexpected argument '" + kDefaultFolder + "' (takes no argument)")};
-    runs.push_back(extra);
-
-    SScenarioRun option;
-    option.name = program + "_with_an_unknown_option";
-    option.program = program;
-    option.arguments = {"--no_such_option=1"};
-    option.exitCode = 200;
-    option.err = {program + ": An unrecognized parameter in the argument no_such_option=1"};
-    runs.push_back(option);
-
-    SScenarioRun notConfig;
-    notConfig.name = program + "_on_a_folder_that_is_no_configuration";
-    notConfig.program = program;
-    notConfig.files = {{kDefaultFolder + "/readme.txt", "not a configuration"}};
-    notConfig.exitCode = 2;
-    notConfig.err = {literal(program + ": configuration folder '" + kDefaultFolder + "' holds no device_properties.xml")};
-    runs.push_back(notConfig);
 }
 
 void addGyrelRuns(std::vector<SScenarioRun>& runs)
@@ -159,7 +127,7 @@ void addGyrelRuns(std::vector<SScenarioRun>& runs)
     missing.seconds = 6;
     runs.push_back(missing);
 
-    addCommandLineRuns(runs, program);
+    addCommandLineRuns(runs, program, false);
 }
 
 void addGyrel360Runs(std::vector<SScenarioRun>& runs)
@@ -221,7 +189,7 @@ void addGyrel360Runs(std::vector<SScenarioRun>& runs)
     plain.seconds = 20;
     runs.push_back(plain);
 
-    addCommandLineRuns(runs, program);
+    addCommandLineRuns(runs, program, false);
 }
 
 void addKordaRuns(std::vector<SScenarioRun>& runs)
@@ -285,7 +253,7 @@ void addKordaRuns(std::vector<SScenarioRun>& runs)
     missing.seconds = 5;
     runs.push_back(missing);
 
-    addCommandLineRuns(runs, program);
+    addCommandLineRuns(runs, program, false);
 }
 
 } // namespace

@@ -59,6 +59,17 @@ std::string number(const std::string& before, const std::string& after = "");
 // The runner's closing line of count failures in the test module suite.
 std::string failures(int count, const std::string& suite);
 
+// A configuration of the given device and channel entries at folder (below
+// the run's working folder), for SScenarioRun::files.
+std::map<std::string, std::string> configFolder(const std::string& folder, const std::string& devices,
+                                                const std::string& channels);
+
+// Bad input, one line each on standard error before the runner says
+// anything: an argument too many, an option the runner does not know, and a
+// folder that is no configuration (the one given, or the default one of a
+// program that takes none).
+void addCommandLineRuns(std::vector<SScenarioRun>& runs, const std::string& program, bool takesFolder);
+
 // The runs, by program; each file adds its own.
 std::vector<SScenarioRun> pumpScenarioRuns();
 std::vector<SScenarioRun> controllerScenarioRuns();

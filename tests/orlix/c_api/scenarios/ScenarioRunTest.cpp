@@ -47,6 +47,48 @@ std::string failures(int count, const std::string& suite)
     return R"(\*\*\* )" + std::to_string(count) + R"( failures? (are|is) detected in the test module ")" + suite + "\"";
 }
 
+std::map<std::string, std::string> configFolder(const std::string& folder, const std::string& devices,
+                                                const std::string& channels)
+{
+    return {{folder + "/device_properties.xml",
+             "<Properties><Orlix><Environment/><DeviceList>" + devices + "</DeviceList><ChannelList>" + channels +
+                 "</ChannelList></Orlix><Core><PluginList/></Core></Properties>"}};
+}
+
+void addCommandLineRuns(std::vector<SScenarioRun>& runs, const std::string& program, bool takesFolder)
+{
+    const std::string defaultFolder = "config/testconfig_bremasdk";
+    SScenarioRun extra;
+    extra.name = program + (takesFolder ? "_with_two_folders" : "_with_an_argument");
+    extra.program = program;
+    extra.arguments = {"--", defaultFolder};
+    if (takesFolder)
+        extra.arguments.push_back(defaultFolder);
+    extra.exitCode = 2;
+    extra.err = {literal(program + ": unexpected argument '" + defaultFolder + "'" +
+                         (takesFolder ? " (takes one configuration folder)" : " (takes no argument)"))};
+    runs.push_back(extra);
+
+    SScenarioRun option;
+    option.name = program + "_with_an_unknown_option";
+    option.program = program;
+    option.arguments = {"--no_such_option=1"};
+    option.exitCode = 200;
+    option.err = {program + ": An unrecognized parameter in the argument no_such_option=1"};
+    runs.push_back(option);
+
+    SScenarioRun notConfig;
+    notConfig.name = program + "_on_a_folder_that_is_no_configuration";
+    notConfig.program = program;
+    const std::string folder = takesFolder ? "other" : defaultFolder;
+    notConfig.files = {{folder + "/readme.txt", "not a configuration"}};
+    if (takesFolder)
+        notConfig.arguments = {"--", folder};
+    notConfig.exitCode = 2;
+    notConfig.err = {literal(program + ": configuration folder '" + folder + "' holds no device_properties.xml")};
+    runs.push_back(notConfig);
+}
+
 // Runs show by their names in the test list.
 void PrintTo(const SScenarioRun& run, std::ostream* os)
 {
