@@ -43,17 +43,20 @@ const char* resultText()
 
 bool waitAxisSystemHomingAttained(unsigned Seconds)
 {
-    return Scenario::waitForFlag([] { return OXA_IsHomingPosAttained(hAxisSystem); }, Result, Seconds);
+    return Scenario::waitForFlag([] { return OXA_IsHomingPosAttained(hAxisSystem); }, Result,
+                                 Seconds);
 }
 
 bool waitAxisSystemTargetReached(unsigned Seconds)
 {
-    return Scenario::waitForFlag([] { return OXA_IsTargetPosReached(hAxisSystem); }, Result, Seconds);
+    return Scenario::waitForFlag([] { return OXA_IsTargetPosReached(hAxisSystem); }, Result,
+                                 Seconds);
 }
 
 bool waitAxisTargetReached(dev_hdl Axis, unsigned Seconds)
 {
-    return Scenario::waitForFlag([Axis] { return OXA_IsAxisTargetPosReached(Axis); }, Result, Seconds);
+    return Scenario::waitForFlag([Axis] { return OXA_IsAxisTargetPosReached(Axis); }, Result,
+                                 Seconds);
 }
 
 // The lift to its highest position.
@@ -212,7 +215,8 @@ BOOST_AUTO_TEST_CASE(testSafePositioning)
     Result = OXB_IsSimulated(hLiftAxis);
     BOOST_REQUIRE_MESSAGE(Result >= 0, resultText());
     if (Result > 0) {
-        BOOST_TEST_MESSAGE("Skipping testSafePositioning because it is not supported by simulated devices");
+        BOOST_TEST_MESSAGE(
+            "Skipping testSafePositioning because it is not supported by simulated devices");
         return;
     }
 

@@ -46,17 +46,20 @@ const char* resultText()
 
 bool waitAxisSystemHomingAttained(unsigned Seconds)
 {
-    return Scenario::waitForFlag([] { return OXA_IsHomingPosAttained(hAxisSystem); }, Result, Seconds);
+    return Scenario::waitForFlag([] { return OXA_IsHomingPosAttained(hAxisSystem); }, Result,
+                                 Seconds);
 }
 
 bool waitAxisSystemTargetReached(unsigned Seconds)
 {
-    return Scenario::waitForFlag([] { return OXA_IsTargetPosReached(hAxisSystem); }, Result, Seconds);
+    return Scenario::waitForFlag([] { return OXA_IsTargetPosReached(hAxisSystem); }, Result,
+                                 Seconds);
 }
 
 bool waitAxisTargetReached(dev_hdl Axis, unsigned Seconds)
 {
-    return Scenario::waitForFlag([Axis] { return OXA_IsAxisTargetPosReached(Axis); }, Result, Seconds);
+    return Scenario::waitForFlag([Axis] { return OXA_IsAxisTargetPosReached(Axis); }, Result,
+                                 Seconds);
 }
 
 // Starts the move to a polar target through its x/y point.

@@ -38,17 +38,20 @@ const char* resultText()
 
 bool waitAxisSystemHomingAttained(unsigned Seconds)
 {
-    return Scenario::waitForFlag([] { return OXA_IsHomingPosAttained(hAxisSystem); }, Result, Seconds);
+    return Scenario::waitForFlag([] { return OXA_IsHomingPosAttained(hAxisSystem); }, Result,
+                                 Seconds);
 }
 
 bool waitAxisSystemTargetReached(unsigned Seconds)
 {
-    return Scenario::waitForFlag([] { return OXA_IsTargetPosReached(hAxisSystem); }, Result, Seconds);
+    return Scenario::waitForFlag([] { return OXA_IsTargetPosReached(hAxisSystem); }, Result,
+                                 Seconds);
 }
 
 bool waitAxisTargetReached(dev_hdl Axis, unsigned Seconds)
 {
-    return Scenario::waitForFlag([Axis] { return OXA_IsAxisTargetPosReached(Axis); }, Result, Seconds);
+    return Scenario::waitForFlag([Axis] { return OXA_IsAxisTargetPosReached(Axis); }, Result,
+                                 Seconds);
 }
 
 // The name of a device, however long, as a string.
@@ -88,7 +91,8 @@ void runTravelRange(dev_hdl Axis)
 void visitTargets(const SXyTarget (&Targets)[2], double SpeedFactor, unsigned Seconds)
 {
     for (const SXyTarget& Target : Targets) {
-        const int MoveResult = static_cast<int>(OXA_MoveToPosXY(hAxisSystem, Target.x, Target.y, SpeedFactor, 0));
+        const int MoveResult =
+            static_cast<int>(OXA_MoveToPosXY(hAxisSystem, Target.x, Target.y, SpeedFactor, 0));
         BOOST_CHECK_MESSAGE(MoveResult >= 0, resultText(MoveResult));
         Result = waitAxisSystemTargetReached(Seconds) ? 1 : 0;
         BOOST_CHECK_EQUAL(Result, true);

@@ -17,7 +17,8 @@ const std::string kInvalidHandleRecord = R"(.* ERROR \[[0-9]+\]: Invalid device 
 
 // The configuration the programs open, of the given entries, in the run's
 // fresh folder.
-std::map<std::string, std::string> defaultFolder(const std::string& devices, const std::string& channels = "")
+std::map<std::string, std::string> defaultFolder(const std::string& devices,
+                                                 const std::string& channels = "")
 {
     return configFolder(kDefaultFolder, devices, channels);
 }
@@ -29,8 +30,9 @@ std::string linearAxis(const std::string& name, bool markedSimulated = true)
     return "<Device Name=\"" + name + "\"><Type>Orx::CSimAxis</Type>" +
            (markedSimulated ? "<Simulated>true</Simulated>" : "") +
            "<PositionUnitsPerRevolution>1000</PositionUnitsPerRevolution><VelocityUnitsPerRPM>1000"
-           "</VelocityUnitsPerRPM><RevolutionsPerMeter>1000</RevolutionsPerMeter><MinPosition>0</MinPosition>"
-           "<MaxPosition>50000</MaxPosition><MaxVelocity>12000000</MaxVelocity></Device>";
+           "</VelocityUnitsPerRPM><RevolutionsPerMeter>1000</RevolutionsPerMeter>"
+           "<MinPosition>0</MinPosition><MaxPosition>50000</MaxPosition>"
+           "<MaxVelocity>12000000</MaxVelocity></Device>";
 }
 
 // The rotation and radius axes of "Gyrel_1" as shipped, and the system
@@ -43,17 +45,20 @@ const std::string kGyrelRotation =
 const std::string kGyrelRadius =
     "<Device Name=\"Gyrel_1_Radius\"><Type>Orx::CSimAxis</Type><Simulated>true</Simulated>"
     "<PositionUnitsPerRevolution>1000</PositionUnitsPerRevolution><VelocityUnitsPerRPM>1000"
-    "</VelocityUnitsPerRPM><RevolutionsPerMeter>1000</RevolutionsPerMeter><MinPosition>50000</MinPosition>"
-    "<MaxPosition>150000</MaxPosition><MaxVelocity>12000000</MaxVelocity></Device>";
+    "</VelocityUnitsPerRPM><RevolutionsPerMeter>1000</RevolutionsPerMeter>"
+    "<MinPosition>50000</MinPosition><MaxPosition>150000</MaxPosition>"
+    "<MaxVelocity>12000000</MaxVelocity></Device>";
 const std::string kGyrelSystem =
     "<Device Name=\"Gyrel_1\"><Type>Orx::CGyrel</Type><RotationAxis>Gyrel_1_Rotation</RotationAxis>"
-    "<RadiusAxis>Gyrel_1_Radius</RadiusAxis><LiftAxis>Gyrel_1_Lift</LiftAxis><JibLength>-18</JibLength></Device>";
+    "<RadiusAxis>Gyrel_1_Radius</RadiusAxis><LiftAxis>Gyrel_1_Lift</LiftAxis>"
+    "<JibLength>-18</JibLength></Device>";
 
 // The upper-limit input of system on the simulated inputs "Limits"; it
 // stays off.
 std::string upperLimit(const std::string& system)
 {
-    return "<Channel Name=\"" + system + "_UpperLimit\"><Type>Orx::CDigitalInChannel</Type>"
+    return "<Channel Name=\"" + system +
+           "_UpperLimit\"><Type>Orx::CDigitalInChannel</Type>"
            "<Device>Limits</Device><ChannelNo>0</ChannelNo></Channel>";
 }
 
@@ -61,9 +66,11 @@ std::string upperLimit(const std::string& system)
 // plain rotary/lift kind over them.
 std::string plainGyrelAs360()
 {
-    std::string devices = kGyrelRotation + kGyrelRadius + linearAxis("Gyrel_1_Lift") + kGyrelSystem +
+    std::string devices = kGyrelRotation + kGyrelRadius + linearAxis("Gyrel_1_Lift") +
+                          kGyrelSystem +
                           "<Device Name=\"Limits\"><Type>Orx::CSimDigitalInDevice</Type></Device>";
-    for (std::size_t at = devices.find("Gyrel_1"); at != std::string::npos; at = devices.find("Gyrel_1", at))
+    for (std::size_t at = devices.find("Gyrel_1"); at != std::string::npos;
+         at = devices.find("Gyrel_1", at))
         devices.replace(at, 7, "Gyrel360_1");
     return devices;
 }
@@ -75,9 +82,7 @@ void addGyrelRuns(std::vector<SScenarioRun>& runs)
     shipped.name = program;
     shipped.program = program;
     // Homed: no turn, the radius at its highest position, 150 mm.
-    shipped.out = {"Running 11 test cases...",
-                   "PosX: 150  PosY: -18",
-                   "Azimuth: 0  Radius: 150",
+    shipped.out = {"Running 11 test cases...", "PosX: 150  PosY: -18", "Azimuth: 0  Radius: 150",
                    number("X: ", "  Y: -18"),
                    "Skipping testSafePositioning because it is not supported by simulated devices"};
     shipped.err = {"", kNoErrors};
@@ -91,13 +96,18 @@ void addGyrelRuns(std::vector<SScenarioRun>& runs)
     SScenarioRun interlock;
     interlock.name = program + "_with_a_lift_not_marked_simulated";
     interlock.program = program;
-    interlock.files = defaultFolder(kGyrelRotation + kGyrelRadius + linearAxis("Gyrel_1_Lift", false) + kGyrelSystem +
-                                        "<Device Name=\"Limits\"><Type>Orx::CSimDigitalInDevice</Type></Device>",
-                                    upperLimit("Gyrel_1"));
+    interlock.files = defaultFolder(
+        kGyrelRotation + kGyrelRadius + linearAxis("Gyrel_1_Lift", false) + kGyrelSystem +
+            "<Device Name=\"Limits\"><Type>Orx::CSimDigitalInDevice</Type></Device>",
+        upperLimit("Gyrel_1"));
     interlock.exitCode = 201;
-    interlock.out = {shipped.out[0], shipped.out[1], shipped.out[2], shipped.out[3],
-                     failedCheck(program, "testSafePositioning", "check SensorState == 1 has failed [0 != 1]"),
-                     failedCheck(program, "testSafePositioning", "Operation not permitted")};
+    interlock.out = {
+        shipped.out[0],
+        shipped.out[1],
+        shipped.out[2],
+        shipped.out[3],
+        failedCheck(program, "testSafePositioning", "check SensorState == 1 has failed [0 != 1]"),
+        failedCheck(program, "testSafePositioning", "Operation not permitted")};
     interlock.err = {"", failures(2, program)};
     interlock.seconds = 40;
     runs.push_back(interlock);
@@ -114,12 +124,17 @@ void addGyrelRuns(std::vector<SScenarioRun>& runs)
     missing.out = {
         failedCheck(program, "testDeviceNameLookup", "check hAxisSystem > 0 has failed [0 <= 0]"),
         failedCheck(program, "testDeviceNameLookup", "No such device"),
-        failedCheck(program, "testDeviceNameLookup", "check i < AxisSystemCount has failed [0 >= 0]"),
-        failedCheck(program, "testAxisSystemEnable", "check Result == 0x0000 has failed [-22 != 0]"),
-        failedCheck(program, "testAxisSystemHoming", "check HomingAttained == true has failed [false != true]"),
-        failedCheck(program, "testCoordinateConversion", "check 0x0000 == Result has failed [0 != -22]"),
+        failedCheck(program, "testDeviceNameLookup",
+                    "check i < AxisSystemCount has failed [0 >= 0]"),
+        failedCheck(program, "testAxisSystemEnable",
+                    "check Result == 0x0000 has failed [-22 != 0]"),
+        failedCheck(program, "testAxisSystemHoming",
+                    "check HomingAttained == true has failed [false != true]"),
+        failedCheck(program, "testCoordinateConversion",
+                    "check 0x0000 == Result has failed [0 != -22]"),
         failedCheck(program, "testPositioning", "check 0x0000 == Result has failed [0 != -22]"),
-        failedCheck(program, "testPositioningSlow", "check TargetReached == true has failed [false != true]"),
+        failedCheck(program, "testPositioningSlow",
+                    "check TargetReached == true has failed [false != true]"),
         failedFatalCheck(program, "testSafePositioning", "Invalid argument"),
         failedCheck(program, "testAxesDisable", "check AxisCount > 0 has failed [-22 <= 0]"),
     };
@@ -159,10 +174,13 @@ void addGyrel360Runs(std::vector<SScenarioRun>& runs)
         failedCheck(program, "testDeviceNameLookup", "No such device"),
         R"(unknown location\(0\): fatal error: in "testDeviceNameLookup": Orx::CConfigurationException: )" +
             literal("Object Gyrel360_1 is not registered on this name server ") + "0x[0-9a-f]+",
-        failedCheck(program, "testAxisSystemEnable", "check Result == 0x0000 has failed [-22 != 0]"),
+        failedCheck(program, "testAxisSystemEnable",
+                    "check Result == 0x0000 has failed [-22 != 0]"),
         failedCheck(program, "testPositioning", "check 0x0000 == Result has failed [0 != -22]"),
-        failedFatalCheck(program, "testRotationMaxRadius", "critical check Gyrel != nullptr has failed"),
-        failedFatalCheck(program, "testRotationMinRadius", "critical check Gyrel != nullptr has failed"),
+        failedFatalCheck(program, "testRotationMaxRadius",
+                         "critical check Gyrel != nullptr has failed"),
+        failedFatalCheck(program, "testRotationMinRadius",
+                         "critical check Gyrel != nullptr has failed"),
         failedFatalCheck(program, "testStop", "critical check Gyrel != nullptr has failed"),
         failedCheck(program, "testAxesDisable", "check AxisCount > 0 has failed [-22 <= 0]"),
     };
@@ -181,8 +199,10 @@ void addGyrel360Runs(std::vector<SScenarioRun>& runs)
     plain.out = {
         "Running 11 test cases...",
         failedCheck(program, "testDeviceNameLookup", "check Gyrel != nullptr has failed"),
-        failedFatalCheck(program, "testRotationMaxRadius", "critical check Gyrel != nullptr has failed"),
-        failedFatalCheck(program, "testRotationMinRadius", "critical check Gyrel != nullptr has failed"),
+        failedFatalCheck(program, "testRotationMaxRadius",
+                         "critical check Gyrel != nullptr has failed"),
+        failedFatalCheck(program, "testRotationMinRadius",
+                         "critical check Gyrel != nullptr has failed"),
         failedFatalCheck(program, "testStop", "critical check Gyrel != nullptr has failed"),
     };
     plain.err = {"", failures(4, suite)};
@@ -219,8 +239,8 @@ void addKordaRuns(std::vector<SScenarioRun>& runs)
         failedCheck(program, "testDeviceNameLookup", "No such device"),
         failedCheck(program, "testDeviceNameLookup", "Invalid argument"),
         failedCheck(program, "testDeviceNameLookup", "Value range of parameter exceeded"),
-        failedCheck(program, "testDeviceNameLookup", "check hAxisX == hAxis1 has failed [") + "[0-9]+" +
-            literal(" != 0]"),
+        failedCheck(program, "testDeviceNameLookup", "check hAxisX == hAxis1 has failed [") +
+            "[0-9]+" + literal(" != 0]"),
         failedCheck(program, "testDeviceNameLookup", "Invalid argument"),
         failedCheck(program, "testDeviceNameLookup", "Invalid argument"),
         "Device name: ",
@@ -228,28 +248,37 @@ void addKordaRuns(std::vector<SScenarioRun>& runs)
         failedCheck(program, "testAxisSystemEnable", "Invalid argument"),
     };
     for (int Index = 0; Index < 3; ++Index)
-        missing.out.push_back(failedCheck(program, "testAxisSystemEnable", "check Result > 0 has failed [-22 <= 0]"));
+        missing.out.push_back(
+            failedCheck(program, "testAxisSystemEnable", "check Result > 0 has failed [-22 <= 0]"));
+    missing.out.push_back(failedCheck(program, "testAxisSystemHoming",
+                                      "check HomingAttained == true has failed [false != true]"));
     missing.out.push_back(
-        failedCheck(program, "testAxisSystemHoming", "check HomingAttained == true has failed [false != true]"));
-    missing.out.push_back(failedCheck(program, "testXyPositioning", "check AxisX > 0 has failed [0 <= 0]"));
+        failedCheck(program, "testXyPositioning", "check AxisX > 0 has failed [0 <= 0]"));
     missing.out.push_back(failedCheck(program, "testXyPositioning", "Invalid argument"));
-    missing.out.push_back(failedCheck(program, "testXyPositioning", "check AxisY > 0 has failed [0 <= 0]"));
+    missing.out.push_back(
+        failedCheck(program, "testXyPositioning", "check AxisY > 0 has failed [0 <= 0]"));
     missing.out.push_back(failedCheck(program, "testXyPositioning", "Invalid argument"));
     missing.out.push_back(failedCheck(program, "testXyPositioning", "Invalid argument"));
     for (int Move = 0; Move < 4; ++Move) {
         missing.out.push_back(failedCheck(program, "testXyPositioning", "Invalid argument"));
-        missing.out.push_back(failedCheck(program, "testXyPositioning", "check Result == true has failed [0 != true]"));
+        missing.out.push_back(failedCheck(program, "testXyPositioning",
+                                          "check Result == true has failed [0 != true]"));
     }
-    missing.out.push_back(failedCheck(program, "testZPositioning", "check AxisZ > 0 has failed [0 <= 0]"));
-    for (const char* text : {"Invalid argument", "Invalid argument", "Invalid argument", "Invalid argument",
-                             "check TargetReached == true has failed [false != true]", "Invalid argument",
-                             "Invalid argument", "check Result == true has failed [0 != true]"})
+    missing.out.push_back(
+        failedCheck(program, "testZPositioning", "check AxisZ > 0 has failed [0 <= 0]"));
+    for (const char* text :
+         {"Invalid argument", "Invalid argument", "Invalid argument", "Invalid argument",
+          "check TargetReached == true has failed [false != true]", "Invalid argument",
+          "Invalid argument", "check Result == true has failed [0 != true]"})
         missing.out.push_back(failedCheck(program, "testZPositioning", text));
-    missing.out.push_back(failedCheck(program, "testAllAxisTravelRange", "check AxisCount > 0 has failed [-22 <= 0]"));
+    missing.out.push_back(failedCheck(program, "testAllAxisTravelRange",
+                                      "check AxisCount > 0 has failed [-22 <= 0]"));
     missing.out.push_back(failedCheck(program, "testAxesDisable", "Invalid argument"));
-    missing.out.push_back(failedCheck(program, "testAxesDisable", "check AxisCount > 0 has failed [-22 <= 0]"));
+    missing.out.push_back(
+        failedCheck(program, "testAxesDisable", "check AxisCount > 0 has failed [-22 <= 0]"));
     // The device-name look-ups on the handle 0.
-    missing.err = {kInvalidHandleRecord, kInvalidHandleRecord, kInvalidHandleRecord, "", failures(37, program)};
+    missing.err = {kInvalidHandleRecord, kInvalidHandleRecord, kInvalidHandleRecord, "",
+                   failures(37, program)};
     missing.seconds = 5;
     runs.push_back(missing);
 

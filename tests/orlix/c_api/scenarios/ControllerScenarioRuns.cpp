@@ -9,7 +9,6 @@ namespace OrxTest {
 
 namespace {
 
-
 const std::string kDefaultFolder = "config/testconfig_bremasdk";
 
 const std::string kPump =
