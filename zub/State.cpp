@@ -77,15 +77,16 @@ CAbstractState::~CAbstractState()
 
 CStateMachine* CAbstractState::machine() const
 {
-    if (m_machine)
-        return m_machine;
+    if (CStateMachine* cached = m_machine.load(std::memory_order_relaxed))
+        return cached;
     for (CState* state = m_parent; state; state = state->m_parent) {
         if (state->m_isMachine) {
-            m_machine = static_cast<CStateMachine*>(state);
-            break;
+            auto* found = static_cast<CStateMachine*>(state);
+            m_machine.store(found, std::memory_order_relaxed);
+            return found;
         }
     }
-    return m_machine;
+    return nullptr;
 }
 
 int CAbstractState::hierarchyLevel() const
@@ -133,8 +134,8 @@ void CAbstractState::enter()
     m_active = true;
     emitEntered();
     onEntry();
-    if (m_machine)
-        m_machine->notifyStateEntry(this);
+    if (CStateMachine* fsm = m_machine.load(std::memory_order_relaxed))
+        fsm->notifyStateEntry(this);
 }
 
 void CAbstractState::exit()
@@ -227,7 +228,7 @@ void CState::addState(CAbstractState* state)
     if (state->m_parent && state->m_parent != this)
         state->m_parent->forgetState(state);
     state->m_parent = this;
-    state->m_machine = nullptr;
+    state->m_machine.store(nullptr, std::memory_order_relaxed);
 
     if (state->m_type == StateTypeHistory) {
         if (auto* history = dynamic_cast<CHistoryState*>(state)) {

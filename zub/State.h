@@ -10,6 +10,7 @@
 #include "zub/Sigslot.h"
 #include "zub/zub_export.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -100,7 +101,10 @@ protected:
     eStateType m_type;
     bool m_isMachine = false;
     std::string m_name;
-    mutable CStateMachine* m_machine = nullptr;
+    // Filled on first use, possibly by a thread that triggers a transition
+    // while the machine's own thread enters states: every thread finds the
+    // same machine, so a relaxed store is enough, but it must be atomic.
+    mutable std::atomic<CStateMachine*> m_machine{nullptr};
     bool m_active = false;
     bool m_doActivity = false;
 
