@@ -25,7 +25,7 @@
 #   orlix_add_test(<name> SOURCES ... [LINKS ...] [OWN_PROCESS <suite or case regex>...]
 #                  [SHARD_SECONDS <s>])
 #       GoogleTest executable. A full ctest run runs its cases in a few
-#       shards of about SHARD_SECONDS each (default 20, by the case times of
+#       shards of about SHARD_SECONDS each (default 30, by the case times of
 #       tests/CaseSeconds.txt), one process each ("<name>:2/5"); when ctest
 #       selects tests by name (-R/-E) every case is a test of its own
 #       ("Suite.Case"). Suites and cases that match OWN_PROCESS always run one
@@ -229,7 +229,7 @@ endfunction()
 function(orlix_add_test name)
   cmake_parse_arguments(ARG "" "SHARD_SECONDS" "SOURCES;LINKS;OWN_PROCESS" ${ARGN})
   if(NOT ARG_SHARD_SECONDS)
-    set(ARG_SHARD_SECONDS 20)
+    set(ARG_SHARD_SECONDS 30)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   _orlix_common_settings(${name} test)
