@@ -18,11 +18,13 @@
 #include <log4cplus/loggingmacros.h>
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QThread>
 
 #include <climits>
 #include <condition_variable>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <sstream>
@@ -33,6 +35,49 @@ namespace Orx {
 using SiUnits::CValueWithUnit;
 
 CNameServer<CDuofluxPump*> CDuofluxPump::NameServer;
+
+namespace {
+
+// A call queued to the machine's thread.
+class CQueuedCall : public QEvent
+{
+public:
+    explicit CQueuedCall(std::function<void()> call) : QEvent(eventType()), m_call(std::move(call)) {}
+    static QEvent::Type eventType()
+    {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+    void run() { m_call(); }
+
+private:
+    std::function<void()> m_call;
+};
+
+// Lives on the machine's thread and runs the calls queued to it. Qt hands a
+// posted event over under its own lock, which the race detector cannot see:
+// the posting lock, held by the poster while it posts, is taken here before
+// the event is read, so that the call and everything written before it are
+// seen ordered before it runs.
+class CMachineThreadContext : public QObject
+{
+public:
+    explicit CMachineThreadContext(std::mutex& postMutex) : m_postMutex(postMutex) {}
+
+    bool event(QEvent* event) override
+    {
+        { std::lock_guard<std::mutex> posted(m_postMutex); }
+        if (event->type() != CQueuedCall::eventType())
+            return QObject::event(event);
+        static_cast<CQueuedCall*>(event)->run();
+        return true;
+    }
+
+private:
+    std::mutex& m_postMutex;
+};
+
+} // namespace
 
 class CDuofluxPumpPrivate : public IPumpInterfacePrivate
 {
@@ -45,7 +90,7 @@ public:
     // Lives on the machine's thread: calls queued to it run there, and it
     // outlives the machine, so it also carries the machine's deletion there,
     // where its timers must end.
-    QObject* threadContext = nullptr;
+    CMachineThreadContext* threadContext = nullptr;
     mutable Zub::CMutex mutex;
     // Set from the machine's thread once it runs with its event dispatcher,
     // and once it has left its event loop for good.
@@ -79,8 +124,13 @@ public:
     // thread before its end, and its end before the owner deletes it.
     void onThreadFinished()
     {
-        QCoreApplication::removePostedEvents(nullptr, 0);
-        std::lock_guard<std::mutex> posting(postMutex);
+        {
+            // The dropped calls were built by their posters: under the
+            // posting lock, their deletion here is ordered after that. It is
+            // released before the end is told: the owner may then delete it.
+            std::lock_guard<std::mutex> posting(postMutex);
+            QCoreApplication::removePostedEvents(nullptr, 0);
+        }
         std::lock_guard<std::mutex> lock(startedMutex);
         threadFinished = true;
         startedChanged.notify_all();
@@ -97,12 +147,11 @@ public:
     }
 
     // Runs job on the machine's thread, queued behind what was queued there
-    // before (Qt keeps the order of calls queued to one object).
-    template <class Job>
-    void runOnMachineThread(Job job)
+    // before (Qt keeps the order of events posted to one object).
+    void runOnMachineThread(std::function<void()> job)
     {
         std::lock_guard<std::mutex> posting(postMutex);
-        QMetaObject::invokeMethod(threadContext, std::move(job), Qt::QueuedConnection);
+        QCoreApplication::postEvent(threadContext, new CQueuedCall(std::move(job)));
     }
 };
 
@@ -170,7 +219,7 @@ CDuofluxPump::CDuofluxPump(const std::string& name)
     d->machine->setDeviceAccessInterlock(this);
     d->thread = new QThread;
     d->machine->moveToThread(d->thread);
-    d->threadContext = new QObject;
+    d->threadContext = new CMachineThreadContext(d->postMutex);
     d->threadContext->moveToThread(d->thread);
     connect(
         d->thread, &QThread::started, d->thread,
