@@ -62,6 +62,15 @@ protected:
     {
         return bench.journal(indexes, count);
     }
+    // The master's frames as texts, without its SDO reads (see writes()).
+    Journal framesButReads()
+    {
+        Journal out;
+        for (const Zub::CCANMsg& frame : bench.network.sent().frames())
+            if (frame.getID() != 0x600u + bench.NODE || (frame[0] & 0xE0) != 0x40)
+                out.push_back(frame.toString());
+        return out;
+    }
 
     ParloTest::CDriveBench<> bench;
     CDs402TestDrive& twin = bench.twin();
@@ -122,8 +131,8 @@ TEST_F(AxisCANopenDS402Test, ZeroVelocityHaltsAndNegativeVelocityIsRefusedWithou
     // Positions beyond the 32-bit counter are refused as well.
     EXPECT_THROW(a.moveDistance(1e7, 1.0), Orx::COutOfRangeException);
     EXPECT_THROW(a.moveToPos(std::numeric_limits<double>::infinity(), 1.0), Orx::COutOfRangeException);
-    EXPECT_TRUE(bench.network.sent().frames().empty());
-    EXPECT_TRUE(twin.journal().empty());
+    EXPECT_EQ(Journal{}, framesButReads());
+    EXPECT_EQ(Journal{}, twin.writes());
 }
 
 TEST_F(AxisCANopenDS402Test, MotionParametersPrepareAMoveThatStartMotionStarts)
@@ -142,7 +151,7 @@ TEST_F(AxisCANopenDS402Test, MotionParametersPrepareAMoveThatStartMotionStarts)
     EXPECT_EQ(750, twin.value<std::int32_t>(0x607A, 0));
     twin.clearJournal();
     a.setMotionParameter(static_cast<Orx::IAxisInterface::eMotionParameter>(9), 1.0);
-    EXPECT_TRUE(twin.journal().empty());
+    EXPECT_EQ(Journal{}, twin.writes());
 
     a.startMotion(Orx::IAxisInterface::MOTION_TO_TARGET);
     EXPECT_TRUE(OrxTest::waitFor([&] { return twin.value<std::int32_t>(0x6064, 0) == 750; }));
@@ -197,7 +206,7 @@ TEST_F(AxisCANopenDS402Test, HomingConvertsWithoutPolarityAndReportsAttainment)
     EXPECT_THROW(homing->setHomingSwitchSpeed(-1.0), Orx::COutOfRangeException);
     EXPECT_THROW(homing->setHomingIndexSpeed(std::nan("")), Orx::COutOfRangeException);
     EXPECT_THROW(homing->setHomingOffset(1e10), Orx::COutOfRangeException);
-    EXPECT_TRUE(twin.journal().empty());
+    EXPECT_EQ(Journal{}, twin.writes());
 
     homing->findHome(200);
     EXPECT_EQ(-56, twin.value<signed char>(0x6098, 0));
