@@ -350,11 +350,11 @@ std::vector<std::string> CDs402TestDrive::journal(const std::vector<unsigned sho
     return out;
 }
 
-std::vector<std::string> CDs402TestDrive::writes() const
+std::vector<std::string> CDs402TestDrive::journalWithoutModeReads() const
 {
     std::vector<std::string> out;
     for (const CAccess& access : accesses())
-        if (access.kind == 'W')
+        if (access.kind != 'R' || access.index != MODES_DISPLAY)
             out.push_back(access.text());
     return out;
 }
