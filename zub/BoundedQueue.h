@@ -39,7 +39,7 @@ public:
         if (!waitUntil(lock, m_notFull, m_waitingProducers, waitMs, [this] { return hasRoom(); }))
             return false;
         pushLocked(item);
-        wake(m_notEmpty, m_waitingConsumers, 1);
+        wakeUnlocked(lock, m_notEmpty, m_waitingConsumers, 1);
         return true;
     }
 
@@ -51,7 +51,7 @@ public:
         if (!waitUntil(lock, m_notEmpty, m_waitingConsumers, waitMs, [this] { return m_count > 0; }))
             return false;
         popLocked(item);
-        wake(m_notFull, m_waitingProducers, 1);
+        wakeUnlocked(lock, m_notFull, m_waitingProducers, 1);
         return true;
     }
 
@@ -68,7 +68,7 @@ public:
     template <typename Pred>
     std::uint32_t removeIf(Pred pred)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         std::uint32_t kept = 0;
         for (std::uint32_t i = 0; i < m_count; ++i) {
             T& item = m_entries[(m_read + i) % m_capacity];
@@ -83,7 +83,7 @@ public:
             m_entries[(m_read + i) % m_capacity] = T();
         m_count = kept;
         m_write = (m_read + kept) % m_capacity;
-        wake(m_notFull, m_waitingProducers, removed);
+        wakeUnlocked(lock, m_notFull, m_waitingProducers, removed);
         return removed;
     }
 
@@ -95,16 +95,23 @@ public:
         std::unique_lock<std::mutex> lock(m_mutex);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
         std::uint32_t stored = 0;
+        std::uint32_t unannounced = 0; // stored, and no consumer told yet
         while (stored < count) {
-            if (!hasRoom() &&
-                (waitMs == 0 ||
-                 !waitCounted(lock, m_notFull, m_waitingProducers, deadline, [this] { return hasRoom(); })))
-                break;
-            const std::uint32_t before = m_count;
-            while (stored < count && hasRoom())
+            if (!hasRoom()) {
+                // The consumers free the room this call waits for: tell
+                // them first, keeping the lock.
+                wake(m_notEmpty, m_waitingConsumers, unannounced);
+                unannounced = 0;
+                if (waitMs == 0 ||
+                    !waitCounted(lock, m_notFull, m_waitingProducers, deadline, [this] { return hasRoom(); }))
+                    break;
+            }
+            while (stored < count && hasRoom()) {
                 pushLocked(items[stored++]);
-            wake(m_notEmpty, m_waitingConsumers, m_count - before);
+                ++unannounced;
+            }
         }
+        wakeUnlocked(lock, m_notEmpty, m_waitingConsumers, unannounced);
         return stored;
     }
 
@@ -119,7 +126,7 @@ public:
         std::uint32_t taken = 0;
         while (taken < maxItems && m_count > 0)
             popLocked(items[taken++]);
-        wake(m_notFull, m_waitingProducers, taken);
+        wakeUnlocked(lock, m_notFull, m_waitingProducers, taken);
         return taken;
     }
 
@@ -165,6 +172,17 @@ private:
             condition.notify_one();
         else
             condition.notify_all();
+    }
+
+    // The same, after releasing the lock: a thread woken while the lock is
+    // still held would only wake to block on it again, two scheduler trips
+    // for one hand-off. The waiting count is read while the lock is held;
+    // the queue outlives every call into it, so the condition is still there.
+    static void wakeUnlocked(std::unique_lock<std::mutex>& lock, std::condition_variable& condition,
+                             std::uint32_t waiting, std::uint32_t items)
+    {
+        lock.unlock();
+        wake(condition, waiting, items);
     }
 
     // waiting counts the threads waiting on condition, so that the other
