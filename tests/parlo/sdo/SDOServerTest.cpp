@@ -434,8 +434,9 @@ TEST(SDOServerTest, BlockDownloadTimeOutCountsFromTheLastSegment)
         server.receive(segment);
     }
     const auto spanned = std::chrono::steady_clock::now() - start;
+    // Still going (the handler's state is not read here: the time-out's
+    // alarm may be changing it by now).
     EXPECT_EQ(server.sentCount(), 0u);
-    EXPECT_EQ(server.blockTransferHandler()->state(), Zub::BLOCK_RECEIVING);
     ASSERT_GT(spanned, std::chrono::milliseconds(600));
     ASSERT_TRUE(OrxTest::waitFor([&] { return server.sentCount() > 0; }));
     EXPECT_EQ(hexText(server.takeSent().at(0)), "80 05 20 00 00 00 04 05");
