@@ -15,17 +15,9 @@
 namespace Orx {
 
 using SiUnits::CUnit;
-using SiUnits::CValueWithUnit;
 
 namespace {
-constexpr unsigned char FSA_IDLE = 1;
-constexpr unsigned char FSA_ERROR = 7;
-constexpr unsigned char FSA_DIRECT_EXECUTION = 8;
-constexpr unsigned char COMMAND_TO_IDLE = 1;
-constexpr unsigned char COMMAND_TO_DIRECT_EXECUTION = 6;
 constexpr int WRONG_DEVICE_STATE = -517;
-const CUnit MICROMETRE(-6, 1, 1);
-const CUnit MILLIMETRE(-3, 1, 1);
 } // namespace
 
 CDS434SyringePump::CDS434SyringePump(Zub::DS434Pump::CSyringePumpDevice* device,
@@ -74,20 +66,17 @@ void CDS434SyringePump::readDeviceUnits()
 void CDS434SyringePump::readLimitsFromDevice()
 {
     CDS434SyringePumpPrivate* d = pumpPrivate();
-    Zub::DS434Pump::CSyringePumpDevice* device = pumpProfile();
     unsigned int value = 0;
-    check(device->readMaximumFlowAcceleration(value));
+    check(pumpProfile()->readMaximumFlowAcceleration(value));
     d->maximumFlowAcceleration = value;
-    check(device->readMinimumFlowAcceleration(value));
+    check(pumpProfile()->readMinimumFlowAcceleration(value));
     d->minimumFlowAcceleration = value;
-    check(device->readMaximumFlow(value));
-    d->maximumFlow = value;
-    check(device->readMinimumFlow(value));
-    d->minimumFlow = value;
-    check(device->readMaximumVolume(value));
-    d->maximumVolume = value;
-    check(device->readMaximumActuatorPosition(value));
-    d->travelRange_mm = CValueWithUnit(value, MICROMETRE).convertTo(MILLIMETRE);
+    CDS434SyringePumpBase::readLimitsFromDevice();
+}
+
+unsigned int CDS434SyringePump::steepestFlowAcceleration()
+{
+    return pumpPrivate()->maximumFlowAcceleration;
 }
 
 unsigned short CDS434SyringePump::syringeMaximumVolumeObject() const
@@ -101,23 +90,6 @@ void CDS434SyringePump::connectProfileListeners()
     Zub::DS434Pump::CIoInterface* io = pumpProfile()->ioInterface();
     io->setDigitalInEventListener(d->digitalIn.get());
     io->setAnalogInEventListener(d->analogIn.get());
-}
-
-void CDS434SyringePump::setFlowProfile(double acceleration, double deceleration)
-{
-    CDS434PumpSiUnits* units = ds434Units();
-    check(pumpProfile()->writeFlowAcceleration(
-        static_cast<unsigned int>(static_cast<long long>(units->flowAccelerationToDeviceUnit(acceleration)))));
-    check(pumpProfile()->writeFlowDeceleration(
-        static_cast<unsigned int>(static_cast<long long>(units->flowDecelerationToDeviceUnit(deceleration)))));
-}
-
-void CDS434SyringePump::stopPumpingQuickly()
-{
-    const unsigned int steepest = pumpPrivate()->maximumFlowAcceleration;
-    check(pumpProfile()->writeFlowAcceleration(steepest));
-    check(pumpProfile()->writeFlowDeceleration(steepest));
-    check(pumpProfile()->stopDosage());
 }
 
 unsigned char CDS434SyringePump::pumpStatus()
@@ -154,19 +126,19 @@ double CDS434SyringePump::minimumFlowAcceleration()
 
 void CDS434SyringePump::clearFault()
 {
-    if (fsaState() != FSA_ERROR)
+    if (!isInFaultState())
         return;
-    fsaStep(COMMAND_TO_IDLE, FSA_IDLE);
+    toIdle();
 }
 
 void CDS434SyringePump::enable()
 {
-    fsaStep(COMMAND_TO_DIRECT_EXECUTION, FSA_DIRECT_EXECUTION);
+    toDirectExecution();
 }
 
 void CDS434SyringePump::disable()
 {
-    fsaStep(COMMAND_TO_IDLE, FSA_IDLE);
+    toIdle();
 }
 
 void CDS434SyringePump::calibrate(double)
@@ -178,11 +150,9 @@ void CDS434SyringePump::setSyringe(const CSyringe& syringe)
 {
     std::shared_ptr<IBus> bus = getBus();
     if (bus && bus->isConnected()) {
-        fsaStep(COMMAND_TO_IDLE, FSA_IDLE);
-        const double maximum = syringe.maximumDosableVolume(ds434Units()->deviceVolumeUnit());
-        check(pumpProfile()->writeSyringeParameters(syringe.milliLitersPerMillimeter(),
-                                                    static_cast<unsigned int>(static_cast<long long>(maximum))));
-        fsaStep(COMMAND_TO_DIRECT_EXECUTION, FSA_DIRECT_EXECUTION);
+        toIdle();
+        writeSyringeParameters(syringe);
+        toDirectExecution();
         readLimitsFromDevice();
     }
     ISyringePumpInterface::setSyringe(syringe);
@@ -192,9 +162,9 @@ void CDS434SyringePump::restorePositionCounter(int counter)
 {
     if (isPumping())
         CANopenThrow::deviceAccess("Orx::CDeviceAccessException", WRONG_DEVICE_STATE);
-    fsaStep(COMMAND_TO_IDLE, FSA_IDLE);
+    toIdle();
     check(pumpProfile()->writeActuatorPositionCounter(counter));
-    fsaStep(COMMAND_TO_DIRECT_EXECUTION, FSA_DIRECT_EXECUTION);
+    toDirectExecution();
 }
 
 long long CDS434SyringePump::readPositionCounter()
