@@ -14,11 +14,11 @@
 namespace Zub {
 
 namespace {
-constexpr unsigned int kQueueSize = 1024;
+constexpr unsigned int kBusQueueSize = 1024;
 constexpr unsigned int kPutWaitMs = 200;
 constexpr unsigned int kTakeWaitMs = 200;
 constexpr unsigned int kStopWaitMs = 300;
-constexpr int kTimeCriticalPriority = 6;
+constexpr int kBusThreadPriority = 6;
 constexpr unsigned int kBatchSize = 64;
 } // namespace
 
@@ -26,13 +26,13 @@ class CSimCanBusThread : public CThread
 {
 public:
     explicit CSimCanBusThread(CSimCanBusPrivate* bus)
-        : CThread("CSimCanBus", kTimeCriticalPriority)
+        : CThread("CSimCanBus", kBusThreadPriority)
         , m_bus(bus)
     {
     }
     void run() override;
 
-    CBoundedQueue<CCANMsg> queue{kQueueSize};
+    CBoundedQueue<CCANMsg> queue{kBusQueueSize};
 
 private:
     CSimCanBusPrivate* m_bus;

@@ -5,6 +5,7 @@
 #include "orlix/device/pump/Syringe.h"
 #include "orlix/driver/canopen/CANopenThrow_p.h"
 #include "orlix/driver/canopen/Pump/DS434PumpIo.h"
+#include "orlix/driver/canopen/Pump/DS434PumpStates_p.h"
 #include "orlix/driver/canopen/Pump/DS434SyringePump_p.h"
 #include "parlo/profiles/ds434/IoInterface.h"
 #include "parlo/profiles/ds434/PumpStatusWord.h"
@@ -16,16 +17,10 @@ namespace Orx {
 
 using SiUnits::CUnit;
 using SiUnits::CValueWithUnit;
+using namespace DS434PumpStates;
 
 namespace {
-constexpr unsigned char FSA_IDLE = 1;
-constexpr unsigned char FSA_ERROR = 7;
-constexpr unsigned char FSA_DIRECT_EXECUTION = 8;
-constexpr unsigned char COMMAND_TO_IDLE = 1;
-constexpr unsigned char COMMAND_TO_DIRECT_EXECUTION = 6;
 constexpr int WRONG_DEVICE_STATE = -517;
-const CUnit MICROMETRE(-6, 1, 1);
-const CUnit MILLIMETRE(-3, 1, 1);
 } // namespace
 
 CDS434SyringePump::CDS434SyringePump(Zub::DS434Pump::CSyringePumpDevice* device,

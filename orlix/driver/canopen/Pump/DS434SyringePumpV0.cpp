@@ -3,6 +3,7 @@
 #include "orlix/core/IBus.h"
 #include "orlix/core/IDeviceFactory.h"
 #include "orlix/device/pump/Syringe.h"
+#include "orlix/driver/canopen/Pump/DS434PumpStates_p.h"
 #include "orlix/driver/canopen/Pump/DS434SyringePump_p.h"
 #include "parlo/profiles/ds434/SyringePumpDeviceV0.h"
 
@@ -16,23 +17,11 @@ namespace Orx {
 
 using SiUnits::CUnit;
 using SiUnits::CValueWithUnit;
+using namespace DS434PumpStates;
 
 namespace {
-constexpr unsigned char FSA_IDLE = 1;
-constexpr unsigned char FSA_CONFIG = 2;
-constexpr unsigned char FSA_NON_OPERATING = 3;
-constexpr unsigned char FSA_INTERRUPTED = 6;
-constexpr unsigned char FSA_ERROR = 7;
-constexpr unsigned char FSA_DIRECT_EXECUTION = 8;
-constexpr unsigned char COMMAND_TO_IDLE = 1;
-constexpr unsigned char COMMAND_TO_CONFIG = 2;
-constexpr unsigned char COMMAND_TO_NON_OPERATING = 3;
-constexpr unsigned char COMMAND_INTERRUPT = 4;
-constexpr unsigned char COMMAND_TO_DIRECT_EXECUTION = 6;
 constexpr short PUMPING_BIT = 0;
 const CUnit MILLILITRE_PER_SECOND(-3, 68, 1);
-const CUnit MICROMETRE(-6, 1, 1);
-const CUnit MILLIMETRE(-3, 1, 1);
 
 // The configured unsigned integer, else the current value cut to an integer.
 double axisAcceleration(const boost::property_tree::ptree& properties, const char* key, double current)
