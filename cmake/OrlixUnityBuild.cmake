@@ -17,10 +17,11 @@
 #
 # The sources of one batch share one translation unit, so they must not both
 # define a file-local name (anonymous namespace, static, test fixture) or
-# leave a macro or file-scope using-directive behind. scripts/unity-clashes
-# lists such names from a build without unity batches. A source that cannot
-# share (it defines macros for the code after it, for example) is kept out
-# of the batches with
+# leave a macro or file-scope using-declaration behind that changes the next
+# source; the compiler names most such clashes as redefinitions. A test source
+# may keep its helpers in a namespace of its own. A source that cannot share
+# (it defines macros for the code after it, for example) is kept out of the
+# batches with
 #   set_source_files_properties(<source> PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # Sources with their own compile options, definitions or include folders,
 # generated sources and C sources are compiled alone as well.
