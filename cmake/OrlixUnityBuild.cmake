@@ -113,7 +113,19 @@ function(_orlix_unity_batches target)
     list(APPEND batches "${batch}")
   endif()
 
-  set_source_files_properties(${members} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+  # The members leave the target's own list (not marked header-only, as a
+  # source may also belong to another target of the folder that compiles it alone).
+  set(kept)
+  foreach(source IN LISTS sources)
+    if(NOT source MATCHES "\\$<")
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${source_dir}" NORMALIZE OUTPUT_VARIABLE path)
+      if(path IN_LIST members)
+        continue()
+      endif()
+    endif()
+    list(APPEND kept "${source}")
+  endforeach()
+  set_property(TARGET ${target} PROPERTY SOURCES ${kept})
   # GCC takes an included source for a header and warns about each test
   # class whose fixture lies in an anonymous namespace.
   set_source_files_properties(${batches} TARGET_DIRECTORY ${target} PROPERTIES
