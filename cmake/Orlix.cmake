@@ -22,12 +22,15 @@
 #   orlix_install_package()
 #       Writes the package files; called once, after every target.
 #   orlix_add_program(<name> SOURCES ... [LINKS ...])
-#   orlix_add_test(<name> SOURCES ... [LINKS ...] [OWN_PROCESS <suite or case regex>...])
+#   orlix_add_test(<name> SOURCES ... [LINKS ...] [OWN_PROCESS <suite or case regex>...]
+#                  [SHARD_SECONDS <s>])
 #       GoogleTest executable. A full ctest run runs its cases in a few
-#       shards, one process each ("<name>:2/5"); when ctest selects tests by
-#       name (-R/-E) every case is a test of its own ("Suite.Case"). Suites
-#       and cases that match OWN_PROCESS always run one case per process:
-#       those that change process-wide state a later case cannot undo.
+#       shards of about SHARD_SECONDS each (default 30, by the case times of
+#       tests/CaseSeconds.txt), one process each ("<name>:2/5"); when ctest
+#       selects tests by name (-R/-E) every case is a test of its own
+#       ("Suite.Case"). Suites and cases that match OWN_PROCESS always run one
+#       case per process: those that change process-wide state a later case
+#       cannot undo.
 #
 # Programs are linked with lld where it is installed.
 
@@ -207,18 +210,39 @@ function(orlix_add_program name)
   target_link_libraries(${name} PRIVATE ${ARG_LINKS})
 endfunction()
 
+# Sets the COST of a test that is not a GoogleTest shard from its seconds in
+# tests/CaseSeconds.txt, so that ctest without a history of its own starts
+# long tests first (shards get theirs when ctest lists them).
+function(orlix_test_cost test)
+  set(table "${PROJECT_SOURCE_DIR}/tests/CaseSeconds.txt")
+  if(NOT EXISTS "${table}")
+    return()
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${table}")
+  file(STRINGS "${table}" rows REGEX "^[0-9]")
+  foreach(row IN LISTS rows)
+    if(row MATCHES "^([0-9]+)[.0-9]* +(.+)$" AND CMAKE_MATCH_2 STREQUAL test)
+      set_tests_properties(${test} PROPERTIES COST ${CMAKE_MATCH_1})
+      return()
+    endif()
+  endforeach()
+endfunction()
+
 function(orlix_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;OWN_PROCESS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARD_SECONDS" "SOURCES;LINKS;OWN_PROCESS" ${ARGN})
+  if(NOT ARG_SHARD_SECONDS)
+    set(ARG_SHARD_SECONDS 30)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   _orlix_common_settings(${name} test)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${ORLIX_OUTPUT_DIR}")
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} orlix_test_support GTest::gmock)
-  _orlix_register_gtests(${name} "${ARG_OWN_PROCESS}")
+  _orlix_register_gtests(${name} "${ARG_OWN_PROCESS}" ${ARG_SHARD_SECONDS})
 endfunction()
 
 # The cases are listed when ctest runs (the executable need not exist at
 # configure time) and registered by cmake/OrlixTestDiscovery.cmake.
-function(_orlix_register_gtests target own_process)
+function(_orlix_register_gtests target own_process shard_seconds)
   set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}")
   string(CONCAT content
     "include([==[${_ORLIX_CMAKE_DIR}/OrlixTestDiscovery.cmake]==])\n"
@@ -229,6 +253,7 @@ function(_orlix_register_gtests target own_process)
     "  300\n"
     "  [==[${ORLIX_TEST_ENVIRONMENT}]==]\n"
     "  [==[${own_process}]==]\n"
+    "  ${shard_seconds}\n"
     "  [==[${base}_include.cmake]==])\n")
   file(GENERATE OUTPUT "${base}_include.cmake" CONTENT "${content}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_include.cmake")

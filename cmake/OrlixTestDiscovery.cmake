@@ -13,16 +13,41 @@
 # Cases that need a process of their own (they change process-wide state
 # that a later case cannot undo) are named with OWN_PROCESS in
 # orlix_add_test: they always run one per process.
+#
+# Shards are sized by time, not by count: tests/CaseSeconds.txt holds the
+# measured seconds of the slower cases (scripts/case-seconds writes it from
+# a ctest log); every other case counts as a short one. Each executable gets
+# as many shards as its cases need at about the target time each (an
+# orlix_add_test argument), the longest cases spread first, and each shard's
+# estimated seconds become its COST, so that a ctest run without a history
+# of its own starts the long shards first.
 
 set(_ORLIX_TEST_DISCOVERY_SCRIPT "${CMAKE_CURRENT_LIST_FILE}")
+get_filename_component(_ORLIX_CASE_SECONDS "${CMAKE_CURRENT_LIST_DIR}/../tests/CaseSeconds.txt" ABSOLUTE)
 
-# Cases per shard; the shards of one executable run side by side.
-set(_ORLIX_CASES_PER_SHARD 40)
+# A case not in the table, and the start of a test process (sanitizer
+# runtime, loading and relocating the libraries), in milliseconds.
+set(_ORLIX_SHORT_CASE_MS 50)
+set(_ORLIX_PROCESS_START_MS 1500)
+
+# Reads the table into variables _orlix_ms_<filter name> of the caller.
+macro(_orlix_read_case_seconds)
+  if(EXISTS "${_ORLIX_CASE_SECONDS}")
+    file(STRINGS "${_ORLIX_CASE_SECONDS}" _orlix_rows REGEX "^[0-9]")
+    foreach(_orlix_row IN LISTS _orlix_rows)
+      if(_orlix_row MATCHES "^([0-9]+)\\.([0-9])[0-9]* +([^ ]+)$")
+        math(EXPR "_orlix_ms_${CMAKE_MATCH_3}" "${CMAKE_MATCH_1} * 1000 + ${CMAKE_MATCH_2} * 100")
+      endif()
+    endforeach()
+  endif()
+endmacro()
 
 # Writes "<base>_cases.cmake" (one test per case) and "<base>_shards.cmake"
 # (one test per shard, plus the OWN_PROCESS cases one by one) from the
 # executable's own list of its cases.
-function(_orlix_write_gtest_files target exe workdir base timeout environment own_process)
+function(_orlix_write_gtest_files target exe workdir base timeout environment own_process
+                                  shard_seconds)
+  _orlix_read_case_seconds()
   execute_process(
     COMMAND "${exe}" --gtest_list_tests
     WORKING_DIRECTORY "${workdir}"
@@ -44,8 +69,9 @@ function(_orlix_write_gtest_files target exe workdir base timeout environment ow
   set(env "[==[${environment}]==]")
   set(cases "")
   set(own "")
-  set(own_filter "")
   set(shardable 0)
+  set(shard_filters "")
+  set(shard_ms "")
   set(suite "")
   foreach(line IN LISTS lines)
     if(line STREQUAL "")
@@ -104,38 +130,115 @@ function(_orlix_write_gtest_files target exe workdir base timeout environment ow
     endforeach()
     if(alone)
       string(APPEND own "${entry}")
-      string(APPEND own_filter ":${filter}")
     elseif(NOT disabled)
       math(EXPR shardable "${shardable} + 1")
+      set(ms ${_ORLIX_SHORT_CASE_MS})
+      if(DEFINED "_orlix_ms_${filter}")
+        set(ms "${_orlix_ms_${filter}}")
+      endif()
+      list(APPEND shard_filters "${filter}")
+      list(APPEND shard_ms ${ms})
     endif()
   endforeach()
 
   set(shards "${own}")
   if(shardable GREATER 0)
-    math(EXPR count "(${shardable} + ${_ORLIX_CASES_PER_SHARD} - 1) / ${_ORLIX_CASES_PER_SHARD}")
-    math(EXPR per_shard "(${shardable} + ${count} - 1) / ${count}")
-    # A case keeps the time it had on its own; a shard gets a share more
-    # for each further case, so that one hung case still ends the run.
-    math(EXPR shard_timeout "${timeout} + (${per_shard} - 1) * 10")
-    set(args "")
-    if(NOT own_filter STREQUAL "")
-      string(SUBSTRING "${own_filter}" 1 -1 own_filter)
-      set(args " [==[--gtest_filter=-${own_filter}]==]")
-    endif()
+    _orlix_plan_shards(shard_of count shard_total "${shard_ms}" ${shard_seconds})
     math(EXPR last "${count} - 1")
     foreach(index RANGE ${last})
+      set(filter "")
+      set(in_shard 0)
+      math(EXPR last_case "${shardable} - 1")
+      foreach(k RANGE ${last_case})
+        list(GET shard_of ${k} at)
+        if(at EQUAL index)
+          list(GET shard_filters ${k} one)
+          string(APPEND filter ":${one}")
+          math(EXPR in_shard "${in_shard} + 1")
+        endif()
+      endforeach()
+      string(SUBSTRING "${filter}" 1 -1 filter)
+      list(GET shard_total ${index} ms)
+      math(EXPR cost "(${ms} + ${_ORLIX_PROCESS_START_MS}) / 1000 + 1")
+      # A case keeps the time it had on its own; a shard gets a share more
+      # for each further case, so that one hung case still ends the run.
+      math(EXPR shard_timeout "${timeout} + (${in_shard} - 1) * 10")
       math(EXPR number "${index} + 1")
       set(name "${target}:${number}/${count}")
       string(APPEND shards
-        "add_test([==[${name}]==] [==[${exe}]==]${args})\n"
+        "add_test([==[${name}]==] [==[${exe}]==] [==[--gtest_filter=${filter}]==])\n"
         "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${workdir}]==]"
-        " TIMEOUT ${shard_timeout} COST ${per_shard}"
-        " ENVIRONMENT [==[${environment};GTEST_TOTAL_SHARDS=${count};GTEST_SHARD_INDEX=${index}]==])\n")
+        " TIMEOUT ${shard_timeout} COST ${cost} ENVIRONMENT ${env})\n")
     endforeach()
   endif()
 
   file(WRITE "${base}_cases.cmake" "${cases}")
   file(WRITE "${base}_shards.cmake" "${shards}")
+endfunction()
+
+# Splits cases of the given milliseconds into shards of about
+# <shard_seconds> each (at least one; a case longer than that is a shard of
+# its own): the longest case first, each into the shard with the least time
+# so far. Sets <shard_of> (a shard index per case, in the cases' order),
+# <count> and <totals> (the milliseconds of each shard, its process start
+# included).
+function(_orlix_plan_shards shard_of count totals case_ms shard_seconds)
+  set(sum 0)
+  set(order "")
+  set(k 0)
+  foreach(ms IN LISTS case_ms)
+    math(EXPR sum "${sum} + ${ms}")
+    # Zero-padded so that a descending text sort is a numeric one.
+    string(LENGTH "${ms}" digits)
+    math(EXPR pad "10 - ${digits}")
+    string(REPEAT "0" ${pad} zeros)
+    list(APPEND order "${zeros}${ms}:${k}")
+    math(EXPR k "${k} + 1")
+  endforeach()
+  math(EXPR target_ms "${shard_seconds} * 1000")
+  math(EXPR n "(${sum} + ${target_ms} - 1) / ${target_ms}")
+  if(n LESS 1)
+    set(n 1)
+  endif()
+  if(n GREATER k)
+    set(n ${k})
+  endif()
+  list(SORT order ORDER DESCENDING)
+
+  set(load "")
+  foreach(i RANGE 1 ${n})
+    list(APPEND load ${_ORLIX_PROCESS_START_MS})
+  endforeach()
+  set(assigned "")
+  foreach(item IN LISTS order)
+    string(REGEX MATCH "^0*([0-9]+):([0-9]+)$" unused "${item}")
+    set(ms "${CMAKE_MATCH_1}")
+    if(ms STREQUAL "")
+      set(ms 0)
+    endif()
+    set(case "${CMAKE_MATCH_2}")
+    set(best 0)
+    list(GET load 0 best_load)
+    set(i 0)
+    foreach(l IN LISTS load)
+      if(l LESS best_load)
+        set(best ${i})
+        set(best_load ${l})
+      endif()
+      math(EXPR i "${i} + 1")
+    endforeach()
+    math(EXPR best_load "${best_load} + ${ms}")
+    list(REMOVE_AT load ${best})
+    list(INSERT load ${best} ${best_load})
+    set("shard_${case}" ${best})
+  endforeach()
+  math(EXPR last "${k} - 1")
+  foreach(i RANGE ${last})
+    list(APPEND assigned ${shard_${i}})
+  endforeach()
+  set(${shard_of} "${assigned}" PARENT_SCOPE)
+  set(${count} ${n} PARENT_SCOPE)
+  set(${totals} "${load}" PARENT_SCOPE)
 endfunction()
 
 # True when this ctest run picks tests by name.
@@ -161,16 +264,19 @@ function(_orlix_ctest_selects_by_name out)
 endfunction()
 
 # Called by the include file of each test executable; <include> is that file.
-macro(orlix_register_gtests target exe workdir base timeout environment own_process include)
+macro(orlix_register_gtests target exe workdir base timeout environment own_process shard_seconds
+      include)
   if(NOT EXISTS "${exe}")
     add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)
   else()
     if(NOT EXISTS "${base}_shards.cmake"
        OR NOT "${base}_shards.cmake" IS_NEWER_THAN "${exe}"
        OR NOT "${base}_shards.cmake" IS_NEWER_THAN "${include}"
-       OR NOT "${base}_shards.cmake" IS_NEWER_THAN "${_ORLIX_TEST_DISCOVERY_SCRIPT}")
+       OR NOT "${base}_shards.cmake" IS_NEWER_THAN "${_ORLIX_TEST_DISCOVERY_SCRIPT}"
+       OR (EXISTS "${_ORLIX_CASE_SECONDS}"
+           AND NOT "${base}_shards.cmake" IS_NEWER_THAN "${_ORLIX_CASE_SECONDS}"))
       _orlix_write_gtest_files("${target}" "${exe}" "${workdir}" "${base}" "${timeout}"
-        "${environment}" "${own_process}")
+        "${environment}" "${own_process}" "${shard_seconds}")
     endif()
     _orlix_ctest_selects_by_name(_orlix_per_case)
     if(_orlix_per_case)

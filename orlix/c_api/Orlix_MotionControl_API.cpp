@@ -8,6 +8,7 @@
 #include "orlix/c_api/motion/AxisHandles.h"
 #include "orlix/c_api/motion/ErrorRecord.h"
 #include "orlix/c_api/motion/PositionMarkerCalls.h"
+#include "orlix/c_api/support/CallBodies.h"
 #include "orlix/c_api/support/CallFrame.h"
 #include "orlix/c_api/support/CallerBuffers.h"
 #include "orlix/c_api/support/LoadRecords.h"
@@ -28,17 +29,17 @@ using Orx::IAxisInterface;
 using Orx::IAxisSystem;
 using Orx::IHomingInterface;
 using Orx::IPositionMarker;
-using Orx::MotionApi::markerCall;
+using Orx::CApi::action;
 using Orx::CApi::callFrame;
 using Orx::CApi::checkBuffer;
 using Orx::CApi::checkPointers;
 using Orx::CApi::CSourceLocation;
-using Orx::MotionApi::action;
+using Orx::CApi::query;
 using Orx::MotionApi::axisCall;
 using Orx::MotionApi::axisSystemCall;
 using Orx::MotionApi::handleOf;
 using Orx::MotionApi::homingCall;
-using Orx::MotionApi::query;
+using Orx::MotionApi::markerCall;
 
 namespace {
 

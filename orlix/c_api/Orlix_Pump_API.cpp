@@ -8,6 +8,7 @@
 #include "orlix/c_api/pump/BatchSchedulers.h"
 #include "orlix/c_api/pump/DuofluxCreation.h"
 #include "orlix/c_api/pump/PumpCalls.h"
+#include "orlix/c_api/support/CallBodies.h"
 #include "orlix/c_api/support/CallFrame.h"
 #include "orlix/c_api/support/CallerBuffers.h"
 #include "orlix/c_api/support/LastError.h"
@@ -37,11 +38,14 @@
 #include <string>
 #include <vector>
 
+using Orx::CApi::action;
 using Orx::CApi::callFrame;
 using Orx::CApi::checkBuffer;
 using Orx::CApi::checkPointers;
 using Orx::CApi::copyText;
 using Orx::CApi::CSourceLocation;
+using Orx::CApi::flag;
+using Orx::CApi::query;
 using Orx::PumpApi::driveCall;
 using Orx::PumpApi::duofluxCall;
 using Orx::PumpApi::forceCall;
@@ -71,11 +75,6 @@ const char* const kAbsoluteEncoderRestore =
 template <class T> long long handleOf(T* part)
 {
     return static_cast<long long>(reinterpret_cast<std::uintptr_t>(part));
-}
-
-long flag(bool value)
-{
-    return value ? 1 : 0;
 }
 
 // Stores the double that read() gives, once out was checked.
@@ -253,10 +252,8 @@ long OXP_GenerateFlow(dev_hdl handle, double flow) noexcept
 
 long OXP_StopPumping(dev_hdl handle) noexcept
 {
-    return pumpCall(handle, ORX_CAPI_HERE, [](Orx::IPumpInterface& pump) -> long {
-        pump.stopPumping();
-        return 0;
-    });
+    return pumpCall(handle, ORX_CAPI_HERE,
+                    action<Orx::IPumpInterface>(&Orx::IPumpInterface::stopPumping));
 }
 
 long OXP_GetFlowIs(dev_hdl handle, double* flow) noexcept
@@ -297,44 +294,37 @@ long OXP_GetVolumeMax(dev_hdl handle, double* volume) noexcept
 long OXP_IsPumping(dev_hdl handle) noexcept
 {
     return pumpCall(handle, ORX_CAPI_HERE,
-                    [](Orx::IPumpInterface& pump) -> long { return flag(pump.isPumping()); });
+                    query<Orx::IPumpInterface>(&Orx::IPumpInterface::isPumping));
 }
 
 long OXP_IsEnabled(dev_hdl handle) noexcept
 {
     return pumpCall(handle, ORX_CAPI_HERE,
-                    [](Orx::IPumpInterface& pump) -> long { return flag(pump.isEnabled()); });
+                    query<Orx::IPumpInterface>(&Orx::IPumpInterface::isEnabled));
 }
 
 long OXP_IsInFaultState(dev_hdl handle) noexcept
 {
-    return pumpCall(handle, ORX_CAPI_HERE, [](Orx::IPumpInterface& pump) -> long {
-        return flag(pump.isInFaultState());
-    });
+    return pumpCall(handle, ORX_CAPI_HERE,
+                    query<Orx::IPumpInterface>(&Orx::IPumpInterface::isInFaultState));
 }
 
 long OXP_Enable(dev_hdl handle) noexcept
 {
-    return pumpCall(handle, ORX_CAPI_HERE, [](Orx::IPumpInterface& pump) -> long {
-        pump.enable();
-        return 0;
-    });
+    return pumpCall(handle, ORX_CAPI_HERE,
+                    action<Orx::IPumpInterface>(&Orx::IPumpInterface::enable));
 }
 
 long OXP_Disable(dev_hdl handle) noexcept
 {
-    return pumpCall(handle, ORX_CAPI_HERE, [](Orx::IPumpInterface& pump) -> long {
-        pump.disable();
-        return 0;
-    });
+    return pumpCall(handle, ORX_CAPI_HERE,
+                    action<Orx::IPumpInterface>(&Orx::IPumpInterface::disable));
 }
 
 long OXP_ClearFault(dev_hdl handle) noexcept
 {
-    return pumpCall(handle, ORX_CAPI_HERE, [](Orx::IPumpInterface& pump) -> long {
-        pump.clearFault();
-        return 0;
-    });
+    return pumpCall(handle, ORX_CAPI_HERE,
+                    action<Orx::IPumpInterface>(&Orx::IPumpInterface::clearFault));
 }
 
 // ---- Units ------------------------------------------------------------------
@@ -386,7 +376,7 @@ long OXP_SetVolumeUnit(dev_hdl handle, int32_t prefix, int32_t unit) noexcept
 long OXP_HasValve(dev_hdl handle) noexcept
 {
     return pumpCall(handle, ORX_CAPI_HERE,
-                    [](Orx::IPumpInterface& pump) -> long { return flag(pump.hasValve()); });
+                    query<Orx::IPumpInterface>(&Orx::IPumpInterface::hasValve));
 }
 
 long OXP_GetValveHandle(dev_hdl handle, dev_hdl* valve) noexcept
@@ -525,24 +515,23 @@ long OXP_EnableForceMonitoring(dev_hdl handle, int32_t enable) noexcept
 
 long OXP_IsForceMonitoringEnabled(dev_hdl handle) noexcept
 {
-    return forceCall(handle, ORX_CAPI_HERE, [](Orx::IVantis4AxisInterface& force) -> long {
-        return flag(force.isForceMonitoringEnabled());
-    });
+    return forceCall(
+        handle, ORX_CAPI_HERE,
+        query<Orx::IVantis4AxisInterface>(&Orx::IVantis4AxisInterface::isForceMonitoringEnabled));
 }
 
 long OXP_IsForceSafetyStopActive(dev_hdl handle) noexcept
 {
-    return forceCall(handle, ORX_CAPI_HERE, [](Orx::IVantis4AxisInterface& force) -> long {
-        return flag(force.isForceSafetyStopActive());
-    });
+    return forceCall(
+        handle, ORX_CAPI_HERE,
+        query<Orx::IVantis4AxisInterface>(&Orx::IVantis4AxisInterface::isForceSafetyStopActive));
 }
 
 long OXP_ClearForceSafetyStop(dev_hdl handle) noexcept
 {
-    return forceCall(handle, ORX_CAPI_HERE, [](Orx::IVantis4AxisInterface& force) -> long {
-        force.clearForceSafetyStop();
-        return 0;
-    });
+    return forceCall(
+        handle, ORX_CAPI_HERE,
+        action<Orx::IVantis4AxisInterface>(&Orx::IVantis4AxisInterface::clearForceSafetyStop));
 }
 
 long OXP_GetForceLimit(dev_hdl handle, double* limit) noexcept
@@ -636,23 +625,20 @@ long OXP_ConfigureDuofluxValve(dev_hdl handle, uint32_t slot, uint32_t valveInde
 
 long OXP_InitializeDuoflux(dev_hdl handle) noexcept
 {
-    return duofluxCall(handle, ORX_CAPI_HERE, [](Orx::CDuofluxPump& pump) -> long {
-        pump.initialize();
-        return 0;
-    });
+    return duofluxCall(handle, ORX_CAPI_HERE,
+                       action<Orx::CDuofluxPump>(&Orx::CDuofluxPump::initialize));
 }
 
 long OXP_IsDuofluxInitialized(dev_hdl handle) noexcept
 {
     return duofluxCall(handle, ORX_CAPI_HERE,
-                       [](Orx::CDuofluxPump& pump) -> long { return flag(pump.isInitialized()); });
+                       query<Orx::CDuofluxPump>(&Orx::CDuofluxPump::isInitialized));
 }
 
 long OXP_IsDuofluxInitializing(dev_hdl handle) noexcept
 {
-    return duofluxCall(handle, ORX_CAPI_HERE, [](Orx::CDuofluxPump& pump) -> long {
-        return flag(pump.isInitializing());
-    });
+    return duofluxCall(handle, ORX_CAPI_HERE,
+                       query<Orx::CDuofluxPump>(&Orx::CDuofluxPump::isInitializing));
 }
 
 long OXP_GetDuofluxSyringePump(dev_hdl handle, uint32_t slot, dev_hdl* syringePump) noexcept
@@ -767,33 +753,26 @@ long OXP_RemoveBatchEntry(dev_hdl handle, uint32_t startTime) noexcept
 
 long OXP_ClearBatchList(dev_hdl handle) noexcept
 {
-    return batchCall(handle, ORX_CAPI_HERE, [](Orx::CActionScheduler& scheduler) -> long {
-        scheduler.clear();
-        return 0;
-    });
+    return batchCall(handle, ORX_CAPI_HERE,
+                     action<Orx::CActionScheduler>(&Orx::CActionScheduler::clear));
 }
 
 long OXP_StartBatchProcessing(dev_hdl handle) noexcept
 {
-    return batchCall(handle, ORX_CAPI_HERE, [](Orx::CActionScheduler& scheduler) -> long {
-        scheduler.start();
-        return 0;
-    });
+    return batchCall(handle, ORX_CAPI_HERE,
+                     action<Orx::CActionScheduler>(&Orx::CActionScheduler::start));
 }
 
 long OXP_StopBatchProcessing(dev_hdl handle) noexcept
 {
-    return batchCall(handle, ORX_CAPI_HERE, [](Orx::CActionScheduler& scheduler) -> long {
-        scheduler.stop();
-        return 0;
-    });
+    return batchCall(handle, ORX_CAPI_HERE,
+                     action<Orx::CActionScheduler>(&Orx::CActionScheduler::stop));
 }
 
 long OXP_IsBatchRunning(dev_hdl handle) noexcept
 {
-    return batchCall(handle, ORX_CAPI_HERE, [](Orx::CActionScheduler& scheduler) -> long {
-        return flag(scheduler.isRunning());
-    });
+    return batchCall(handle, ORX_CAPI_HERE,
+                     query<Orx::CActionScheduler>(&Orx::CActionScheduler::isRunning));
 }
 
 long OXP_GetNextDosageTime(dev_hdl handle) noexcept

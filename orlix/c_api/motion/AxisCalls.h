@@ -51,26 +51,5 @@ long homingCall(dev_hdl handle, const CApi::CSourceLocation& here, Body&& body) 
     });
 }
 
-// The answer of a flag function.
-inline long flag(bool value)
-{
-    return value ? 1 : 0;
-}
-
-// Bodies of the functions that call one operation without arguments: an
-// action answers 0, a query its flag.
-template <class Object, class Operation> auto action(Operation operation)
-{
-    return [operation](Object& object) -> long {
-        (object.*operation)();
-        return 0;
-    };
-}
-
-template <class Object, class Operation> auto query(Operation operation)
-{
-    return [operation](Object& object) -> long { return flag((object.*operation)()); };
-}
-
 } // namespace MotionApi
 } // namespace Orx

@@ -605,7 +605,11 @@ bool CDuofluxPump::isInitialized() const
 
 bool CDuofluxPump::isInitializing() const
 {
-    return d_func()->machine->isInitializing();
+    // A request still queued for the machine's thread counts: a caller that
+    // polls right after initialize() must see it under way, not undone. The
+    // flag first: the machine clears it only once Initializing is active.
+    const CDuofluxControlQt* machine = d_func()->machine.data();
+    return machine->isInitializationPending() || machine->isInitializing();
 }
 
 CDuofluxParam CDuofluxPump::duofluxParameters() const

@@ -40,6 +40,24 @@ int readStatusForEnable(CDriveDevice& drive, eTransferMode mode, CStatusWord& st
     }
     return 0;
 }
+
+// The reset was read back by SDO; the TxPDO with the new status word may
+// still be on its way. Until it is in the image, an enable or a fault query
+// right after the reset would still see the fault.
+int confirmFaultCleared(CDriveDevice& drive)
+{
+    for (int poll = 0; poll < MAX_ENABLE_CONFIRM_POLLS; ++poll) {
+        CStatusWord statusWord;
+        const int result = drive.readStatusWord(statusWord, TRANSFER_MODE_PROCESS_IMAGE);
+        if (result < 0)
+            return PARLO_REPORT_ERROR("Return code ", result);
+        if (!isInFault(statusWord))
+            return 0;
+        CThread::sleep(ENABLE_CONFIRM_POLL_MS);
+    }
+    return PARLO_REPORT_ERROR("Return code ", -ZUB_ERR_DRIVE_STATUS_PDO_TIMEOUT);
+}
+
 } // namespace
 
 int CDriveDevice::readEnabledState(bool& enabled)
@@ -172,7 +190,7 @@ int CDriveDevice::writeFaultReset()
         if (result < 0)
             return PARLO_REPORT_ERROR("Return code ", result);
         if (!isInFault(statusWord))
-            return result;
+            return confirmFaultCleared(*this);
     }
     return PARLO_REPORT_ERROR("Return code ", -ZUB_ERR_DRIVE_ERROR_REACTION_TIMEOUT);
 }

@@ -60,8 +60,10 @@ public:
         }
         if (status.hasAnyBitChanged(dosingMask, lastPumpStatus)) {
             const bool pumping = status.allBitsAreSet(dosingMask);
-            device->emitDeviceEvent(pumping ? EVENT_MOVE_STARTED : EVENT_TARGET_REACHED);
+            // Decided before the event goes out: a listener told that the
+            // run ended asks how it ended.
             updateInitializationState(pumping);
+            device->emitDeviceEvent(pumping ? EVENT_MOVE_STARTED : EVENT_TARGET_REACHED);
         }
         lastPumpStatus = status;
     }

@@ -49,6 +49,7 @@ class MasterNetworkTest : public ::testing::Test
 protected:
     static constexpr unsigned char NODE_A = 2;
     static constexpr unsigned char NODE_B = 5;
+    static constexpr unsigned int GENEROUS_SDO_TIMEOUT_MS = 3000;
 
     MasterNetworkTest()
     {
@@ -61,6 +62,10 @@ protected:
         master.reset(new Zub::CSimCANopenMaster(&m_simBus));
         // Short cycles keep the NMT steps of the node quick.
         master->setProcessCycleTime(10);
+        // The peers answer from their own threads, late on a loaded machine;
+        // no test here is about a transfer's time-out.
+        master->Bus()->setSdoTransferTimeout(Zub::SDO_TIMEOUT_PREOP, GENEROUS_SDO_TIMEOUT_MS);
+        master->Bus()->setSdoTransferTimeout(Zub::SDO_TIMEOUT_DEFAULT, GENEROUS_SDO_TIMEOUT_MS);
     }
 
     void SetUp() override

@@ -281,8 +281,13 @@ TEST(LocalNodeBootup, OneBootupPerResetThenTheHeartbeatWith7Fh)
     ASSERT_TRUE(network.startAndWaitForPreOperational(node));
     struct Case { const char* name; std::uint8_t command; };
     for (const Case& c : {Case{"reset communication", 0x82}, Case{"reset node", 0x81}}) {
+        // Frames reach the recorder some time after they are sent: once a
+        // heartbeat of the operational state has arrived, every heartbeat
+        // sent before the start has too, and the record starts clean.
+        network.recorder().clear();
         network.sendFromMaster(0, {0x01, NODE});
-        ASSERT_TRUE(OrxTest::waitFor([&] { return node.getNmtState() == 5; })) << c.name;
+        ASSERT_TRUE(network.recorder().waitForFrame([](const CCANMsg& f) { return isFrame(f, 0x700u + NODE, {5}); }))
+            << c.name;
         network.recorder().clear();
         network.sendFromMaster(0, {c.command, NODE});
         // Through the reset states into pre-operational, and some heartbeats on.
@@ -294,7 +299,7 @@ TEST(LocalNodeBootup, OneBootupPerResetThenTheHeartbeatWith7Fh)
         for (const CCANMsg& frame : network.recorder().framesWithId(0x700u + NODE))
             if (states.empty() || states.back() != frame[0] || frame[0] == 0)
                 states.push_back(frame[0]);
-        // Heartbeats of the state before the reset may come first.
+        // Heartbeats sent before the reset may still be on their way.
         if (!states.empty() && states.front() == 5)
             states.erase(states.begin());
         EXPECT_EQ(states, (std::vector<int>{0, 0x7F})) << c.name;

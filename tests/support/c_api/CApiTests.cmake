@@ -77,6 +77,7 @@ function(orlix_add_c_api_c99_test library)
   add_test(NAME ${library}.C99Program COMMAND ${library}_c99_program ${ARG_ARGS})
   set_tests_properties(${library}.C99Program PROPERTIES
     TIMEOUT 300 ENVIRONMENT "${ORLIX_TEST_ENVIRONMENT}")
+  orlix_test_cost(${library}.C99Program)
 endfunction()
 
 function(orlix_add_c_api_exports_test library)
@@ -100,6 +101,7 @@ function(orlix_add_c_api_python_test library)
     COMMAND ${ORLIX_PYTHON3} "${ARG_SCRIPT}" $<TARGET_FILE:${library}> ${ARG_ARGS})
   set_tests_properties(${library}.Python PROPERTIES
     TIMEOUT 300 ENVIRONMENT "${environment}")
+  orlix_test_cost(${library}.Python)
 endfunction()
 
 function(orlix_add_install_test name)
@@ -116,4 +118,5 @@ function(orlix_add_install_test name)
   # run under them.
   set_tests_properties(${name} PROPERTIES
     TIMEOUT 900 ENVIRONMENT "${ORLIX_TEST_ENVIRONMENT}")
+  orlix_test_cost(${name})
 endfunction()

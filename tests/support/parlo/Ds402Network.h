@@ -77,6 +77,10 @@ public:
     {
         auto device = std::make_unique<Device>(m_twin.getNodeId(), std::forward<Args>(args)...);
         Device& result = *device;
+        // Until the device joins, its transfers take its own time-out, not
+        // the bus's: as generous, so a test that never joins (a firmware
+        // download, thousands of segments) is not cut short by a late answer.
+        result.setSdoTransferTimeout(SDO_TIMEOUT_MS);
         m_device = std::move(device);
         m_network.master().addListener(*m_device);
         return result;

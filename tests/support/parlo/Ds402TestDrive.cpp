@@ -326,6 +326,15 @@ std::vector<std::string> CDs402TestDrive::journal(const std::vector<unsigned sho
     return out;
 }
 
+std::vector<std::string> CDs402TestDrive::journalWithoutModeReads() const
+{
+    std::vector<std::string> out;
+    for (const CAccess& access : accesses())
+        if (access.kind != 'R' || access.index != MODES_DISPLAY)
+            out.push_back(access.text());
+    return out;
+}
+
 std::vector<std::uint16_t> CDs402TestDrive::controlWords() const
 {
     std::vector<std::uint16_t> out;

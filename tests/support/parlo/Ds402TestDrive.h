@@ -120,6 +120,10 @@ public:
     std::vector<CAccess> accesses() const;
     std::vector<std::string> journal() const;
     std::vector<std::string> journal(const std::vector<unsigned short>& indexes) const;
+    // The journal without the reads of 6061h: the master's drive profile
+    // reads it whenever the status word changed, on its own thread, also
+    // after a test cleared the journal.
+    std::vector<std::string> journalWithoutModeReads() const;
     std::vector<std::uint16_t> controlWords() const;
     void clearJournal();
 

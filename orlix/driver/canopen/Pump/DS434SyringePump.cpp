@@ -5,7 +5,6 @@
 #include "orlix/device/pump/Syringe.h"
 #include "orlix/driver/canopen/CANopenThrow_p.h"
 #include "orlix/driver/canopen/Pump/DS434PumpIo.h"
-#include "orlix/driver/canopen/Pump/DS434PumpStates_p.h"
 #include "orlix/driver/canopen/Pump/DS434SyringePump_p.h"
 #include "parlo/profiles/ds434/IoInterface.h"
 #include "parlo/profiles/ds434/PumpStatusWord.h"
@@ -16,8 +15,6 @@
 namespace Orx {
 
 using SiUnits::CUnit;
-using SiUnits::CValueWithUnit;
-using namespace DS434PumpStates;
 
 namespace {
 constexpr int WRONG_DEVICE_STATE = -517;
@@ -69,20 +66,17 @@ void CDS434SyringePump::readDeviceUnits()
 void CDS434SyringePump::readLimitsFromDevice()
 {
     CDS434SyringePumpPrivate* d = pumpPrivate();
-    Zub::DS434Pump::CSyringePumpDevice* device = pumpProfile();
     unsigned int value = 0;
-    check(device->readMaximumFlowAcceleration(value));
+    check(pumpProfile()->readMaximumFlowAcceleration(value));
     d->maximumFlowAcceleration = value;
-    check(device->readMinimumFlowAcceleration(value));
+    check(pumpProfile()->readMinimumFlowAcceleration(value));
     d->minimumFlowAcceleration = value;
-    check(device->readMaximumFlow(value));
-    d->maximumFlow = value;
-    check(device->readMinimumFlow(value));
-    d->minimumFlow = value;
-    check(device->readMaximumVolume(value));
-    d->maximumVolume = value;
-    check(device->readMaximumActuatorPosition(value));
-    d->travelRange_mm = CValueWithUnit(value, MICROMETRE).convertTo(MILLIMETRE);
+    CDS434SyringePumpBase::readLimitsFromDevice();
+}
+
+unsigned int CDS434SyringePump::steepestFlowAcceleration()
+{
+    return pumpPrivate()->maximumFlowAcceleration;
 }
 
 unsigned short CDS434SyringePump::syringeMaximumVolumeObject() const
@@ -96,23 +90,6 @@ void CDS434SyringePump::connectProfileListeners()
     Zub::DS434Pump::CIoInterface* io = pumpProfile()->ioInterface();
     io->setDigitalInEventListener(d->digitalIn.get());
     io->setAnalogInEventListener(d->analogIn.get());
-}
-
-void CDS434SyringePump::setFlowProfile(double acceleration, double deceleration)
-{
-    CDS434PumpSiUnits* units = ds434Units();
-    check(pumpProfile()->writeFlowAcceleration(
-        static_cast<unsigned int>(static_cast<long long>(units->flowAccelerationToDeviceUnit(acceleration)))));
-    check(pumpProfile()->writeFlowDeceleration(
-        static_cast<unsigned int>(static_cast<long long>(units->flowDecelerationToDeviceUnit(deceleration)))));
-}
-
-void CDS434SyringePump::stopPumpingQuickly()
-{
-    const unsigned int steepest = pumpPrivate()->maximumFlowAcceleration;
-    check(pumpProfile()->writeFlowAcceleration(steepest));
-    check(pumpProfile()->writeFlowDeceleration(steepest));
-    check(pumpProfile()->stopDosage());
 }
 
 unsigned char CDS434SyringePump::pumpStatus()
@@ -149,19 +126,19 @@ double CDS434SyringePump::minimumFlowAcceleration()
 
 void CDS434SyringePump::clearFault()
 {
-    if (fsaState() != FSA_ERROR)
+    if (!isInFaultState())
         return;
-    fsaStep(COMMAND_TO_IDLE, FSA_IDLE);
+    toIdle();
 }
 
 void CDS434SyringePump::enable()
 {
-    fsaStep(COMMAND_TO_DIRECT_EXECUTION, FSA_DIRECT_EXECUTION);
+    toDirectExecution();
 }
 
 void CDS434SyringePump::disable()
 {
-    fsaStep(COMMAND_TO_IDLE, FSA_IDLE);
+    toIdle();
 }
 
 void CDS434SyringePump::calibrate(double)
@@ -173,11 +150,9 @@ void CDS434SyringePump::setSyringe(const CSyringe& syringe)
 {
     std::shared_ptr<IBus> bus = getBus();
     if (bus && bus->isConnected()) {
-        fsaStep(COMMAND_TO_IDLE, FSA_IDLE);
-        const double maximum = syringe.maximumDosableVolume(ds434Units()->deviceVolumeUnit());
-        check(pumpProfile()->writeSyringeParameters(syringe.milliLitersPerMillimeter(),
-                                                    static_cast<unsigned int>(static_cast<long long>(maximum))));
-        fsaStep(COMMAND_TO_DIRECT_EXECUTION, FSA_DIRECT_EXECUTION);
+        toIdle();
+        writeSyringeParameters(syringe);
+        toDirectExecution();
         readLimitsFromDevice();
     }
     ISyringePumpInterface::setSyringe(syringe);
@@ -187,9 +162,9 @@ void CDS434SyringePump::restorePositionCounter(int counter)
 {
     if (isPumping())
         CANopenThrow::deviceAccess("Orx::CDeviceAccessException", WRONG_DEVICE_STATE);
-    fsaStep(COMMAND_TO_IDLE, FSA_IDLE);
+    toIdle();
     check(pumpProfile()->writeActuatorPositionCounter(counter));
-    fsaStep(COMMAND_TO_DIRECT_EXECUTION, FSA_DIRECT_EXECUTION);
+    toDirectExecution();
 }
 
 long long CDS434SyringePump::readPositionCounter()

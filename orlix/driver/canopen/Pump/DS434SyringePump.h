@@ -25,9 +25,6 @@ public:
     CDS434SyringePump(Zub::DS434Pump::CSyringePumpDevice* device, const boost::property_tree::ptree& properties);
     ~CDS434SyringePump() override;
 
-    void setFlowProfile(double acceleration, double deceleration) override;
-    // The steepest ramp the device allows, then the stop.
-    void stopPumpingQuickly() override;
     bool isPumping() override;
     double maximumFlowAcceleration() override;
     double minimumFlowAcceleration() override;
@@ -49,7 +46,9 @@ public:
 protected:
     int profileDose(bool absolute, int volume, int flow) override;
     void readDeviceUnits() override;
+    // The flow-ramp limits, then the others.
     void readLimitsFromDevice() override;
+    unsigned int steepestFlowAcceleration() override;
     unsigned short syringeMaximumVolumeObject() const override;
     void connectProfileListeners() override;
 

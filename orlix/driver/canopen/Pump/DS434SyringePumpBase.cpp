@@ -10,6 +10,8 @@
 #include "orlix/driver/canopen/CANopenThrow_p.h"
 #include "orlix/driver/canopen/Pump/DS434SyringePump_p.h"
 #include "parlo/emcy/EmcyMsg.h"
+#include "parlo/profiles/ds434/ControlWord.h"
+#include "parlo/profiles/ds434/FSAState.h"
 #include "parlo/profiles/ds434/StatusWord.h"
 #include "parlo/profiles/ds434/SyringePumpDeviceBase.h"
 
@@ -30,6 +32,8 @@ constexpr double RELATIVE_TOLERANCE = 1e-5;
 constexpr unsigned int FSA_TIMEOUT_MS = 1000;
 const CUnit MICRO_UNIT(-6, 68, 1);
 const CUnit MILLILITRE(-3, 68, 1);
+const CUnit MICROMETRE(-6, 1, 1);
+const CUnit MILLIMETRE(-3, 1, 1);
 
 bool fitsInt32(double value)
 {
@@ -178,6 +182,23 @@ void CDS434SyringePumpBase::stopPumping()
     check(profile()->stopDosage());
 }
 
+void CDS434SyringePumpBase::setFlowProfile(double acceleration, double deceleration)
+{
+    CDS434PumpSiUnits* units = ds434Units();
+    check(profile()->writeFlowAcceleration(
+        static_cast<unsigned int>(static_cast<long long>(units->flowAccelerationToDeviceUnit(acceleration)))));
+    check(profile()->writeFlowDeceleration(
+        static_cast<unsigned int>(static_cast<long long>(units->flowDecelerationToDeviceUnit(deceleration)))));
+}
+
+void CDS434SyringePumpBase::stopPumpingQuickly()
+{
+    const unsigned int steepest = steepestFlowAcceleration();
+    check(profile()->writeFlowAcceleration(steepest));
+    check(profile()->writeFlowDeceleration(steepest));
+    check(profile()->stopDosage());
+}
+
 double CDS434SyringePumpBase::actualFlow(eActualFlowMode mode)
 {
     CDeviceAcessGuard guard(this);
@@ -232,18 +253,35 @@ unsigned char CDS434SyringePumpBase::fsaState()
 
 bool CDS434SyringePumpBase::isEnabled()
 {
-    return fsaState() == 8;
+    return fsaState() == Zub::DS434::FSA_STATE_DIRECT_EXECUTION;
 }
 
 bool CDS434SyringePumpBase::isInFaultState()
 {
-    return fsaState() == 7;
+    return fsaState() == Zub::DS434::FSA_STATE_ERROR;
 }
 
 void CDS434SyringePumpBase::fsaStep(unsigned char command, unsigned char state)
 {
     check(profile()->executeFSACommand(command));
     check(profile()->waitForFSAStatus(state, FSA_TIMEOUT_MS));
+}
+
+void CDS434SyringePumpBase::toIdle()
+{
+    fsaStep(Zub::DS434::FSA_CMD_IDLE, Zub::DS434::FSA_STATE_IDLE);
+}
+
+void CDS434SyringePumpBase::toDirectExecution()
+{
+    fsaStep(Zub::DS434::FSA_CMD_DIRECT_EXECUTION, Zub::DS434::FSA_STATE_DIRECT_EXECUTION);
+}
+
+void CDS434SyringePumpBase::writeSyringeParameters(const CSyringe& syringe)
+{
+    const double maximum = syringe.maximumDosableVolume(ds434Units()->deviceVolumeUnit());
+    check(profile()->writeSyringeParameters(syringe.milliLitersPerMillimeter(),
+                                            static_cast<unsigned int>(static_cast<long long>(maximum))));
 }
 
 double CDS434SyringePumpBase::minimumVolume()
@@ -285,6 +323,21 @@ void CDS434SyringePumpBase::connectToDevice()
     writeU32(0x6053, 0, units->deviceFlowUnit().toCANopenUnit(CUnit::DERIVED_UNIT).value());
     connectProfileListeners();
     setSyringe(fromDevice);
+}
+
+void CDS434SyringePumpBase::readLimitsFromDevice()
+{
+    CDS434SyringePumpPrivate* d = pumpPrivate();
+    Zub::DS434Pump::CSyringePumpDeviceBase* device = profile();
+    unsigned int value = 0;
+    check(device->readMaximumFlow(value));
+    d->maximumFlow = value;
+    check(device->readMinimumFlow(value));
+    d->minimumFlow = value;
+    check(device->readMaximumVolume(value));
+    d->maximumVolume = value;
+    check(device->readMaximumActuatorPosition(value));
+    d->travelRange_mm = CValueWithUnit(value, MICROMETRE).convertTo(MILLIMETRE);
 }
 
 void CDS434SyringePumpBase::connectProfileListeners()

@@ -40,6 +40,10 @@ public:
     void generateFlow(double flow) override;
     void changeFlow(double flow) override;
     void stopPumping() override;
+    // Writes the ramp in the device's units.
+    void setFlowProfile(double acceleration, double deceleration) override;
+    // The steepest ramp the device allows, then the stop.
+    void stopPumpingQuickly() override;
     double actualFlow(eActualFlowMode mode) override;
     double targetFlow() override;
     double maximumFlow() override;
@@ -75,7 +79,11 @@ protected:
     virtual int profileDose(bool absolute, int volume, int flow) = 0;
     // The device units of volume, flow and the ramps.
     virtual void readDeviceUnits() = 0;
-    virtual void readLimitsFromDevice() = 0;
+    // The flow and volume limits and the travel range; a firmware that holds
+    // more limits reads them too.
+    virtual void readLimitsFromDevice();
+    // The steepest flow ramp, in device units.
+    virtual unsigned int steepestFlowAcceleration() = 0;
     // The object holding the syringe's maximum volume.
     virtual unsigned short syringeMaximumVolumeObject() const = 0;
     // What the pump registers with the profile at connect.
@@ -90,7 +98,12 @@ protected:
     static void check(int result);
     // The FSA command, then the wait for the state (1000 ms).
     void fsaStep(unsigned char command, unsigned char state);
+    // The steps to Idle and to Direct execution.
+    void toIdle();
+    void toDirectExecution();
     unsigned char fsaState();
+    // The syringe's millilitres per millimetre and maximum dosable volume.
+    void writeSyringeParameters(const CSyringe& syringe);
     std::uint32_t readU32(unsigned short index, unsigned char subIndex);
     void writeU32(unsigned short index, unsigned char subIndex, std::uint32_t value);
 

@@ -3,8 +3,9 @@
 #include "orlix/core/IBus.h"
 #include "orlix/core/IDeviceFactory.h"
 #include "orlix/device/pump/Syringe.h"
-#include "orlix/driver/canopen/Pump/DS434PumpStates_p.h"
 #include "orlix/driver/canopen/Pump/DS434SyringePump_p.h"
+#include "parlo/profiles/ds434/ControlWord.h"
+#include "parlo/profiles/ds434/FSAState.h"
 #include "parlo/profiles/ds434/SyringePumpDeviceV0.h"
 
 #include <boost/optional.hpp>
@@ -16,8 +17,6 @@
 namespace Orx {
 
 using SiUnits::CUnit;
-using SiUnits::CValueWithUnit;
-using namespace DS434PumpStates;
 
 namespace {
 constexpr short PUMPING_BIT = 0;
@@ -64,21 +63,6 @@ void CDS434SyringePumpV0::readDeviceUnits()
     units->setDeviceVolumeUnit(CUnit(Zub::CCANopenSiUnit(readU32(0x6043, 0)), CUnit::BASE_UNIT));
 }
 
-void CDS434SyringePumpV0::readLimitsFromDevice()
-{
-    CDS434SyringePumpPrivate* d = pumpPrivate();
-    Zub::DS434Pump::CSyringePumpDeviceV0* device = pumpProfile();
-    unsigned int value = 0;
-    check(device->readMaximumFlow(value));
-    d->maximumFlow = value;
-    check(device->readMinimumFlow(value));
-    d->minimumFlow = value;
-    check(device->readMaximumVolume(value));
-    d->maximumVolume = value;
-    check(device->readMaximumActuatorPosition(value));
-    d->travelRange_mm = CValueWithUnit(value, MICROMETRE).convertTo(MILLIMETRE);
-}
-
 unsigned short CDS434SyringePumpV0::syringeMaximumVolumeObject() const
 {
     return 0x602A;
@@ -112,22 +96,15 @@ double CDS434SyringePumpV0::axisFlowAcceleration()
            std::pow(10.0, prefix);
 }
 
+unsigned int CDS434SyringePumpV0::steepestFlowAcceleration()
+{
+    return static_cast<unsigned int>(static_cast<long long>(axisFlowAcceleration()));
+}
+
 void CDS434SyringePumpV0::setFlowProfile(double acceleration, double deceleration)
 {
     LOG4CPLUS_WARN(deviceLogger(), "Setting flow profile does not take any effect for CDS434SyringePumpV0");
-    CDS434PumpSiUnits* units = ds434Units();
-    check(pumpProfile()->writeFlowAcceleration(
-        static_cast<unsigned int>(static_cast<long long>(units->flowAccelerationToDeviceUnit(acceleration)))));
-    check(pumpProfile()->writeFlowDeceleration(
-        static_cast<unsigned int>(static_cast<long long>(units->flowDecelerationToDeviceUnit(deceleration)))));
-}
-
-void CDS434SyringePumpV0::stopPumpingQuickly()
-{
-    const auto steepest = static_cast<unsigned int>(static_cast<long long>(axisFlowAcceleration()));
-    check(pumpProfile()->writeFlowAcceleration(steepest));
-    check(pumpProfile()->writeFlowDeceleration(steepest));
-    check(pumpProfile()->stopDosage());
+    CDS434SyringePumpBase::setFlowProfile(acceleration, deceleration);
 }
 
 bool CDS434SyringePumpV0::isPumping()
@@ -149,31 +126,33 @@ double CDS434SyringePumpV0::minimumFlowAcceleration()
 
 void CDS434SyringePumpV0::clearFault()
 {
-    if (fsaState() != FSA_ERROR)
+    if (!isInFaultState())
         return;
-    fsaStep(COMMAND_TO_IDLE, FSA_IDLE);
+    toIdle();
     enable();
 }
 
 void CDS434SyringePumpV0::enable()
 {
-    fsaStep(COMMAND_TO_NON_OPERATING, FSA_NON_OPERATING);
-    fsaStep(COMMAND_TO_DIRECT_EXECUTION, FSA_DIRECT_EXECUTION);
+    fsaStep(Zub::DS434::FSA_CMD_NON_OPERATING, Zub::DS434::FSA_STATE_NON_OPERATING);
+    toDirectExecution();
 }
 
 void CDS434SyringePumpV0::disable()
 {
+    using namespace Zub::DS434;
     const unsigned char state = fsaState();
-    if (state == FSA_IDLE)
+    if (state == FSA_STATE_IDLE)
         return;
     // A running command processor (Non-operating, Direct execution) and an
     // Error are interrupted first; a pump that has just booted (Invalid), or
     // stands in Config or Interrupted, takes the way to Idle directly, the
     // only one its automaton offers there.
-    const bool running = state == FSA_NON_OPERATING || state == FSA_DIRECT_EXECUTION || state == FSA_ERROR;
+    const bool running =
+        state == FSA_STATE_NON_OPERATING || state == FSA_STATE_DIRECT_EXECUTION || state == FSA_STATE_ERROR;
     if (running)
-        fsaStep(COMMAND_INTERRUPT, FSA_INTERRUPTED);
-    fsaStep(COMMAND_TO_IDLE, FSA_IDLE);
+        fsaStep(FSA_CMD_INTERRUPT, FSA_STATE_INTERRUPTED);
+    toIdle();
 }
 
 void CDS434SyringePumpV0::calibrate(double)
@@ -198,11 +177,9 @@ void CDS434SyringePumpV0::setSyringe(const CSyringe& syringe)
         disable();
         // The older automaton takes parameters in Config only: each step is
         // awaited, so the parameters never race the state change.
-        fsaStep(COMMAND_TO_CONFIG, FSA_CONFIG);
-        const double maximum = syringe.maximumDosableVolume(ds434Units()->deviceVolumeUnit());
-        check(pumpProfile()->writeSyringeParameters(syringe.milliLitersPerMillimeter(),
-                                                    static_cast<unsigned int>(static_cast<long long>(maximum))));
-        fsaStep(COMMAND_TO_IDLE, FSA_IDLE);
+        fsaStep(Zub::DS434::FSA_CMD_CONFIGURATION, Zub::DS434::FSA_STATE_CONFIG);
+        writeSyringeParameters(syringe);
+        toIdle();
         enable();
         readLimitsFromDevice();
     }

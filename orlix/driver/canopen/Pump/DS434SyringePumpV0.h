@@ -25,7 +25,6 @@ public:
 
     // Warns that the ramp has no effect, then writes it.
     void setFlowProfile(double acceleration, double deceleration) override;
-    void stopPumpingQuickly() override;
     bool isPumping() override;
     // From the maximum axis acceleration; the minimum is the maximum.
     double maximumFlowAcceleration() override;
@@ -52,7 +51,7 @@ public:
 protected:
     int profileDose(bool absolute, int volume, int flow) override;
     void readDeviceUnits() override;
-    void readLimitsFromDevice() override;
+    unsigned int steepestFlowAcceleration() override;
     unsigned short syringeMaximumVolumeObject() const override;
     void readOwnProperties(const boost::property_tree::ptree& properties) override;
 

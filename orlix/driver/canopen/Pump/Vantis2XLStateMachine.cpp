@@ -172,6 +172,14 @@ void CVantis2XLState::finishWithError(int code)
     taskMachine()->emitEmergency(code);
 }
 
+void CVantis2XLState::finishWithUnmetCondition(const char* task, const char* reason)
+{
+    LOG4CPLUS_WARN(vantis2XLStateMachineLogger(), "Finishing " << task << " of axis "
+                                                               << m_service->q_func()->device()->getName()
+                                                               << " - " << reason);
+    finishWithError(IVantis2XLAxisInterface::ConditionNotMetError);
+}
+
 void CVantis2XLState::handleException()
 {
     taskMachine()->handleException(std::string(), true);
@@ -193,6 +201,26 @@ void CVantis2XLState::reenable()
     IAxisInterface* axis = m_service->q_func()->axisInterface();
     axis->clearFault();
     axis->enable();
+}
+
+void CVantis2XLState::reenableIfDisabled()
+{
+    if (!m_service->q_func()->axisInterface()->isEnabled())
+        reenable();
+}
+
+void CVantis2XLState::reenableUnlessCoupled()
+{
+    IVantis2XLAxisInterface* service = m_service->q_func();
+    if (!service->isCouplingSensorActive() && !service->axisInterface()->isEnabled())
+        reenable();
+}
+
+void CVantis2XLState::stopAndLeaveServiceMode()
+{
+    IVantis2XLAxisInterface* service = m_service->q_func();
+    service->axisStopMove();
+    service->enableServiceMode(false);
 }
 
 } // namespace Orx

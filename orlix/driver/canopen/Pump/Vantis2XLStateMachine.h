@@ -75,6 +75,9 @@ public:
     bool checkAndEmitCouplingSensorErrors();
     // This state finishes, then the EMCY.
     void finishWithError(int code);
+    // WARN "Finishing <task> of axis <name> - <reason>", then finishWithError
+    // with the unmet-condition code.
+    void finishWithUnmetCondition(const char* task, const char* reason);
     void handleException();
 
 protected:
@@ -92,6 +95,11 @@ protected:
     CVantis2XLStateMachine* taskMachine() const;
     // clearFault, then enable.
     void reenable();
+    void reenableIfDisabled();
+    // Unless the coupling sensor is active or the axis is enabled.
+    void reenableUnlessCoupled();
+    // The end of a service-mode task: the axis stops, service mode ends.
+    void stopAndLeaveServiceMode();
 
     IVantis2XLAxisInterfacePrivate* m_service;
 };

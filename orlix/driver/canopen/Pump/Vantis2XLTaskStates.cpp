@@ -21,11 +21,16 @@ namespace {
 const SiUnits::CUnit kMillimetre(-3, 1, 1);
 const SiUnits::CUnit kMillimetrePerSecond(-3, 1, 1);
 
-// A plain substate whose processing signal reaches its owner on every pass.
-Zub::CState* activeSubstate(const std::string& name, Zub::CState* parent)
+// A plain substate of owner whose entered signal and processing signal, the
+// latter on every pass, reach the owner's handlers.
+template <class Owner>
+Zub::CState* activeSubstate(const std::string& name, Owner* owner, void (Owner::*onEntered)(Zub::CAbstractState*),
+                            void (Owner::*onProcessing)(Zub::CAbstractState*))
 {
-    auto* state = new Zub::CState(name, parent);
+    auto* state = new Zub::CState(name, owner);
     state->enableDoActivity(true);
+    state->entered.connect(owner, onEntered);
+    state->processing.connect(owner, onProcessing);
     return state;
 }
 
@@ -47,13 +52,12 @@ CResettingCouplingState::CResettingCouplingState(IVantis2XLAxisInterfacePrivate*
                                                  const std::string& name, Zub::CState* parent)
     : CVantis2XLState(service, name, parent)
 {
-    Zub::CState* removing = activeSubstate("RemovingTension", this);
-    Zub::CState* unlocking = activeSubstate("UnlockingCoupling", this);
+    Zub::CState* removing = activeSubstate("RemovingTension", this, &CResettingCouplingState::onRemovingTensionEntered,
+                                           &CResettingCouplingState::onRemovingTensionProcessing);
+    Zub::CState* unlocking =
+        activeSubstate("UnlockingCoupling", this, &CResettingCouplingState::onUnlockingCouplingEntered,
+                       &CResettingCouplingState::onUnlockingCouplingProcessing);
     auto* final = new Zub::CFinalState("ResettingCouplingFinal", this);
-    removing->entered.connect(this, &CResettingCouplingState::onRemovingTensionEntered);
-    removing->processing.connect(this, &CResettingCouplingState::onRemovingTensionProcessing);
-    unlocking->entered.connect(this, &CResettingCouplingState::onUnlockingCouplingEntered);
-    unlocking->processing.connect(this, &CResettingCouplingState::onUnlockingCouplingProcessing);
     m_removingFinished = removing->addTransitionTo(unlocking, "RemovingTransitionFinished");
     m_unlockingFinished = unlocking->addTransitionTo(final, "UnlockingCouplingFinished");
     setInitialState(removing);
@@ -173,8 +177,7 @@ void CMoveToMountPositionState::onEntry()
         if (checkAndEmitCouplingSensorErrors())
             return;
         service->enableServiceMode(true);
-        if (!service->axisInterface()->isEnabled())
-            reenable();
+        reenableIfDisabled();
         service->moveToLimitWithServiceVelocity();
     });
     CVantis2XLState::onEntry();
@@ -191,13 +194,10 @@ void CMoveToMountPositionState::onExit()
 {
     CVantis2XLState::onExit();
     guarded([this] {
-        IVantis2XLAxisInterface* service = m_service->q_func();
-        service->axisStopMove();
-        service->enableServiceMode(false);
+        stopAndLeaveServiceMode();
         m_service->restoreMotionProfileAndForceLimit();
         m_service->pause(200);
-        if (!service->isCouplingSensorActive() && !service->axisInterface()->isEnabled())
-            reenable();
+        reenableUnlessCoupled();
     });
 }
 
@@ -210,9 +210,8 @@ void CPullSyringeState::onEntry()
         if (checkAndEmitCouplingSensorErrors())
             return;
         service->enableServiceMode(true);
+        reenableIfDisabled();
         IAxisInterface* axis = service->axisInterface();
-        if (!axis->isEnabled())
-            reenable();
         axis->moveToLimit(-axis->siUnits()->toVelocityUnit(m_service->serviceMaxVelocity));
     });
     CVantis2XLState::onEntry();
@@ -231,11 +230,8 @@ void CPullSyringeState::onExit()
 {
     CVantis2XLState::onExit();
     guarded([this] {
-        IVantis2XLAxisInterface* service = m_service->q_func();
-        service->axisStopMove();
-        service->enableServiceMode(false);
-        if (!service->isCouplingSensorActive() && !service->axisInterface()->isEnabled())
-            reenable();
+        stopAndLeaveServiceMode();
+        reenableUnlessCoupled();
     });
 }
 
@@ -245,13 +241,11 @@ CFindZeroState::CFindZeroState(IVantis2XLAxisInterfacePrivate* service, const st
                                Zub::CState* parent)
     : CVantis2XLState(service, name, parent)
 {
-    Zub::CState* findingBase = activeSubstate("FindingSyringeBase", this);
-    Zub::CState* removing = activeSubstate("RemovingTension", this);
+    Zub::CState* findingBase = activeSubstate("FindingSyringeBase", this, &CFindZeroState::onFindingSyringeBaseEntered,
+                                              &CFindZeroState::onFindingSyringeBaseProcessing);
+    Zub::CState* removing = activeSubstate("RemovingTension", this, &CFindZeroState::onRemovingTensionEntered,
+                                           &CFindZeroState::onRemovingTensionProcessing);
     auto* final = new Zub::CFinalState("FindZeroFinal", this);
-    findingBase->entered.connect(this, &CFindZeroState::onFindingSyringeBaseEntered);
-    findingBase->processing.connect(this, &CFindZeroState::onFindingSyringeBaseProcessing);
-    removing->entered.connect(this, &CFindZeroState::onRemovingTensionEntered);
-    removing->processing.connect(this, &CFindZeroState::onRemovingTensionProcessing);
     m_syringeBaseDetected = findingBase->addTransitionTo(removing, "SyringeBaseDetected");
     m_tensionRemoved = removing->addTransitionTo(final, "TensionRemoved");
     setInitialState(findingBase);
@@ -269,8 +263,7 @@ void CFindZeroState::onEntry()
         if (checkAndEmitCouplingSensorErrors())
             return;
         enableServiceModeIfManaged(true);
-        if (!m_service->q_func()->axisInterface()->isEnabled())
-            reenable();
+        reenableIfDisabled();
     });
     CVantis2XLState::onEntry();
 }
@@ -296,8 +289,7 @@ void CFindZeroState::onFindingSyringeBaseEntered(Zub::CAbstractState*)
 void CFindZeroState::onFindingSyringeBaseProcessing(Zub::CAbstractState*)
 {
     guarded([this] {
-        IVantis2XLAxisInterface* service = m_service->q_func();
-        IAxisInterface* axis = service->axisInterface();
+        IAxisInterface* axis = m_service->q_func()->axisInterface();
         if (!axis->isStopped())
             return;
         // The drive's quick stop at the syringe base disables it.
@@ -307,10 +299,7 @@ void CFindZeroState::onFindingSyringeBaseProcessing(Zub::CAbstractState*)
             m_syringeBaseDetected->trigger(Zub::TriggerQueued);
             return;
         }
-        LOG4CPLUS_WARN(vantis2XLStateMachineLogger(),
-                       "Finishing FindZeroState of axis " << service->device()->getName()
-                                                          << " - axis is enabled but should be disabled after quick stop.");
-        finishWithError(IVantis2XLAxisInterface::ConditionNotMetError);
+        finishWithUnmetCondition("FindZeroState", "axis is enabled but should be disabled after quick stop.");
     });
 }
 
@@ -347,18 +336,16 @@ CInitEncoderState::CInitEncoderState(IVantis2XLAxisInterfacePrivate* service, co
                                      Zub::CState* parent)
     : CVantis2XLState(service, name, parent)
 {
-    Zub::CState* toLimit = activeSubstate("MovingToLimitSwitch", this);
-    Zub::CState* toZero = activeSubstate("MovingToZeroPosition", this);
-    Zub::CState* offset = activeSubstate("MovingOffset", this);
+    Zub::CState* toLimit = activeSubstate("MovingToLimitSwitch", this, &CInitEncoderState::onMovingToLimitSwitchEntered,
+                                          &CInitEncoderState::onMovingToLimitSwitchProcessing);
+    Zub::CState* toZero =
+        activeSubstate("MovingToZeroPosition", this, &CInitEncoderState::onMovingToZeroPositionEntered,
+                       &CInitEncoderState::onMovingToZeroPositionProcessing);
+    Zub::CState* offset = activeSubstate("MovingOffset", this, &CInitEncoderState::onMovingOffsetEntered,
+                                         &CInitEncoderState::onMovingOffsetProcessing);
     m_findingZero = new CFindZeroState(service, "FindingZero", this);
     m_findingZero->setManageServiceMode(false);
     auto* final = new Zub::CFinalState("InitEncoderFinal", this);
-    toLimit->entered.connect(this, &CInitEncoderState::onMovingToLimitSwitchEntered);
-    toLimit->processing.connect(this, &CInitEncoderState::onMovingToLimitSwitchProcessing);
-    toZero->entered.connect(this, &CInitEncoderState::onMovingToZeroPositionEntered);
-    toZero->processing.connect(this, &CInitEncoderState::onMovingToZeroPositionProcessing);
-    offset->entered.connect(this, &CInitEncoderState::onMovingOffsetEntered);
-    offset->processing.connect(this, &CInitEncoderState::onMovingOffsetProcessing);
     m_limitSwitchReached = toLimit->addTransitionTo(toZero, "LimitSwitchReached");
     m_zeroPositionReached = toZero->addTransitionTo(offset, "ZeroPositionReached");
     m_offsetMoved = offset->addTransitionTo(final, "OffsetMoved");
@@ -396,11 +383,8 @@ void CInitEncoderState::onExit()
 {
     CVantis2XLState::onExit();
     guarded([this] {
-        IVantis2XLAxisInterface* service = m_service->q_func();
-        service->axisStopMove();
-        service->enableServiceMode(false);
-        if (!service->isCouplingSensorActive() && !service->axisInterface()->isEnabled())
-            reenable();
+        stopAndLeaveServiceMode();
+        reenableUnlessCoupled();
     });
 }
 
@@ -436,10 +420,7 @@ void CInitEncoderState::onMovingToLimitSwitchProcessing(Zub::CAbstractState*)
             m_service->pause(500);
             return;
         }
-        LOG4CPLUS_WARN(vantis2XLStateMachineLogger(),
-                       "Finishing InitEncoderState of axis " << service->device()->getName()
-                                                             << " - limit switch should be active but is not");
-        finishWithError(IVantis2XLAxisInterface::ConditionNotMetError);
+        finishWithUnmetCondition("InitEncoderState", "limit switch should be active but is not");
     });
 }
 

@@ -9,36 +9,6 @@ namespace OrxTest {
 
 namespace {
 
-const std::string kNoErrors = R"(\*\*\* No errors detected)";
-
-std::string failures(int count, const std::string& program)
-{
-    return R"(\*\*\* )" + std::to_string(count) + R"( failures? (are|is) detected in the test module ")" + program +
-           "\"";
-}
-
-// The log line of a failed fatal check of program in test case.
-std::string failedFatalCheck(const std::string& program, const std::string& testCase, const std::string& text)
-{
-    return R"(.*/)" + literal(program) + R"(\.cpp\([0-9]+\): fatal error: in ")" + literal(testCase) + R"(": )" +
-           literal(text);
-}
-
-std::string number(const std::string& before, const std::string& after = "")
-{
-    return literal(before) + kNumber + literal(after);
-}
-
-// A configuration of the given device and channel entries at folder (below
-// the run's working folder).
-std::map<std::string, std::string> configFolder(const std::string& folder, const std::string& devices,
-                                                const std::string& channels)
-{
-    return {{folder + "/device_properties.xml",
-             "<Properties><Orlix><Environment/><DeviceList>" + devices + "</DeviceList><ChannelList>" + channels +
-                 "</ChannelList></Orlix><Core><PluginList/></Core></Properties>"}};
-}
-
 const std::string kDefaultFolder = "config/testconfig_bremasdk";
 
 const std::string kPump =
@@ -65,36 +35,6 @@ std::string reactionLoop(const std::string& name, int maxU, int disabledU)
            "\" SampleTime_ms=\"50\" Setpoint=\"20\"/><Input><Type>Orx::CPT1Element</Type>"
            "<TimeConstant_s>0.5</TimeConstant_s></Input><InputSameAsOutput>true</InputSameAsOutput>"
            "</ControlLoop></Channel>";
-}
-
-// The same command-line refusals for each program that takes a folder.
-void addCommandLineRuns(std::vector<SScenarioRun>& runs, const std::string& program)
-{
-    SScenarioRun extra;
-    extra.name = program + "_with_two_folders";
-    extra.program = program;
-    extra.arguments = {"--", kDefaultFolder, kDefaultFolder};
-    extra.exitCode = 2;
-    extra.err = {literal(program + ": unexpected argument '" + kDefaultFolder +
-                         "' (takes one configuration folder)")};
-    runs.push_back(extra);
-
-    SScenarioRun option;
-    option.name = program + "_with_an_unknown_option";
-    option.program = program;
-    option.arguments = {"--no_such_option=1"};
-    option.exitCode = 200;
-    option.err = {program + ": An unrecognized parameter in the argument no_such_option=1"};
-    runs.push_back(option);
-
-    SScenarioRun notConfig;
-    notConfig.name = program + "_on_a_folder_that_is_no_configuration";
-    notConfig.program = program;
-    notConfig.files = {{"other/readme.txt", "not a configuration"}};
-    notConfig.arguments = {"--", "other"};
-    notConfig.exitCode = 2;
-    notConfig.err = {literal(program + ": configuration folder 'other' holds no device_properties.xml")};
-    runs.push_back(notConfig);
 }
 
 void addPressureControlRuns(std::vector<SScenarioRun>& runs)
@@ -133,7 +73,7 @@ void addPressureControlRuns(std::vector<SScenarioRun>& runs)
     noInput.err = {"", failures(4, suite)};
     runs.push_back(noInput);
 
-    addCommandLineRuns(runs, program);
+    addCommandLineRuns(runs, program, true);
 }
 
 void addBremaTandroRuns(std::vector<SScenarioRun>& runs)
@@ -202,7 +142,7 @@ void addBremaTandroRuns(std::vector<SScenarioRun>& runs)
     noZone.err = {"", failures(3, program)};
     runs.push_back(noZone);
 
-    addCommandLineRuns(runs, program);
+    addCommandLineRuns(runs, program, true);
 }
 
 void addDeviceRetrievalRuns(std::vector<SScenarioRun>& runs)
@@ -236,7 +176,7 @@ void addDeviceRetrievalRuns(std::vector<SScenarioRun>& runs)
     small.err = {"", kNoErrors};
     runs.push_back(small);
 
-    addCommandLineRuns(runs, program);
+    addCommandLineRuns(runs, program, true);
 }
 
 } // namespace

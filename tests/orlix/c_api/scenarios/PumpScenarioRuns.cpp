@@ -8,18 +8,7 @@ namespace OrxTest {
 
 namespace {
 
-const std::string kNoErrors = R"(\*\*\* No errors detected)";
 const std::string kFillLevel = std::string("Fill level: ") + kNumber;
-
-std::string failures(int count, const std::string& program)
-{
-    return R"(\*\*\* )" + std::to_string(count) + R"( failures? (are|is) detected in the test module ")" + program + "\"";
-}
-
-std::string number(const std::string& before, const std::string& after = "")
-{
-    return literal(before) + kNumber + literal(after);
-}
 
 // A configuration folder of the given device entries, with the selector
 // valve plug-in, at config/testconfig_bremasdk of the run's folder.

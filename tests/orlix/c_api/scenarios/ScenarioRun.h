@@ -30,8 +30,9 @@ struct SScenarioRun
     bool wholeOut = true;
     // Files (path below the working folder -> content): when given, the
     // program runs in a fresh folder that holds them, else in the
-    // repository, which holds config/.
+    // repository, which holds config/, or in folder below it.
     std::map<std::string, std::string> files;
+    std::string folder;
     // Only the runner's options given here are passed, not the default ones.
     std::vector<std::string> runnerOptions = {"--color_output=no", "--log_level=message"};
     // About how long the run takes, in seconds, when that is more than a few
@@ -44,14 +45,34 @@ void PrintTo(const SScenarioRun& run, std::ostream* os);
 
 // The pattern of a number as the runner prints it.
 extern const char* const kNumber;
+// The runner's closing line when every check passed.
+extern const char* const kNoErrors;
 
 // The pattern of a failed check's log line of program in test case.
 std::string failedCheck(const std::string& program, const std::string& testCase, const std::string& text);
+// The same for a failed fatal check.
+std::string failedFatalCheck(const std::string& program, const std::string& testCase, const std::string& text);
 // A literal text as a pattern.
 std::string literal(const std::string& text);
+// A literal text, a number, and a literal text after it.
+std::string number(const std::string& before, const std::string& after = "");
+// The runner's closing line of count failures in the test module suite.
+std::string failures(int count, const std::string& suite);
+
+// A configuration of the given device and channel entries at folder (below
+// the run's working folder), for SScenarioRun::files.
+std::map<std::string, std::string> configFolder(const std::string& folder, const std::string& devices,
+                                                const std::string& channels);
+
+// Bad input, one line each on standard error before the runner says
+// anything: an argument too many, an option the runner does not know, and a
+// folder that is no configuration (the one given, or the default one of a
+// program that takes none).
+void addCommandLineRuns(std::vector<SScenarioRun>& runs, const std::string& program, bool takesFolder);
 
 // The runs, by program; each file adds its own.
 std::vector<SScenarioRun> pumpScenarioRuns();
 std::vector<SScenarioRun> controllerScenarioRuns();
+std::vector<SScenarioRun> axisScenarioRuns();
 
 } // namespace OrxTest

@@ -17,7 +17,9 @@ CChildResult runScenario(const SScenarioRun& run, const std::string& programDir,
     CTempDir folder;
     for (const auto& file : run.files)
         folder.write(file.first, file.second);
-    const std::string workingDir = run.files.empty() ? std::string(ORLIX_SOURCE_DIR) : folder.path();
+    std::string workingDir = folder.path();
+    if (run.files.empty())
+        workingDir = run.folder.empty() ? std::string(ORLIX_SOURCE_DIR) : std::string(ORLIX_SOURCE_DIR) + "/" + run.folder;
     std::vector<std::string> arguments = run.runnerOptions;
     arguments.insert(arguments.end(), run.arguments.begin(), run.arguments.end());
     return runChild(programDir + "/" + run.program, arguments, {}, workingDir, limit);

@@ -17,6 +17,7 @@
 namespace OrxTest {
 
 const char* const kNumber = R"([-+]?[0-9]*\.?[0-9]+(e[-+]?[0-9]+)?)";
+const char* const kNoErrors = R"(\*\*\* No errors detected)";
 
 std::string literal(const std::string& text)
 {
@@ -28,6 +29,64 @@ std::string failedCheck(const std::string& program, const std::string& testCase,
 {
     return R"(.*/)" + literal(program) + R"(\.cpp\([0-9]+\): error: in ")" + literal(testCase) + R"(": )" +
            literal(text);
+}
+
+std::string failedFatalCheck(const std::string& program, const std::string& testCase, const std::string& text)
+{
+    return R"(.*/)" + literal(program) + R"(\.cpp\([0-9]+\): fatal error: in ")" + literal(testCase) + R"(": )" +
+           literal(text);
+}
+
+std::string number(const std::string& before, const std::string& after)
+{
+    return literal(before) + kNumber + literal(after);
+}
+
+std::string failures(int count, const std::string& suite)
+{
+    return R"(\*\*\* )" + std::to_string(count) + R"( failures? (are|is) detected in the test module ")" + suite + "\"";
+}
+
+std::map<std::string, std::string> configFolder(const std::string& folder, const std::string& devices,
+                                                const std::string& channels)
+{
+    return {{folder + "/device_properties.xml",
+             "<Properties><Orlix><Environment/><DeviceList>" + devices + "</DeviceList><ChannelList>" + channels +
+                 "</ChannelList></Orlix><Core><PluginList/></Core></Properties>"}};
+}
+
+void addCommandLineRuns(std::vector<SScenarioRun>& runs, const std::string& program, bool takesFolder)
+{
+    const std::string defaultFolder = "config/testconfig_bremasdk";
+    SScenarioRun extra;
+    extra.name = program + (takesFolder ? "_with_two_folders" : "_with_an_argument");
+    extra.program = program;
+    extra.arguments = {"--", defaultFolder};
+    if (takesFolder)
+        extra.arguments.push_back(defaultFolder);
+    extra.exitCode = 2;
+    extra.err = {literal(program + ": unexpected argument '" + defaultFolder + "'" +
+                         (takesFolder ? " (takes one configuration folder)" : " (takes no argument)"))};
+    runs.push_back(extra);
+
+    SScenarioRun option;
+    option.name = program + "_with_an_unknown_option";
+    option.program = program;
+    option.arguments = {"--no_such_option=1"};
+    option.exitCode = 200;
+    option.err = {program + ": An unrecognized parameter in the argument no_such_option=1"};
+    runs.push_back(option);
+
+    SScenarioRun notConfig;
+    notConfig.name = program + "_on_a_folder_that_is_no_configuration";
+    notConfig.program = program;
+    const std::string folder = takesFolder ? "other" : defaultFolder;
+    notConfig.files = {{folder + "/readme.txt", "not a configuration"}};
+    if (takesFolder)
+        notConfig.arguments = {"--", folder};
+    notConfig.exitCode = 2;
+    notConfig.err = {literal(program + ": configuration folder '" + folder + "' holds no device_properties.xml")};
+    runs.push_back(notConfig);
 }
 
 // Runs show by their names in the test list.
@@ -88,8 +147,10 @@ void expectLines(const std::string& stream, const std::string& text, const std::
 std::vector<SScenarioRun> allScenarioRuns()
 {
     std::vector<SScenarioRun> runs = pumpScenarioRuns();
-    for (SScenarioRun& run : controllerScenarioRuns())
-        runs.push_back(std::move(run));
+    for (std::vector<SScenarioRun> more : {controllerScenarioRuns(), axisScenarioRuns()}) {
+        for (SScenarioRun& run : more)
+            runs.push_back(std::move(run));
+    }
     return runs;
 }
 

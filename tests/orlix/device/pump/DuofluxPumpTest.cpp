@@ -474,6 +474,24 @@ TEST_F(DuofluxPumpTest, RequestsMadeWhileTheMachineThreadIsLateAreServed)
     EXPECT_NEAR(pump->dosedVolume(), 0.1, 0.02);
 }
 
+// A client that polls "while initializing" right after initialize() must
+// not see the pump neither initializing nor initialized while the request
+// still waits for the machine's thread.
+TEST_F(DuofluxPumpTest, AnInitializationNotYetBegunCountsAsInitializing)
+{
+    configure();
+    OrxTest::CGate gate;
+    QMetaObject::invokeMethod(
+        pump->controlMachine(), [&gate] { gate.pass(); }, Qt::QueuedConnection);
+    pump->initialize();
+    ASSERT_TRUE(gate.waitForArrivals());
+    EXPECT_TRUE(pump->isInitializing());
+    EXPECT_FALSE(pump->isInitialized());
+    gate.open();
+    ASSERT_TRUE(waitFor([this] { return pump->isInitialized(); }, 10s));
+    EXPECT_FALSE(pump->isInitializing());
+}
+
 TEST_F(DuofluxPumpTest, ARequestTheMachineCannotServeIsLogged)
 {
     configure();

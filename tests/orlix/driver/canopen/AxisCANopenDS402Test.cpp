@@ -62,6 +62,16 @@ protected:
     {
         return bench.journal(indexes, count);
     }
+    // The master's frames as texts, without its requests to read 6061h
+    // (see journalWithoutModeReads).
+    Journal framesWithoutModeReads()
+    {
+        Journal out;
+        for (const Zub::CCANMsg& frame : bench.network.sent().frames())
+            if (frame.getID() != 0x600u + bench.NODE || frame[0] != 0x40 || frame[1] != 0x61 || frame[2] != 0x60)
+                out.push_back(frame.toString());
+        return out;
+    }
 
     ParloTest::CDriveBench<> bench;
     CDs402TestDrive& twin = bench.twin();
@@ -122,8 +132,8 @@ TEST_F(AxisCANopenDS402Test, ZeroVelocityHaltsAndNegativeVelocityIsRefusedWithou
     // Positions beyond the 32-bit counter are refused as well.
     EXPECT_THROW(a.moveDistance(1e7, 1.0), Orx::COutOfRangeException);
     EXPECT_THROW(a.moveToPos(std::numeric_limits<double>::infinity(), 1.0), Orx::COutOfRangeException);
-    EXPECT_TRUE(bench.network.sent().frames().empty());
-    EXPECT_TRUE(twin.journal().empty());
+    EXPECT_EQ(Journal{}, framesWithoutModeReads());
+    EXPECT_EQ(Journal{}, twin.journalWithoutModeReads());
 }
 
 TEST_F(AxisCANopenDS402Test, MotionParametersPrepareAMoveThatStartMotionStarts)
@@ -142,7 +152,7 @@ TEST_F(AxisCANopenDS402Test, MotionParametersPrepareAMoveThatStartMotionStarts)
     EXPECT_EQ(750, twin.value<std::int32_t>(0x607A, 0));
     twin.clearJournal();
     a.setMotionParameter(static_cast<Orx::IAxisInterface::eMotionParameter>(9), 1.0);
-    EXPECT_TRUE(twin.journal().empty());
+    EXPECT_EQ(Journal{}, twin.journalWithoutModeReads());
 
     a.startMotion(Orx::IAxisInterface::MOTION_TO_TARGET);
     EXPECT_TRUE(OrxTest::waitFor([&] { return twin.value<std::int32_t>(0x6064, 0) == 750; }));
@@ -197,7 +207,7 @@ TEST_F(AxisCANopenDS402Test, HomingConvertsWithoutPolarityAndReportsAttainment)
     EXPECT_THROW(homing->setHomingSwitchSpeed(-1.0), Orx::COutOfRangeException);
     EXPECT_THROW(homing->setHomingIndexSpeed(std::nan("")), Orx::COutOfRangeException);
     EXPECT_THROW(homing->setHomingOffset(1e10), Orx::COutOfRangeException);
-    EXPECT_TRUE(twin.journal().empty());
+    EXPECT_EQ(Journal{}, twin.journalWithoutModeReads());
 
     homing->findHome(200);
     EXPECT_EQ(-56, twin.value<signed char>(0x6098, 0));

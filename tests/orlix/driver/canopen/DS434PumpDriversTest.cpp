@@ -200,6 +200,18 @@ TEST_F(DS434PumpTest, ThePositionCounterIsRestoredOnlyWhileTheStopped)
     EXPECT_TRUE(pump()->isEnabled());
 }
 
+TEST_F(DS434PumpTest, TheRampIsWrittenInDeviceUnitsAndAQuickStopTakesTheSteepest)
+{
+    pump()->setFlowProfile(100.0, 200.0);
+    EXPECT_EQ(100u, localValue(*twin, 0x6032, 0));
+    EXPECT_EQ(200u, localValue(*twin, 0x6034, 0));
+    pump()->dispense(100.0, 50.0);
+    pump()->stopPumpingQuickly();
+    EXPECT_FALSE(pump()->isPumping());
+    EXPECT_EQ(5000u, localValue(*twin, 0x6032, 0)) << "the device's maximum flow acceleration";
+    EXPECT_EQ(5000u, localValue(*twin, 0x6034, 0));
+}
+
 TEST_F(DS434PumpTest, TheIoDevicesAreNamedAfterThePump)
 {
     auto* analog = Orx::IAnalogInInterface::NameServer.lookup("PumpAnalogIn");
@@ -299,6 +311,16 @@ TEST_F(DS434PumpV0Test, ConnectEndsEnabledThroughTheOlderStateSequence)
     pump()->stopPumpingQuickly();
     EXPECT_EQ(600000u, localValue(*twin, 0x6032, 0));
     EXPECT_EQ(600000u, localValue(*twin, 0x6034, 0));
+}
+
+TEST_F(DS434PumpV0Test, ReadsTheFlowLimitsAndStillWritesARamp)
+{
+    EXPECT_DOUBLE_EQ(1000.0, pump()->maximumFlow()) << "60000 µl/min";
+    EXPECT_DOUBLE_EQ(0.1, pump()->minimumFlow());
+    EXPECT_DOUBLE_EQ(5.0, pump()->travelRange_mm()) << "5000 µm";
+    pump()->setFlowProfile(3000.0, 5000.0);
+    EXPECT_EQ(3u, localValue(*twin, 0x6032, 0)) << "ml/s per second on this firmware";
+    EXPECT_EQ(5u, localValue(*twin, 0x6034, 0));
 }
 
 TEST_F(DS434PumpV0Test, SetSyringeWaitsForEveryStateOfTheOlderAutomaton)

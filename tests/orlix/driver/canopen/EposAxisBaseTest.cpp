@@ -237,7 +237,7 @@ TEST_F(EposAxisBaseTest, EposExtras)
     axis->setProperties(keys);
     twin.clearJournal();
     EXPECT_TRUE(axis->isPositionReferencedToHome());
-    EXPECT_TRUE(twin.journal().empty());
+    EXPECT_EQ(std::vector<std::string>{}, twin.journalWithoutModeReads());
 
     // 1 mm at 1 mm/s: one second.
     EXPECT_NEAR(1000.0, axis->positioningDurationMsecs(-1.0, 1.0), 1e-6);

@@ -121,6 +121,22 @@ TEST_F(DriveDeviceTest, FaultResetClearsAFault)
     EXPECT_TRUE(twin.controlWords().empty());
 }
 
+TEST_F(DriveDeviceTest, AfterAFaultResetTheImageNoLongerShowsTheFault)
+{
+    CDriveDevice& drive = bench.bringUp();
+    ASSERT_TRUE(bench.ready());
+    // The status word's TxPDO goes at most every 200 ms: the one with the
+    // reset follows well after the SDO read-back that confirms it.
+    twin.TxPDO(0)->setInhibitTime_100us(2000);
+    ASSERT_TRUE(bench.setState(CDs402TestDrive::FAULT));
+
+    EXPECT_EQ(drive.writeFaultReset(), 0);
+    bool fault = true;
+    EXPECT_EQ(drive.readFaultState(fault), 0);
+    EXPECT_FALSE(fault) << "the image shows the reset when the call returns";
+    EXPECT_EQ(drive.writeEnableState(), 0);
+}
+
 TEST_F(DriveDeviceTest, FaultThatStaysGivesMinus1607AfterThreeResets)
 {
     CDriveDevice& drive = bench.bringUp();

@@ -165,6 +165,48 @@ TEST_F(SyringePumpDeviceV0Test, TheEndOfTheInitialisationRunDecidesTheState)
     EXPECT_FALSE(pump->isPumpInitialized());
 }
 
+// The listener is told of the run's end from the thread that decides the
+// state: asked right then, the pump already knows how the run ended.
+TEST_F(SyringePumpDeviceV0Test, AListenerToldOfTheRunsEndSeesItsOutcome)
+{
+    struct CStateAtEnd : Zub::IEventListener
+    {
+        void deviceEvent(int event) override
+        {
+            if (event != EVENT_TARGET_REACHED)
+                return;
+            std::lock_guard<std::mutex> lock(mutex);
+            states.push_back(pump->initializationState());
+        }
+        std::vector<int> seen()
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            return states;
+        }
+        CSyringePumpDeviceV0* pump = nullptr;
+        std::mutex mutex;
+        std::vector<int> states;
+    } listener;
+    listener.pump = pump;
+    bringUp(true);
+    enable();
+    pump->setEventListener(&listener);
+    for (unsigned char fsa : {DS434::FSA_STATE_CONFIG, DS434::FSA_STATE_ERROR}) {
+        showFSAState(DS434::FSA_STATE_DIRECT_EXECUTION);
+        ASSERT_EQ(pump->initPump(), 0);
+        ASSERT_TRUE(OrxTest::waitFor([&] {
+            DS434Pump::CStatusWord status;
+            return pump->readPumpStatus(status) == 0 && static_cast<unsigned char>(status) == 0x01;
+        }));
+        showFSAState(fsa);
+        twin->setPumpStatus(0x00);
+        ASSERT_TRUE(OrxTest::waitFor([&] { return listener.seen().size() == (fsa == DS434::FSA_STATE_CONFIG ? 1u : 2u); }));
+    }
+    EXPECT_EQ(listener.seen(),
+              (std::vector<int>{CSyringePumpDeviceV0::INITIALIZED, CSyringePumpDeviceV0::NOT_INITIALIZED}));
+    pump->setEventListener(&events);
+}
+
 TEST_F(SyringePumpDeviceV0Test, AFailedInitCommandLeavesTheState)
 {
     bringUp(false);
