@@ -11,6 +11,7 @@
 #include "parlo/controller/CANEventFilter.h"
 #include "parlo/controller/sim/SimCanBus.h"
 #include "parlo/controller/sim/SimCanController.h"
+#include "bench/RatioReporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -348,4 +349,19 @@ BENCHMARK(BM_LatencyWriteToProcessRx)->UseRealTime()->Iterations(4)->Unit(benchm
 
 } // namespace
 
-BENCHMARK_MAIN();
+// Each figure beside its plain baseline: frames per second and the CPU time
+// of the writing thread per iteration (the same number of frames), and the
+// median latency of one frame.
+int main(int argc, char** argv)
+{
+    const std::string queue = "BM_Baseline_MutexCondVarQueue/real_time";
+    OrxBench::CRatioReporter reporter({{"BM_OneProducerOneListener/real_time", queue},
+                                       {"BM_TenListenersBehindSoftwareFilter/real_time", queue}});
+    reporter.addCounterPairs({{"BM_OneProducerOneListener/real_time", queue, "items_per_second"},
+                              {"BM_TenListenersBehindSoftwareFilter/real_time", queue, "items_per_second"},
+                              {"BM_LatencyWriteToProcessRx/iterations:4/real_time",
+                               "BM_Baseline_LatencyMutexCondVar/iterations:4/real_time", "median_us"},
+                              {"BM_LatencyWriteToProcessRx/iterations:4/real_time",
+                               "BM_Baseline_LatencyMutexCondVar/iterations:4/real_time", "p99_us"}});
+    return OrxBench::runWithReporter(argc, argv, reporter);
+}

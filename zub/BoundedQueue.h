@@ -4,11 +4,14 @@
 // until work arrives.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 namespace Zub {
@@ -20,11 +23,22 @@ template <typename T>
 class CBoundedQueue
 {
 public:
-    // A capacity of 0 gives a queue that never accepts an item.
-    explicit CBoundedQueue(std::uint32_t capacity)
+    // A capacity of 0 gives a queue that never accepts an item. The reserve
+    // is room beyond the capacity, allocated with it, that only
+    // storeUsingReserve fills.
+    explicit CBoundedQueue(std::uint32_t capacity, std::uint32_t reserve = 0)
         : m_capacity(capacity)
-        , m_entries(new T[capacity == 0 ? 1 : capacity]())
+        , m_ringSize(capacity == 0 ? 1 : capacity + reserve)
+        , m_entries(new T[m_ringSize]())
     {
+    }
+
+    // A thread that stored or took may still be waking the other side after
+    // its call released the lock: the conditions stay until it has.
+    ~CBoundedQueue()
+    {
+        while (m_waking.load(std::memory_order_acquire) != 0)
+            std::this_thread::yield();
     }
 
     CBoundedQueue(const CBoundedQueue&) = delete;
@@ -39,7 +53,23 @@ public:
         if (!waitUntil(lock, m_notFull, m_waitingProducers, waitMs, [this] { return hasRoom(); }))
             return false;
         pushLocked(item);
-        wake(m_notEmpty, m_waitingConsumers, 1);
+        wakeUnlocked(lock, m_notEmpty, m_waitingConsumers, 1);
+        return true;
+    }
+
+    // Stores item at once, never waiting: into the reserve beyond the
+    // capacity when the queue is full, and beyond the reserve into a spill
+    // list that grows as needed (the only case in which the queue allocates).
+    // For a producer that must not wait for a full queue because its
+    // consumer may be waiting for it; its items are bounded by what that
+    // producer is given to answer. False only for a queue of capacity 0.
+    bool storeUsingReserve(const T& item)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_capacity == 0)
+            return false;
+        pushLocked(item);
+        wakeUnlocked(lock, m_notEmpty, m_waitingConsumers, 1);
         return true;
     }
 
@@ -51,7 +81,7 @@ public:
         if (!waitUntil(lock, m_notEmpty, m_waitingConsumers, waitMs, [this] { return m_count > 0; }))
             return false;
         popLocked(item);
-        wake(m_notFull, m_waitingProducers, 1);
+        wakeUnlocked(lock, m_notFull, m_waitingProducers, 1);
         return true;
     }
 
@@ -68,22 +98,38 @@ public:
     template <typename Pred>
     std::uint32_t removeIf(Pred pred)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const std::uint32_t before = m_count;
+        const std::uint32_t inRing = m_count - static_cast<std::uint32_t>(m_spill.size());
         std::uint32_t kept = 0;
-        for (std::uint32_t i = 0; i < m_count; ++i) {
-            T& item = m_entries[(m_read + i) % m_capacity];
+        for (std::uint32_t i = 0; i < inRing; ++i) {
+            T& item = m_entries[(m_read + i) % m_ringSize];
             if (pred(static_cast<const T&>(item)))
                 continue;
             if (kept != i)
-                m_entries[(m_read + kept) % m_capacity] = std::move(item);
+                m_entries[(m_read + kept) % m_ringSize] = std::move(item);
             ++kept;
         }
-        const std::uint32_t removed = m_count - kept;
-        for (std::uint32_t i = kept; i < m_count; ++i)
-            m_entries[(m_read + i) % m_capacity] = T();
-        m_count = kept;
-        m_write = (m_read + kept) % m_capacity;
-        wake(m_notFull, m_waitingProducers, removed);
+        for (std::uint32_t i = kept; i < inRing; ++i)
+            m_entries[(m_read + i) % m_ringSize] = T();
+        m_write = (m_read + kept) % m_ringSize;
+        // What the spill keeps fills the ring first, in order.
+        std::deque<T> spilled;
+        spilled.swap(m_spill);
+        for (T& item : spilled) {
+            if (pred(static_cast<const T&>(item)))
+                continue;
+            if (kept < m_ringSize) {
+                m_entries[m_write] = std::move(item);
+                m_write = (m_write + 1) % m_ringSize;
+                ++kept;
+            } else {
+                m_spill.push_back(std::move(item));
+            }
+        }
+        m_count = kept + static_cast<std::uint32_t>(m_spill.size());
+        const std::uint32_t removed = before - m_count;
+        wakeUnlocked(lock, m_notFull, m_waitingProducers, removed);
         return removed;
     }
 
@@ -92,19 +138,37 @@ public:
     // per run of free entries, so a batch costs one hand-off, not count.
     std::uint32_t storeSome(const T* items, std::uint32_t count, std::uint32_t waitMs)
     {
+        return storeSomeUnless(items, count, waitMs, [] { return false; });
+    }
+
+    // The same, giving up the wait as soon as abandon() holds. abandon is
+    // called under the queue's lock; whoever makes it hold calls
+    // wakeWaitingProducers afterwards, so a waiting call sees it.
+    template <typename Abandon>
+    std::uint32_t storeSomeUnless(const T* items, std::uint32_t count, std::uint32_t waitMs, Abandon abandon)
+    {
         std::unique_lock<std::mutex> lock(m_mutex);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
         std::uint32_t stored = 0;
+        std::uint32_t unannounced = 0; // stored, and no consumer told yet
         while (stored < count) {
-            if (!hasRoom() &&
-                (waitMs == 0 ||
-                 !waitCounted(lock, m_notFull, m_waitingProducers, deadline, [this] { return hasRoom(); })))
-                break;
-            const std::uint32_t before = m_count;
-            while (stored < count && hasRoom())
+            if (!hasRoom()) {
+                // The consumers free the room this call waits for: tell
+                // them first, keeping the lock.
+                wake(m_notEmpty, m_waitingConsumers, unannounced);
+                unannounced = 0;
+                if (waitMs == 0 || abandon() ||
+                    !waitCounted(lock, m_notFull, m_waitingProducers, deadline,
+                                 [&] { return hasRoom() || abandon(); }) ||
+                    !hasRoom())
+                    break;
+            }
+            while (stored < count && hasRoom()) {
                 pushLocked(items[stored++]);
-            wake(m_notEmpty, m_waitingConsumers, m_count - before);
+                ++unannounced;
+            }
         }
+        wakeUnlocked(lock, m_notEmpty, m_waitingConsumers, unannounced);
         return stored;
     }
 
@@ -112,15 +176,39 @@ public:
     // to waitMs for the first one; returns how many were taken (0: none came).
     std::uint32_t takeSome(T* items, std::uint32_t maxItems, std::uint32_t waitMs)
     {
+        return takeSomeUnless(items, maxItems, waitMs, [] { return false; });
+    }
+
+    // The same, giving up the wait as soon as abandon() holds (called under
+    // the queue's lock; whoever makes it hold calls wakeWaitingConsumers).
+    template <typename Abandon>
+    std::uint32_t takeSomeUnless(T* items, std::uint32_t maxItems, std::uint32_t waitMs, Abandon abandon)
+    {
         std::unique_lock<std::mutex> lock(m_mutex);
         if (maxItems == 0 ||
-            !waitUntil(lock, m_notEmpty, m_waitingConsumers, waitMs, [this] { return m_count > 0; }))
+            !waitUntil(lock, m_notEmpty, m_waitingConsumers, waitMs, [&] { return m_count > 0 || abandon(); }) ||
+            m_count == 0)
             return 0;
         std::uint32_t taken = 0;
         while (taken < maxItems && m_count > 0)
             popLocked(items[taken++]);
-        wake(m_notFull, m_waitingProducers, taken);
+        wakeUnlocked(lock, m_notFull, m_waitingProducers, taken);
         return taken;
+    }
+
+    // Wakes every producer waiting for room, to look again at its reason to
+    // give up (see storeSomeUnless).
+    void wakeWaitingProducers()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_notFull.notify_all();
+    }
+
+    // The same for consumers (see takeSomeUnless).
+    void wakeWaitingConsumers()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_notEmpty.notify_all();
     }
 
     std::uint32_t capacity() const { return m_capacity; }
@@ -137,10 +225,17 @@ private:
     // The helpers below run under m_mutex.
     bool hasRoom() const { return m_count < m_capacity; }
 
+    // m_count counts the ring's items and the spill's; the spill is used
+    // only while the ring is full, and refills it as items are taken, so the
+    // ring always holds the oldest items.
     void pushLocked(const T& item)
     {
-        m_entries[m_write] = item;
-        m_write = (m_write + 1) % m_capacity;
+        if (m_count >= m_ringSize) {
+            m_spill.push_back(item);
+        } else {
+            m_entries[m_write] = item;
+            m_write = (m_write + 1) % m_ringSize;
+        }
         ++m_count;
     }
 
@@ -150,8 +245,13 @@ private:
         // Reset the entry so the ring does not keep a taken item (or what a
         // shared pointer in it owns) alive until the entry is reused.
         m_entries[m_read] = T();
-        m_read = (m_read + 1) % m_capacity;
+        m_read = (m_read + 1) % m_ringSize;
         --m_count;
+        if (!m_spill.empty()) {
+            m_entries[m_write] = std::move(m_spill.front());
+            m_write = (m_write + 1) % m_ringSize;
+            m_spill.pop_front();
+        }
     }
 
     // One wake-up per item that changed hands: each item can release exactly
@@ -165,6 +265,25 @@ private:
             condition.notify_one();
         else
             condition.notify_all();
+    }
+
+    // The same, after releasing the lock: a thread woken while the lock is
+    // still held would only wake to block on it again, two scheduler trips
+    // for one hand-off. The waiting count is read while the lock is held.
+    // The woken thread may return and let the queue be destroyed before the
+    // notification is done: m_waking, raised under the lock, holds the
+    // destructor until it is.
+    void wakeUnlocked(std::unique_lock<std::mutex>& lock, std::condition_variable& condition,
+                      std::uint32_t waiting, std::uint32_t items)
+    {
+        if (waiting == 0 || items == 0) {
+            lock.unlock();
+            return;
+        }
+        m_waking.fetch_add(1, std::memory_order_relaxed);
+        lock.unlock();
+        wake(condition, waiting, items);
+        m_waking.fetch_sub(1, std::memory_order_release);
     }
 
     // waiting counts the threads waiting on condition, so that the other
@@ -194,15 +313,18 @@ private:
     }
 
     const std::uint32_t m_capacity;
+    const std::uint32_t m_ringSize;   // the capacity and the reserve
     std::uint32_t m_write = 0;
     std::uint32_t m_read = 0;
     std::uint32_t m_count = 0;
     std::uint32_t m_waitingProducers = 0;   // under m_mutex
     std::uint32_t m_waitingConsumers = 0;   // under m_mutex
+    std::deque<T> m_spill;   // items beyond the reserve, newer than the ring's
     std::unique_ptr<T[]> m_entries;
     mutable std::mutex m_mutex;
     std::condition_variable m_notEmpty;
     std::condition_variable m_notFull;
+    std::atomic<std::uint32_t> m_waking{0};
 };
 
 } // namespace Zub

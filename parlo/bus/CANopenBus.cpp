@@ -252,7 +252,7 @@ int CCANopenBus::writeMsg(const CCANMsg& msg)
             PARLO_LOG(StackDiag::LEVEL_ERROR, "m_pCANController->writeMsg(rMsg) returned %d", result);
             notifyDllEvent(static_cast<unsigned int>(result));
         }
-    } else {
+    } else if (d->hasTxCallback.load(std::memory_order_acquire)) {
         CGuard guard(d->txCallbackMutex);
         if (d->txCallback)
             d->txCallback(msg);
@@ -271,6 +271,8 @@ void CCANopenBus::notifyRecvMsg(const CCANMsg& msg)
                 listener->processRxMsg(msg);
         }
     }
+    if (!d->hasRxCallback.load(std::memory_order_acquire))
+        return;
     CGuard guard(d->rxCallbackMutex);
     if (d->rxCallback)
         d->rxCallback(msg);
@@ -280,12 +282,14 @@ void CCANopenBus::setCANRxCallback(const MsgCallback& callback)
 {
     CGuard guard(d->rxCallbackMutex);
     d->rxCallback = callback;
+    d->hasRxCallback.store(static_cast<bool>(d->rxCallback), std::memory_order_release);
 }
 
 void CCANopenBus::setCANTxCallback(const MsgCallback& callback)
 {
     CGuard guard(d->txCallbackMutex);
     d->txCallback = callback;
+    d->hasTxCallback.store(static_cast<bool>(d->txCallback), std::memory_order_release);
 }
 
 void CCANopenBus::setMsgTxRxEnable(bool enable)

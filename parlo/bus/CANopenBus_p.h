@@ -84,10 +84,14 @@ public:
     // Each callback is called under its own lock, so a setter returns only
     // after a call of the callback it replaces has ended (its object may go
     // next). Recursive for a callback that writes on this bus or sets itself.
+    // Whether a callback is set, so a frame with none costs no lock; written
+    // under the callback's lock.
     CMutex rxCallbackMutex;
     CCANopenBus::MsgCallback rxCallback;
+    std::atomic<bool> hasRxCallback{false};
     CMutex txCallbackMutex;
     CCANopenBus::MsgCallback txCallback;
+    std::atomic<bool> hasTxCallback{false};
 };
 
 } // namespace Zub

@@ -171,6 +171,9 @@ int CSDOClientPrivate::exchange(const CSDOMsg& request, CSDOMsg& answer, unsigne
     const int sent = write(request);
     if (sent != 0)
         return sent;
+    // The wait for the answer starts once the request is queued: time the
+    // write spent waiting for room, or the segments of a sub-block before
+    // it, are not taken from the answer's time.
     const CPollingTimer deadline(timeoutMs.load());
     for (;;) {
         const unsigned int left = static_cast<unsigned int>(deadline.msecsToExpiration());

@@ -261,6 +261,7 @@ std::uint32_t CSDOServer::processRxSdo(const CCANMsg& received, CCANMsg& respons
     if (specifier == CS_BLOCK_DOWNLOAD || d->blockHandler->state() == BLOCK_RECEIVING) {
         if (specifier == CS_BLOCK_DOWNLOAD && (request[0] & 1) == 0)
             resetTransfer();
+        const bool starting = d->blockHandler->state() == BLOCK_IDLE;
         bool answered = false;
         abortCode = d->blockHandler->handle(request, response, answered);
         d->multiplexer = d->blockHandler->multiplexer();
@@ -272,7 +273,11 @@ std::uint32_t CSDOServer::processRxSdo(const CCANMsg& received, CCANMsg& respons
                 d->blockTimer = std::make_unique<CSdoBlockTimeoutTimer>();
                 d->blockTimer->setAlarmCallback(cb::Callback0<bool>(this, &CSDOServer::blockTimeoutAlarm));
             }
-            d->blockTimer->start();
+            // Started with the transfer; each segment only moves the
+            // handler's deadline, which every alarm looks at. Restarting the
+            // timer per segment would wake its thread once per frame.
+            if (starting || !d->blockTimer->isStarted())
+                d->blockTimer->start();
         }
         d->answered = answered;
     } else {

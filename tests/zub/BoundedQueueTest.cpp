@@ -1,6 +1,8 @@
 // The bounded blocking queue: capacity, order, time-outs and many waiters.
 #include "zub/BoundedQueue.h"
 
+#include "tests/support/WaitFor.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -315,6 +317,100 @@ TEST(BoundedQueue, ZeroCapacityRefusesBatches)
     Zub::CBoundedQueue<int> queue(0);
     const int item = 1;
     EXPECT_EQ(0u, queue.storeSome(&item, 1, 10));
+    EXPECT_FALSE(queue.storeUsingReserve(item));
+}
+
+// Items stored beyond the capacity, without waiting: first into the reserve,
+// then into the spill list. Plain producers still see the queue full; the
+// order of all items is kept, also through takes, removals and the wrap of
+// the ring.
+TEST(BoundedQueue, ItemsBeyondTheCapacityKeepTheirOrder)
+{
+    Zub::CBoundedQueue<int> queue(3, 2);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(queue.store(i, 0));
+    EXPECT_FALSE(queue.store(99, 0));
+    const int batch[2] = {98, 99};
+    EXPECT_EQ(0u, queue.storeSome(batch, 2, 0));
+    for (int i = 3; i < 9; ++i)
+        ASSERT_TRUE(queue.storeUsingReserve(i));
+    EXPECT_EQ(9u, queue.count());
+
+    // One taken: still above the capacity, plain stores stay refused.
+    int item = -1;
+    ASSERT_TRUE(queue.take(item, 0));
+    EXPECT_EQ(0, item);
+    EXPECT_FALSE(queue.store(99, 0));
+    ASSERT_TRUE(queue.storeUsingReserve(9));
+
+    // Odd items removed from ring and spill alike.
+    EXPECT_EQ(5u, queue.removeIf([](const int& i) { return i % 2 == 1; }));
+    ASSERT_TRUE(queue.storeUsingReserve(10));
+    int out[16] = {};
+    ASSERT_EQ(5u, queue.takeSome(out, 16, 0));
+    EXPECT_EQ((std::vector<int>{2, 4, 6, 8, 10}), std::vector<int>(out, out + 5));
+
+    // Below the capacity again, plain stores go on after the rest.
+    ASSERT_TRUE(queue.store(11, 0));
+    ASSERT_TRUE(queue.storeUsingReserve(12));
+    ASSERT_EQ(2u, queue.takeSome(out, 16, 0));
+    EXPECT_EQ((std::vector<int>{11, 12}), std::vector<int>(out, out + 2));
+    EXPECT_EQ(0u, queue.count());
+}
+
+// A consumer waiting on an empty queue is woken by an item stored beyond
+// the capacity's accounting like any other, and a producer waiting for the
+// capacity gets in once the items beyond it are taken.
+TEST(BoundedQueue, ProducersAtTheCapacityWaitForTheItemsBeyondIt)
+{
+    Zub::CBoundedQueue<int> queue(1, 1);
+    ASSERT_TRUE(queue.store(0, 0));
+    ASSERT_TRUE(queue.storeUsingReserve(1));
+    ASSERT_TRUE(queue.storeUsingReserve(2));
+    std::atomic<bool> stored{false};
+    std::thread plain([&] { stored = queue.store(3, kLongWaitMs); });
+    std::vector<int> taken;
+    int item = -1;
+    while (taken.size() < 4) {
+        ASSERT_TRUE(queue.take(item, kLongWaitMs));
+        taken.push_back(item);
+    }
+    plain.join();
+    EXPECT_TRUE(stored);
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 3}), taken);
+}
+
+// A batch store waiting for room gives up once its reason to wait is gone,
+// long before its deadline, keeping what it stored.
+TEST(BoundedQueue, AWaitingBatchStoreGivesUpWhenAbandoned)
+{
+    Zub::CBoundedQueue<int> queue(2);
+    const int items[4] = {1, 2, 3, 4};
+    std::atomic<bool> abandoned{false};
+    std::atomic<std::uint32_t> stored{99};
+    const auto start = Clock::now();
+    std::thread producer([&] { stored = queue.storeSomeUnless(items, 4, kLongWaitMs, [&] { return abandoned.load(); }); });
+    ASSERT_TRUE(OrxTest::waitFor([&] { return queue.count() == 2; }));
+    abandoned = true;
+    queue.wakeWaitingProducers();
+    producer.join();
+    EXPECT_LT(elapsedSince(start).count(), kLongWaitMs / 2);
+    EXPECT_EQ(2u, stored.load());
+    EXPECT_EQ(2u, queue.count());
+}
+
+// The consumer may destroy the queue as soon as it has taken the item, while
+// the producer that stored it is still waking it (ASan and TSan watch).
+TEST(BoundedQueue, DestroyedByItsConsumerRightAfterTheTake)
+{
+    for (int round = 0; round < 300; ++round) {
+        auto* queue = new Zub::CBoundedQueue<int>(4);
+        std::thread producer([queue] { queue->store(1, kLongWaitMs); });
+        int item = 0;
+        ASSERT_TRUE(queue->take(item, kLongWaitMs));
+        delete queue;
+        producer.join();
+    }
 }
 
 } // namespace

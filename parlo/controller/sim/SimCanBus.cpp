@@ -15,8 +15,12 @@ namespace Zub {
 
 namespace {
 constexpr unsigned int kBusQueueSize = 1024;
+// Room beyond the queue for writers that read a simulated controller
+// themselves and so never wait (see putMsgToBus).
+constexpr unsigned int kReaderReserve = 1024;
 constexpr unsigned int kPutWaitMs = 200;
 constexpr unsigned int kTakeWaitMs = 200;
+constexpr unsigned int kDeliverWaitMs = 200;
 constexpr unsigned int kStopWaitMs = 300;
 constexpr int kBusThreadPriority = 6;
 constexpr unsigned int kBatchSize = 64;
@@ -32,7 +36,7 @@ public:
     }
     void run() override;
 
-    CBoundedQueue<CCANMsg> queue{kBusQueueSize};
+    CBoundedQueue<CCANMsg> queue{kBusQueueSize, kReaderReserve};
 
 private:
     CSimCanBusPrivate* m_bus;
@@ -46,11 +50,25 @@ public:
     void deliver(CCANMsg* msgs, unsigned int n)
     {
         // Held across the delivery, so a controller that detaches waits until
-        // the delivery thread no longer uses it. Short: no controller waits
-        // for room, one that has none loses the frames.
+        // the delivery thread no longer uses it.
         std::lock_guard<std::mutex> lock(controllersMutex);
-        for (unsigned int i = 0; i < count; ++i)
-            controllers[i]->receiveMsgs(msgs, n);
+        // Every controller with room takes the frames at once; then the
+        // delivery waits for room at those whose readers lag, as a cable
+        // holds back its writers until every card has taken the frame. A
+        // writer that reads a controller itself never waits for the bus, so
+        // the readers waited for here are not waiting for this thread.
+        unsigned int lagging[CSimCanBus::MAX_CONTROLLERS];
+        unsigned int taken[CSimCanBus::MAX_CONTROLLERS];
+        unsigned int laggingCount = 0;
+        for (unsigned int i = 0; i < count; ++i) {
+            const unsigned int stored = controllers[i]->receiveMsgs(msgs, n);
+            if (stored < n) {
+                lagging[laggingCount] = i;
+                taken[laggingCount++] = stored;
+            }
+        }
+        for (unsigned int k = 0; k < laggingCount; ++k)
+            controllers[lagging[k]]->receiveRest(msgs + taken[k], n - taken[k], kDeliverWaitMs);
     }
 
     CSimCanBus* q;
@@ -67,7 +85,7 @@ void CSimCanBusThread::run()
     // per batch instead of per frame, in the same order.
     CCANMsg batch[kBatchSize];
     while (isActive()) {
-        const unsigned int n = queue.takeSome(batch, kBatchSize, kTakeWaitMs);
+        const unsigned int n = queue.takeSomeUnless(batch, kBatchSize, kTakeWaitMs, [this] { return !isActive(); });
         if (n == 0)
             continue;
         m_bus->deliver(batch, n);
@@ -85,12 +103,14 @@ CSimCanBus::CSimCanBus() : d(new CSimCanBusPrivate(this))
 
 CSimCanBus::~CSimCanBus()
 {
-    close();
-    d->thread.reset();
     {
+        // Writers still in putMsgToBus finish first; none starts afterwards,
+        // so the queue is not in use when it goes with the thread.
         std::unique_lock<std::shared_mutex> gone(d->link->mutex);
         d->link->bus = nullptr;
     }
+    close();
+    d->thread.reset();
     std::lock_guard<std::mutex> lock(d->controllersMutex);
     for (unsigned int i = 0; i < d->count; ++i)
         d->controllers[i]->detachedFromBus();
@@ -123,12 +143,19 @@ bool CSimCanBus::putMsgToBus(const CCANMsg* msg)
 {
     if (msg == nullptr)
         return false;
+    // A thread that reads a controller (a bus's dispatch thread answering a
+    // frame) must not wait for the delivery thread, which may be waiting for
+    // that very reader, or for another reader waiting in turn: its frames go
+    // beyond the queue's capacity at once.
+    if (threadReadsSimCanController())
+        return d->thread->queue.storeUsingReserve(*msg);
     return d->thread->queue.store(*msg, kPutWaitMs);
 }
 
 void CSimCanBus::close()
 {
     d->thread->requestStop();
+    d->thread->queue.wakeWaitingConsumers();
     d->thread->waitForCompletion(kStopWaitMs);
 }
 

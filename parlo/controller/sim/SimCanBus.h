@@ -33,7 +33,12 @@ public:
     // Takes a controller off the bus; once this returns the delivery thread
     // no longer calls it. False when it was not attached.
     bool removeSimCanController(CSimCanController* controller);
-    // Queues a copy, waiting up to 200 ms for room; false when the queue stayed full.
+    // Queues a copy, waiting up to 200 ms for room; false when the queue
+    // stayed full. The queue fills when a receiving controller's reader lags:
+    // the delivery thread waits for it, so writers wait too and no frame is
+    // lost. A thread that reads a simulated controller itself never waits
+    // (the delivery may be waiting for it): its frames go beyond the queue,
+    // into a reserve of another 1024 frames and then into a list that grows.
     bool putMsgToBus(const CCANMsg* msg);
     // Stops delivery for good.
     void close();

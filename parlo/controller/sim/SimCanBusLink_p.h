@@ -16,4 +16,13 @@ public:
     CSimCanBus* bus = nullptr;
 };
 
+// Whether the calling thread reads a simulated controller. Such a thread
+// never waits for room on a simulated bus: the delivery thread may itself be
+// waiting for it to make room in its receive queue.
+inline bool& threadReadsSimCanController()
+{
+    thread_local bool reads = false;
+    return reads;
+}
+
 } // namespace Zub

@@ -17,6 +17,7 @@ namespace Zub {
 namespace {
 constexpr unsigned int kRxQueueSize = 1024;
 constexpr unsigned int kReadBatch = 64;
+constexpr unsigned int kReceiveWaitMs = 200;
 } // namespace
 
 class CSimCanControllerPrivate
@@ -31,6 +32,13 @@ public:
     // told since the last loss.
     std::atomic<unsigned int> overruns{0};
     std::atomic<bool> overrunPending{false};
+    // The last call reported a loss; only the reading thread touches it.
+    bool overrunReported = false;
+    // A delivery waited for room in vain: later ones do not wait for this
+    // controller until its reader takes frames again.
+    std::atomic<bool> stalled{false};
+    // Being destroyed: a delivery waiting for room gives up.
+    std::atomic<bool> leaving{false};
     std::atomic<unsigned int> readTimeout{10};
     unsigned int writeTimeout = 200;
     eBaudRate baudRate = BAUDRATE_500K;
@@ -55,6 +63,8 @@ CSimCanController::~CSimCanController()
 {
     if (!d->link || !d->attached)
         return;
+    d->leaving = true;
+    d->rxQueue.wakeWaitingProducers();
     std::shared_lock<std::shared_mutex> lock(d->link->mutex);
     if (d->link->bus != nullptr)
         d->link->bus->removeSimCanController(this);
@@ -83,14 +93,24 @@ int CSimCanController::writeMsg(const CCANMsg& msg)
 
 int CSimCanController::readEvent(CCANMsg& msg, unsigned int*)
 {
-    // Reported once, ahead of the frames that came after the loss.
-    if (d->overrunPending.exchange(false))
-        return -ZUB_ERR_CAN_RX_OVERRUN;
+    threadReadsSimCanController() = true;
     if (d->pendingNext == d->pendingCount) {
+        // Reported once, ahead of the frames that came after the loss, and
+        // at most once per batch taken: while frames keep being lost the
+        // reader still gets to the ones that came.
+        if (!d->overrunReported && d->overrunPending.load(std::memory_order_relaxed) &&
+            d->overrunPending.exchange(false)) {
+            d->overrunReported = true;
+            return -ZUB_ERR_CAN_RX_OVERRUN;
+        }
+        d->overrunReported = false;
         d->pendingNext = 0;
         d->pendingCount = d->rxQueue.takeSome(d->pending, kReadBatch, d->readTimeout.load(std::memory_order_relaxed));
         if (d->pendingCount == 0)
             return -ZUB_ERR_CAN_RX_EMPTY;
+        // Reading again: deliveries wait for this controller again.
+        if (d->stalled.load(std::memory_order_relaxed))
+            d->stalled = false;
     }
     msg = d->pending[d->pendingNext++];
     return d->filter.filterEvent(msg) ? 0 : -ZUB_ERR_CAN_RX_EMPTY;
@@ -120,6 +140,7 @@ int CSimCanController::open(eBaudRate rate)
 int CSimCanController::close()
 {
     updateOpenState(false);
+    d->rxQueue.wakeWaitingProducers();
     return 0;
 }
 
@@ -135,7 +156,8 @@ CStdCanIdFilter& CSimCanController::SwMsgFilter()
 
 void CSimCanController::receiveMsg(CCANMsg* msg)
 {
-    receiveMsgs(msg, 1);
+    if (receiveMsgs(msg, 1) == 0)
+        receiveRest(msg, 1, kReceiveWaitMs);
 }
 
 unsigned int CSimCanController::overrunCount() const
@@ -143,22 +165,45 @@ unsigned int CSimCanController::overrunCount() const
     return d->overruns.load();
 }
 
-void CSimCanController::receiveMsgs(CCANMsg* msgs, unsigned int count)
+namespace {
+// This controller's clock on every frame of the batch: 100-microsecond units
+// since it was built.
+void stampAll(CCANMsg* msgs, unsigned int count, std::uint64_t startTime)
 {
-    // A card that is not open takes nothing from the cable.
-    if (!isOpen())
-        return;
-    const std::uint64_t elapsed = CPollingTimer::getMilliSec() - d->startTime;
+    const std::uint64_t elapsed = CPollingTimer::getMilliSec() - startTime;
     const unsigned int stamp = static_cast<unsigned int>(elapsed * 10u);
     for (unsigned int i = 0; i < count; ++i)
         msgs[i].setTimestamp(stamp);
-    // Never waits: the cable serves every card at once. What finds the
-    // receive queue full is lost, as on a card whose reader lags.
-    const unsigned int stored = d->rxQueue.storeSome(msgs, count, 0);
-    if (stored < count) {
-        d->overruns.fetch_add(count - stored);
-        d->overrunPending = true;
-    }
+}
+} // namespace
+
+unsigned int CSimCanController::receiveMsgs(CCANMsg* msgs, unsigned int count)
+{
+    // A card that is not open takes nothing from the cable.
+    if (!isOpen())
+        return count;
+    stampAll(msgs, count, d->startTime);
+    return d->rxQueue.storeSome(msgs, count, 0);
+}
+
+void CSimCanController::receiveRest(CCANMsg* msgs, unsigned int count, unsigned int waitMs)
+{
+    if (!isOpen())
+        return;
+    // Another controller's stamp may be on them by now.
+    stampAll(msgs, count, d->startTime);
+    const bool stalled = d->stalled.load(std::memory_order_relaxed);
+    const auto givenUp = [this] { return d->leaving.load(std::memory_order_relaxed) || !isOpen(); };
+    const unsigned int stored = d->rxQueue.storeSomeUnless(msgs, count, stalled ? 0 : waitMs, givenUp);
+    if (stored == count || givenUp())
+        return;
+    // The reader did not make room in time: what is left is lost, as on a
+    // card whose reader stopped, and later deliveries do not wait for it
+    // until it reads again.
+    if (!stalled && waitMs > 0)
+        d->stalled = true;
+    d->overruns.fetch_add(count - stored);
+    d->overrunPending = true;
 }
 
 } // namespace Zub

@@ -19,35 +19,43 @@ public:
     // Attaches to the bus; a full bus leaves the controller detached.
     explicit CSimCanController(CSimCanBus* bus);
     // Detaches from its bus first, so the delivery thread never calls a
-    // destroyed controller.
+    // destroyed controller, nor waits for it.
     ~CSimCanController() override;
 
     // Sends whether open or not; -770 when the bus queue stayed full 200 ms.
     int writeMsg(const CCANMsg& msg) override;
     // -790 when no frame came within the read time-out or the software filter
     // rejected the one that came (it is consumed); -775 once after frames
-    // were lost to a full receive queue.
+    // were lost to a full receive queue, at most once per batch of frames
+    // taken from it.
     int readEvent(CCANMsg& msg, unsigned int* devErrData) override;
     int setTimeouts(unsigned int readMs, unsigned int writeMs) override;
     int getTimeouts(unsigned int& readMs, unsigned int& writeMs) override;
     int open(eBaudRate rate) override;
+    // A delivery waiting for room in the receive queue gives up at once.
     int close() override;
     eBaudRate getBaudRate() const override;
 
     CStdCanIdFilter& SwMsgFilter();
     bool isAttached() const;
-    // Frames lost so far because the receive queue (1024 frames) was full.
+    // Frames lost so far because the receive queue (1024 frames) stayed full
+    // while the delivery waited 200 ms for room.
     unsigned int overrunCount() const;
 
 protected:
     // Called by the delivery thread: while open, stamps the frame with this
-    // controller's clock and queues a copy, or counts it lost when the queue
-    // is full; a closed controller takes nothing.
+    // controller's clock and queues a copy, waiting up to 200 ms for room,
+    // else counts it lost; a closed controller takes nothing.
     void receiveMsg(CCANMsg* msg);
 
 private:
-    // The delivery thread's batch form of receiveMsg: one stamp, one lock.
-    void receiveMsgs(CCANMsg* msgs, unsigned int count);
+    // The delivery thread's batch form, in two steps: receiveMsgs stamps and
+    // queues what fits at once and returns how many frames it took (all of
+    // them when closed); receiveRest waits up to waitMs for room for the
+    // rest, unless the reader let an earlier wait run out and has not read
+    // since, and counts what still finds no room as lost.
+    unsigned int receiveMsgs(CCANMsg* msgs, unsigned int count);
+    void receiveRest(CCANMsg* msgs, unsigned int count, unsigned int waitMs);
     friend class CSimCanBus;
     friend class CSimCanBusPrivate;
     void detachedFromBus();

@@ -93,6 +93,37 @@ TEST_F(SDOClientTest, ExpeditedUploadOfFourBytesAndOfOneByte)
     EXPECT_EQ((std::vector<std::string>{"605#40 18 10 01 00 00 00 00", "605#40 00 20 00 00 00 00 00"}), requests());
 }
 
+// The master's card hands back every frame it sends. A burst far beyond its
+// receive queue (1024 frames) holds the writer back until the master has
+// read its own frames, so the answer that follows is not crowded out, and
+// the peer gets every frame of the burst.
+TEST_F(SDOClientTest, AnAnswerAfterALongBurstOfTheMastersOwnFramesArrives)
+{
+    constexpr unsigned int BURST = 5000;
+    peer().setU32(0x1018, 1, 0x0000009A);
+    // Up to two queues of frames go before the answer; a loaded machine
+    // may take longer than the fixture's time-out for that.
+    client.setSdoTransferTimeout(10000);
+    for (unsigned int i = 0; i < BURST; ++i) {
+        Zub::CCANMsg frame(0x300, 2);
+        frame[0] = static_cast<unsigned char>(i);
+        frame[1] = static_cast<unsigned char>(i >> 8);
+        ASSERT_EQ(0, net.master().writeMsg(frame)) << i;
+    }
+    unsigned int value = 0;
+    ASSERT_EQ(0, client.readObjDicEntry(&value, 4, 0x1018, 1, true));
+    EXPECT_EQ(0x9Au, value);
+    ASSERT_TRUE(OrxTest::waitFor([&] { return peer().frames().size() >= BURST + 2; }));
+    unsigned int next = 0;
+    for (const Zub::CCANMsg& frame : peer().frames()) {
+        if (frame.getID() != 0x300)
+            continue;
+        EXPECT_EQ(next, static_cast<unsigned int>(frame[0] | frame[1] << 8));
+        ++next;
+    }
+    EXPECT_EQ(BURST, next);
+}
+
 TEST_F(SDOClientTest, SegmentedUploadTogglesAndReportsEachSegment)
 {
     const auto value = pattern(19);

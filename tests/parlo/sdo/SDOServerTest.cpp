@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using ParloTest::CRecordingSdoServer;
@@ -412,6 +414,32 @@ TEST(SDOServerTest, BlockDownloadTimesOutOnce)
     // A later segment belongs to no transfer.
     server.receive(hexBytes("00 30 31 32 33 34 35 36"));
     EXPECT_EQ(hexText(server.takeSent().at(0)), "80 03 20 00 00 00 00 08");
+}
+
+// Each segment moves the time-out on: a sub-block that takes longer than
+// the time-out in all, its segments coming closer together, is not aborted;
+// a stop after the last of them is.
+TEST(SDOServerTest, BlockDownloadTimeOutCountsFromTheLastSegment)
+{
+    CRecordingSdoServer server;
+    server.setBlockTransferTimeout(600);
+    server.receive(hexBytes("C6 05 20 00 46 00 00 00")); // 70 bytes to the domain: ten segments
+    ASSERT_EQ(server.takeSent().size(), 1u);
+    const auto start = std::chrono::steady_clock::now();
+    for (int seq = 1; seq <= 9; ++seq) {
+        // Paces the client: a segment every 100 ms, 900 ms in all.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::vector<std::uint8_t> segment(8, 0x30);
+        segment[0] = static_cast<std::uint8_t>(seq);
+        server.receive(segment);
+    }
+    const auto spanned = std::chrono::steady_clock::now() - start;
+    // Still going (the handler's state is not read here: the time-out's
+    // alarm may be changing it by now).
+    EXPECT_EQ(server.sentCount(), 0u);
+    ASSERT_GT(spanned, std::chrono::milliseconds(600));
+    ASSERT_TRUE(OrxTest::waitFor([&] { return server.sentCount() > 0; }));
+    EXPECT_EQ(hexText(server.takeSent().at(0)), "80 05 20 00 00 00 04 05");
 }
 
 TEST(SDOServerTest, FinishedBlockDownloadLeavesNoTimeout)

@@ -157,6 +157,11 @@ TEST_F(LocalNodeEndToEndTest, BlockDownloadOverALossyLinkResendsWhatTheNodeDidNo
     ASSERT_EQ(clientBus.connectToNetwork(BAUDRATE_1000K), 0);
     CSDOClient client(NODE, SDO_TIMEOUT_MS);
     clientBus.addListener(client);
+    // The answers as the client's bus got them. (The master's record may
+    // lose frames when its dispatch thread falls a receive queue behind the
+    // client on a loaded machine.)
+    ParloTest::CFrameRecorder answers;
+    clientBus.setCANRxCallback(CCANopenBus::MsgCallback(&answers, &ParloTest::CFrameRecorder::record));
     // Frame 1 is the initiate request, frames 2 to 128 the first sub-block.
     controller.setRule([](const CCANMsg&, unsigned int number) {
         if (number == 5 || number == 300)
@@ -170,10 +175,14 @@ TEST_F(LocalNodeEndToEndTest, BlockDownloadOverALossyLinkResendsWhatTheNodeDidNo
     EXPECT_EQ(client.blockWriteObjDicEntry(data.data(), 50000, 0x2102, 0, false, nullptr), 0);
     EXPECT_EQ(node.blob, data);
 
+    // The record is written after the client took each answer: once it
+    // has the end confirmation, it has every acknowledgement before it.
+    ASSERT_TRUE(answers.waitForFrame(
+        [](const CCANMsg& frame) { return frame.getID() == 0x580u + NODE && frame[0] == 0xA1; }));
     // Each sub-block with a lost segment is acknowledged up to the one before
     // it (sequence 3 of the first, 44 of the third), the rest in full.
     std::vector<unsigned int> partial;
-    for (const CCANMsg& frame : network.recorder().framesWithId(0x580u + NODE))
+    for (const CCANMsg& frame : answers.framesWithId(0x580u + NODE))
         if (frame[0] == 0xA2 && frame[1] != 127)
             partial.push_back(frame[1]);
     ASSERT_FALSE(partial.empty());
@@ -181,6 +190,7 @@ TEST_F(LocalNodeEndToEndTest, BlockDownloadOverALossyLinkResendsWhatTheNodeDidNo
     EXPECT_EQ(partial, (std::vector<unsigned int>{3, 44}));
     clientBus.removeListener(client);
     clientBus.close();
+    clientBus.setCANRxCallback(CCANopenBus::MsgCallback());
 }
 
 TEST_F(LocalNodeEndToEndTest, StoreAndRestoreDefaults)

@@ -295,12 +295,11 @@ void CTestSdoServer::workerLoop()
 
 void CTestSdoServer::onFrame(const CCANMsg& msg)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_recording)
-            m_frames.push_back(msg);
-    }
-    m_changed.notify_all();
+    // Nobody waits for the frame record itself; what waits for requests is
+    // woken by onSdo.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_recording)
+        m_frames.push_back(msg);
 }
 
 CSdoStep CTestSdoServer::nextStep()
@@ -385,12 +384,18 @@ unsigned char CTestSdoServer::answerBlockSize()
 
 void CTestSdoServer::onSdo(const CCANMsg& msg)
 {
+    bool recorded = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_recording)
+        if (m_recording) {
             m_requests.push_back(msg);
+            recorded = true;
+        }
     }
-    m_changed.notify_all();
+    // Only a recorded request can be waited for; a wake-up per frame
+    // otherwise would cost the helper threads a trip each for nothing.
+    if (recorded)
+        m_changed.notify_all();
     const CSDOMsg req(msg);
     CSDOMsg resp(0x580u + m_nodeId);
 

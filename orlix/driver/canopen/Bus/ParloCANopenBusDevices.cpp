@@ -12,6 +12,7 @@
 #include "parlo/common/DeviceTypeObject.h"
 #include "parlo/device/IdentityObject.h"
 #include "parlo/device/LogicalDevice.h"
+#include "parlo/device/PreopSdoTimeout.h"
 #include "parlo/device/RemoteDevice.h"
 #include "parlo/master/CANopenMaster.h"
 #include "zub/ErrorCodes.h"
@@ -223,6 +224,10 @@ void ParloCANopenBusPrivate::initDevice(IDeviceInterface* device)
 
 bool ParloCANopenBusPrivate::isDeviceOnBus(ICANopenDeviceInterface* device)
 {
+    // The node's own built-in time-out is not the one the bus is configured
+    // with: the probe waits the bus's pre-operational time, and the reads
+    // after it the bus's operational one.
+    Zub::CPreopSdoTimeout timeout(nodeOf(device->getCANopenDevice()));
     Zub::CDeviceTypeObject deviceType;
     const int result = device->getCANopenDevice()->readDeviceType(deviceType);
     if (result >= 0)

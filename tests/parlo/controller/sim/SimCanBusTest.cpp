@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -159,8 +160,9 @@ TEST(SimCanBusTest, AClosedControllerTakesNothing)
     EXPECT_EQ(0u, closed.overrunCount());
 }
 
-// A card whose reader lags loses what finds its queue full, counts it and
-// reports it once to its reader; the delivery to the others goes on.
+// A card whose reader stopped loses what finds its queue full once the
+// delivery has waited for room in vain, counts it and reports it once to its
+// reader; the delivery to the others goes on.
 TEST(SimCanBusTest, AFullReceiveQueueOverrunsWithoutHoldingTheOthers)
 {
     constexpr unsigned int QUEUE_SIZE = 1024;
@@ -197,6 +199,175 @@ TEST(SimCanBusTest, AFullReceiveQueueOverrunsWithoutHoldingTheOthers)
     }
     lagging.setTimeouts(20, 0);
     EXPECT_EQ(-790, lagging.readEvent(msg, nullptr));
+}
+
+// Frames numbered in their first two data bytes.
+CCANMsg numbered(unsigned int id, unsigned int number)
+{
+    CCANMsg frame(id, 2);
+    frame[0] = static_cast<unsigned char>(number);
+    frame[1] = static_cast<unsigned char>(number >> 8);
+    return frame;
+}
+
+unsigned int numberOf(const CCANMsg& frame)
+{
+    return static_cast<unsigned int>(frame[0] | frame[1] << 8);
+}
+
+// Reads a controller on a thread of its own, as a bus's dispatch thread
+// does, keeping the numbers of the frames with one identifier.
+class CReaderThread
+{
+public:
+    CReaderThread(CSimCanController& controller, unsigned int id, std::function<void(const CCANMsg&)> onFrame = {})
+        : m_controller(controller), m_id(id), m_onFrame(std::move(onFrame)), m_thread([this] { run(); })
+    {
+    }
+    ~CReaderThread()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    unsigned int count() const { return m_count.load(); }
+    bool inOrder() const { return m_inOrder.load(); }
+    unsigned int errors() const { return m_errors.load(); }
+
+private:
+    void run()
+    {
+        CCANMsg msg;
+        while (!m_stop) {
+            const int result = m_controller.readEvent(msg, nullptr);
+            if (result == -790)
+                continue;
+            if (result != 0) {
+                ++m_errors;
+                continue;
+            }
+            if (msg.getID() != m_id)
+                continue;
+            if (numberOf(msg) != (m_count.load() & 0xFFFF))
+                m_inOrder = false;
+            if (m_onFrame)
+                m_onFrame(msg);
+            ++m_count;
+        }
+    }
+
+    CSimCanController& m_controller;
+    const unsigned int m_id;
+    std::function<void(const CCANMsg&)> m_onFrame;
+    std::atomic<bool> m_stop{false};
+    std::atomic<unsigned int> m_count{0};
+    std::atomic<bool> m_inOrder{true};
+    std::atomic<unsigned int> m_errors{0};
+    std::thread m_thread;
+};
+
+constexpr unsigned int BURST = 6000;
+
+// A burst far beyond the bus queue and a receive queue (1024 frames each)
+// reaches a reader that lags behind it whole and in order, and the writer's
+// own controller gets every echo: the writer waits for the slowest reader,
+// as a cable holds its writers back, instead of either losing frames.
+TEST(SimCanBusTest, ABurstBeyondTheQueuesReachesASlowReaderWhole)
+{
+    CSimCanBus bus;
+    CSimCanController writer(&bus);
+    CSimCanController receiver(&bus);
+    writer.open(Zub::BAUDRATE_500K);
+    receiver.open(Zub::BAUDRATE_500K);
+    unsigned int seen = 0;
+    // Pauses now and then, so the burst outruns it.
+    CReaderThread slow(receiver, 0x100, [&](const CCANMsg&) {
+        if (++seen % 128 == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    CReaderThread echoes(writer, 0x100);
+    std::thread burst([&] {
+        for (unsigned int i = 0; i < BURST; ++i)
+            ASSERT_EQ(0, writer.writeMsg(numbered(0x100, i))) << i;
+    });
+    burst.join();
+    ASSERT_TRUE(OrxTest::waitFor([&] { return slow.count() == BURST && echoes.count() == BURST; }))
+        << slow.count() << " and " << echoes.count() << " of " << BURST;
+    EXPECT_TRUE(slow.inOrder());
+    EXPECT_TRUE(echoes.inOrder());
+    EXPECT_EQ(0u, slow.errors() + echoes.errors());
+    EXPECT_EQ(0u, receiver.overrunCount() + writer.overrunCount());
+}
+
+// Readers that answer every frame from their own reading thread, as a
+// node's dispatch thread does, while a burst keeps the bus queue full: the
+// delivery thread waits for those readers, so they must never wait for it.
+// No answer is lost, none stalls.
+TEST(SimCanBusTest, AReaderAnsweringFromItsOwnThreadNeverWaitsForItself)
+{
+    CSimCanBus bus;
+    CSimCanController writer(&bus);
+    CSimCanController first(&bus);
+    CSimCanController second(&bus);
+    for (CSimCanController* c : {&writer, &first, &second})
+        c->open(Zub::BAUDRATE_500K);
+    std::atomic<int> failedAnswers{0};
+    const auto answerOn = [&](CSimCanController& c, unsigned int id) {
+        return [&c, id, &failedAnswers](const CCANMsg& request) {
+            if (c.writeMsg(numbered(id, numberOf(request))) != 0)
+                ++failedAnswers;
+        };
+    };
+    CReaderThread firstAnswers(first, 0x100, answerOn(first, 0x201));
+    CReaderThread secondAnswers(second, 0x100, answerOn(second, 0x202));
+    CReaderThread answers(writer, 0x201);
+    CSimCanController listener(&bus);
+    listener.open(Zub::BAUDRATE_500K);
+    CReaderThread secondsAnswers(listener, 0x202);
+    std::thread burst([&] {
+        for (unsigned int i = 0; i < BURST; ++i)
+            ASSERT_EQ(0, writer.writeMsg(numbered(0x100, i))) << i;
+    });
+    burst.join();
+    ASSERT_TRUE(OrxTest::waitFor([&] { return answers.count() == BURST && secondsAnswers.count() == BURST; }))
+        << answers.count() << " and " << secondsAnswers.count() << " of " << BURST;
+    EXPECT_EQ(0, failedAnswers.load());
+    EXPECT_TRUE(answers.inOrder());
+    EXPECT_TRUE(secondsAnswers.inOrder());
+    for (CSimCanController* c : {&writer, &first, &second, &listener})
+        EXPECT_EQ(0u, c->overrunCount());
+}
+
+// While frames keep being lost to a reader that fell behind, the loss is
+// reported at most once per batch it takes, so it still gets to its frames.
+TEST(SimCanBusTest, ALossIsReportedOncePerBatchTaken)
+{
+    constexpr unsigned int QUEUE_SIZE = 1024;
+    constexpr unsigned int BATCH = 64;
+    CSimCanBus bus;
+    CSimCanController writer(&bus);
+    CSimCanController lagging(&bus);
+    lagging.open(Zub::BAUDRATE_500K);
+    unsigned int sent = 0;
+    const auto send = [&](unsigned int count) {
+        for (unsigned int i = 0; i < count; ++i)
+            ASSERT_EQ(0, writer.writeMsg(numbered(0x100, sent++)));
+    };
+    send(QUEUE_SIZE + 100);
+    ASSERT_TRUE(OrxTest::waitFor([&] { return lagging.overrunCount() == 100; }, std::chrono::seconds(20)));
+    CCANMsg msg;
+    EXPECT_EQ(-775, lagging.readEvent(msg, nullptr));
+    ASSERT_EQ(0, readOne(lagging, msg));
+    EXPECT_EQ(0u, numberOf(msg));
+    // A batch is taken; more frames than it freed come, and the rest is lost.
+    send(BATCH + 10);
+    ASSERT_TRUE(OrxTest::waitFor([&] { return lagging.overrunCount() == 110; }, std::chrono::seconds(20)));
+    for (unsigned int i = 1; i < BATCH; ++i) {
+        ASSERT_EQ(0, lagging.readEvent(msg, nullptr)) << i;
+        EXPECT_EQ(i, numberOf(msg));
+    }
+    EXPECT_EQ(-775, lagging.readEvent(msg, nullptr));
+    ASSERT_EQ(0, readOne(lagging, msg));
+    EXPECT_EQ(BATCH, numberOf(msg));
 }
 
 TEST(SimCanBusTest, ControllerDestroyedWhileTheBusRunsIsDetached)
