@@ -37,6 +37,7 @@
 include(GenerateExportHeader)
 include(CheckLinkerFlag)
 include("${CMAKE_CURRENT_LIST_DIR}/OrlixPrecompiledHeaders.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/OrlixUnityBuild.cmake")
 
 # lld links the large binaries of the debug and sanitizer builds several
 # times faster than the default linker; gold, part of binutils, is next.
@@ -78,6 +79,7 @@ function(_orlix_common_settings target)
     "$<BUILD_INTERFACE:${ORLIX_GENERATED_INCLUDE_DIR}>"
     "$<INSTALL_INTERFACE:${ORLIX_INSTALL_INCLUDE_DIR}>")
   _orlix_precompiled_headers(${target} ${ARGN})
+  _orlix_unity_build(${target})
 endfunction()
 
 # Targets built for tests, benchmarks and fuzzing stay out of the package.

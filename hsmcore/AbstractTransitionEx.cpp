@@ -30,7 +30,7 @@ void CAbstractTransitionEx::onTransition(QEvent* event)
                                                << objectName() << "]----> "
                                                << Internal::nameOrZero(targetState()));
     }
-    emit triggered(event);
+    Q_EMIT triggered(event);
 }
 
 log4cplus::Logger& CAbstractTransitionEx::stateMachineLogger() const

@@ -14,9 +14,9 @@ CConditionalState::~CConditionalState() = default;
 void CConditionalState::evaluateAndPostEvent(bool condition)
 {
     if (condition)
-        emit signalTrue();
+        Q_EMIT signalTrue();
     else
-        emit signalFalse();
+        Q_EMIT signalFalse();
 }
 
 QSignalTransition* CConditionalState::setConditionTrueTarget(QAbstractState* target, const QString& name,

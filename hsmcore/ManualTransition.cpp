@@ -19,7 +19,7 @@ CManualTransition::~CManualTransition() = default;
 
 void CManualTransition::trigger()
 {
-    emit triggerSlotCalled();
+    Q_EMIT triggerSlotCalled();
 }
 
 } // namespace QtOrlix

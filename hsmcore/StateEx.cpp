@@ -51,7 +51,7 @@ void CStateEx::onEntry(QEvent* event)
         std::unique_lock<std::shared_mutex> lock(d->activeLock);
         d->active = true;
     }
-    emit entered(event);
+    Q_EMIT entered(event);
     if (CStateMachine* machine = machineEx())
         machine->notifyStateEntry(this);
     QState::onEntry(event);
@@ -64,7 +64,7 @@ void CStateEx::onExit(QEvent* event)
         std::unique_lock<std::shared_mutex> lock(d->activeLock);
         d->active = false;
     }
-    emit exited(event);
+    Q_EMIT exited(event);
     if (CStateMachine* machine = machineEx())
         machine->notifyStateExit(this);
     QState::onExit(event);
@@ -72,7 +72,7 @@ void CStateEx::onExit(QEvent* event)
 
 void CStateEx::leave()
 {
-    emit activityFinished();
+    Q_EMIT activityFinished();
 }
 
 void CStateEx::postErrorEvent()

@@ -66,7 +66,7 @@ void CStateMachine::stopAllDoActivities()
 
 void CStateMachine::emitStateInfo(const QString& text)
 {
-    emit stateChangedInfo(text);
+    Q_EMIT stateChangedInfo(text);
 }
 
 void CStateMachine::postErrorEvent()
@@ -82,7 +82,7 @@ void CStateMachine::postErrorEvent()
         post();
     else
         QMetaObject::invokeMethod(this, post, Qt::QueuedConnection);
-    emit errorEventPosted();
+    Q_EMIT errorEventPosted();
 }
 
 void CStateMachine::connectErrorSignal(QObject* sender, const char* signal)
@@ -102,12 +102,12 @@ void CStateMachine::handleException(QObject*, const QString&)
 
 void CStateMachine::notifyStateEntry(CStateEx* state)
 {
-    emit stateEntered(state);
+    Q_EMIT stateEntered(state);
 }
 
 void CStateMachine::notifyStateExit(CStateEx* state)
 {
-    emit stateExited(state);
+    Q_EMIT stateExited(state);
 }
 
 bool CStateMachine::isStateActive(QAbstractState* state) const

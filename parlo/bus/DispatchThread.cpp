@@ -9,11 +9,11 @@
 namespace Zub {
 
 namespace {
-constexpr int kTimeCriticalPriority = 6;
+constexpr int kDispatchThreadPriority = 6;
 constexpr unsigned int kErrorCountReport = 1000;
 } // namespace
 
-CDispatchThread::CDispatchThread(CCANopenBus* bus) : CThread("CAN Dispatch", kTimeCriticalPriority), m_bus(bus)
+CDispatchThread::CDispatchThread(CCANopenBus* bus) : CThread("CAN Dispatch", kDispatchThreadPriority), m_bus(bus)
 {
 }
 

@@ -7,7 +7,7 @@
 namespace Zub {
 
 namespace {
-constexpr int kTimeCriticalPriority = 6;
+constexpr int kEventThreadPriority = 6;
 constexpr unsigned int kTakeWaitMs = 90;
 
 const char* const kDeliveryTexts[] = {
@@ -22,7 +22,7 @@ const char* const kDeliveryTexts[] = {
 } // namespace
 
 CStackEventThread::CStackEventThread(CCANopenBus* bus, std::shared_ptr<CBoundedQueue<CStackEventData>> queue)
-    : CThread("CAN Event", kTimeCriticalPriority)
+    : CThread("CAN Event", kEventThreadPriority)
     , m_queue(std::move(queue))
     , m_bus(bus)
 {

@@ -22,7 +22,7 @@ constexpr unsigned short PROFILE_AREA_FIRST = 0x6000;
 constexpr unsigned short FIRST_DEVICE_LAST = 0x67FF;
 constexpr unsigned short PROFILE_AREA_LAST = 0x9FFF;
 constexpr unsigned short PROFILE_AREA_SIZE = 0x800;
-constexpr unsigned short OBJ_DEVICE_TYPE = 0x1000;
+constexpr unsigned short OBJ_NODE_DEVICE_TYPE = 0x1000;
 constexpr unsigned short OBJ_LOGICAL_DEVICE_TYPE = 0x67FF;
 
 // Gives the caller's entry its own index back on every path.
@@ -240,7 +240,7 @@ int CLogicalDevice::readDeviceType(CDeviceTypeObject& deviceType)
 {
     unsigned int value = 0;
     // 67FFh moves to this device's own device-type object (6FFFh, 77FFh, ...).
-    const unsigned short index = d->index == 0 ? OBJ_DEVICE_TYPE : OBJ_LOGICAL_DEVICE_TYPE;
+    const unsigned short index = d->index == 0 ? OBJ_NODE_DEVICE_TYPE : OBJ_LOGICAL_DEVICE_TYPE;
     const int result = readObjDicEntry(&value, sizeof value, index, 0, ENDIAN_CANOPEN);
     if (result < 0)
         return PARLO_REPORT_ERROR("Return code ", result);

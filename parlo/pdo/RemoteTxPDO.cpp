@@ -17,7 +17,7 @@ const unsigned short defaultInhibitTime100us = 1000;
 
 namespace {
 
-constexpr unsigned char COMM_SUB_INHIBIT_TIME = 3;
+constexpr unsigned char TX_COMM_SUB_INHIBIT_TIME = 3;
 constexpr unsigned char COMM_SUB_EVENT_TIMER = 5;
 
 } // namespace
@@ -119,7 +119,7 @@ int CRemoteTxPDO::writeInhibitTime(ICfgWriter* writer, bool& changed)
     if (!PARLO_CHECK(writer != nullptr, "pCfgWriter"))
         return -ZUB_ERR_EINVAL;
     unsigned short value = m_inhibitTime;
-    CRemoteObjDicEntry entry(&value, 2, objDicIndexCommParam(), COMM_SUB_INHIBIT_TIME);
+    CRemoteObjDicEntry entry(&value, 2, objDicIndexCommParam(), TX_COMM_SUB_INHIBIT_TIME);
     return writer->writeCfgEntryToDevice(entry, changed, true);
 }
 

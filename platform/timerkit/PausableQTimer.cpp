@@ -47,7 +47,7 @@ CPausableQTimer::CPausableQTimer(QObject* parent)
 {
     connect(&d->timer, &QTimer::timeout, this, [this] {
         d->state = CPausableQTimerPrivate::eState::Idle;
-        emit timeout();
+        Q_EMIT timeout();
     });
 }
 

@@ -64,8 +64,8 @@ public:
         setObjectName(name);
     }
 
-    void emitFired(int a, const QString& b, double c) { emit fired(a, b, c); }
-    void emitDone() { emit done(); }
+    void emitFired(int a, const QString& b, double c) { Q_EMIT fired(a, b, c); }
+    void emitDone() { Q_EMIT done(); }
 
 signals:
     void fired(int number, const QString& text, double value);

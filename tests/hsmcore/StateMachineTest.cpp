@@ -121,14 +121,14 @@ TEST(StateMachineTest, ErrorSignalsAndExceptionsPostTheErrorEvent)
     h.machine->connectErrorSignal(probe, SIGNAL(failed()));
     ASSERT_TRUE(h.start());
 
-    h.run([&] { emit probe->failed(); });
+    h.run([&] { Q_EMIT probe->failed(); });
     ASSERT_TRUE(h.waitActive(failed));
     h.run([&] { h.machine->handleException(probe, QStringLiteral("dispense")); });
     ASSERT_TRUE(h.waitActive(working));
     EXPECT_EQ(posted.load(), 2);
 
     h.machine->disconnectErrorSignal(probe, SIGNAL(failed()));
-    h.run([&] { emit probe->failed(); });
+    h.run([&] { Q_EMIT probe->failed(); });
     EXPECT_EQ(posted.load(), 2);
     EXPECT_TRUE(h.isActive(working));
 }

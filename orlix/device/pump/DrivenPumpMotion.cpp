@@ -5,15 +5,17 @@
 #include "orlix/device/pump/FlowOutOfRangeException.h"
 #include "orlix/device/pump/IPumpInterface_p.h"
 #include "orlix/device/pump/PumpDriveSiUnits.h"
+#include "orlix/device/pump/PumpTolerance_p.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace Orx {
 
+using namespace PumpTolerance;
+
 namespace {
 
-constexpr double kRelativeTolerance = 1e-5;
 const SiUnits::CUnit kMillilitrePerSecond(-3, 68, 1);
 
 } // namespace

@@ -107,7 +107,7 @@ public:
 
 namespace {
 
-const SiUnits::CUnit& ml()
+const SiUnits::CUnit& millilitre()
 {
     return CDuofluxParam::ml();
 }
@@ -389,14 +389,14 @@ CValueWithUnit CDuofluxControlQt::accumulatedVolume() const
     CDeviceAcessGuard guard(d->lock());
     const double volume =
         d->accumulatedVolume_ml + d->pumping0->dispensedVolume_ml() + d->pumping1->dispensedVolume_ml();
-    return CValueWithUnit(volume, ml()).convertToUnit(d->request.volume.unit());
+    return CValueWithUnit(volume, millilitre()).convertToUnit(d->request.volume.unit());
 }
 
 CValueWithUnit CDuofluxControlQt::dosedVolume() const
 {
     CDeviceAcessGuard guard(d->lock());
     const double volume = d->dosedVolume_ml + d->pumping0->dosedVolume_ml() + d->pumping1->dosedVolume_ml();
-    return CValueWithUnit(volume, ml()).convertToUnit(d->request.volume.unit());
+    return CValueWithUnit(volume, millilitre()).convertToUnit(d->request.volume.unit());
 }
 
 bool CDuofluxControlQt::isInitialized() const
@@ -488,8 +488,8 @@ void CDuofluxControlQt::onInitializingEntered()
             postEvent(new QEvent(Duoflux::EventInitializingFailed));
             return;
         }
-        const double level0 = pumps[0]->syringeFillLevelWithUnit(ml()).value();
-        const double level1 = pumps[1]->syringeFillLevelWithUnit(ml()).value();
+        const double level0 = pumps[0]->syringeFillLevelWithUnit(millilitre()).value();
+        const double level1 = pumps[1]->syringeFillLevelWithUnit(millilitre()).value();
         d->dispensePumpIndex = level0 > level1 ? 0 : 1;
         d->refillPumpIndex = 1 - d->dispensePumpIndex;
         d->pumpingState(d->dispensePumpIndex)->setStartDispensing(true);
@@ -497,15 +497,15 @@ void CDuofluxControlQt::onInitializingEntered()
 
         ISyringePumpInterface* dispensing = pumps[d->dispensePumpIndex];
         ISyringePumpInterface* refilling = pumps[d->refillPumpIndex];
-        const double refillVolume = p.refillVolume(ml()).value() -
-                                    refilling->syringeFillLevelWithUnit(ml()).value();
+        const double refillVolume = p.refillVolume(millilitre()).value() -
+                                    refilling->syringeFillLevelWithUnit(millilitre()).value();
         const double refillTime = p.refillSecondsForVolume(refillVolume);
         const double dispenseDuration =
             p.realCrossFlowDuration_s() + p.safetyDuration_s() + refillTime + p.overlapDuration_s();
-        const double maxLevel = CDuofluxParam::toVolumeUnit(dispensing->maximumVolume(), dispensing, ml());
+        const double maxLevel = CDuofluxParam::toVolumeUnit(dispensing->maximumVolume(), dispensing, millilitre());
         const double minLevel =
-            std::min(maxLevel, p.minDispenseFillLevelForDuration_ml(p.maximumFlow(ml()), dispenseDuration));
-        const double currentLevel = dispensing->syringeFillLevelWithUnit(ml()).value();
+            std::min(maxLevel, p.minDispenseFillLevelForDuration_ml(p.maximumFlow(millilitre()), dispenseDuration));
+        const double currentLevel = dispensing->syringeFillLevelWithUnit(millilitre()).value();
         const QString name = objectName();
         LOG4CPLUS_TRACE(logger(), name << ": RefillVolume_ml " << refillVolume);
         LOG4CPLUS_TRACE(logger(), name << ": RefillTime_s " << refillTime);
@@ -523,7 +523,7 @@ void CDuofluxControlQt::onInitializingEntered()
             }
             const double a = dispensing->maximumFlowAcceleration();
             dispensing->setFlowProfile(a, a);
-            dispensing->setSyringeFillLevel(CValueWithUnit(minLevel, ml()), p.refillFlow());
+            dispensing->setSyringeFillLevel(CValueWithUnit(minLevel, millilitre()), p.refillFlow());
         } else {
             d->initializing->leave();
         }

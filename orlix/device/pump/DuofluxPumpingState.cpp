@@ -352,7 +352,7 @@ void CDuofluxPumpingState::onDispensingLeft()
         // that no query sees it in neither place.
         CDeviceAcessGuard guard(d->lock());
         d->dispensing = false;
-        emit dispensingFinished(d->fillLevelAtDispenseStart - level, d->fillLevelAtDoseStart - level);
+        Q_EMIT dispensingFinished(d->fillLevelAtDispenseStart - level, d->fillLevelAtDoseStart - level);
     });
 }
 
@@ -565,7 +565,7 @@ void CDuofluxPumpingState::onPumpSwitchTimeout()
         LOG4CPLUS_DEBUG(d->logger(), d->name() << ": d->PumpSwitchTimer.timeout()");
         if (d->machine()->parameters().overlapDuration_s() <= 0.0) {
             LOG4CPLUS_TRACE(d->logger(), d->name() << ": emit _this->pumpSwitchingStarts()");
-            emit pumpSwitchingStarts();
+            Q_EMIT pumpSwitchingStarts();
         }
         d->SyringePump->stopPumping();
         d->setDispenseState(2);
@@ -578,7 +578,7 @@ void CDuofluxPumpingState::onOverlapStartTimeout()
     d->guarded("OverlapStartTimer", [this] {
         LOG4CPLUS_DEBUG(d->logger(), d->name() << ": d->OverlapStartTimer.timeout()");
         LOG4CPLUS_TRACE(d->logger(), d->name() << ": emit _this->pumpSwitchingStarts()");
-        emit pumpSwitchingStarts();
+        Q_EMIT pumpSwitchingStarts();
     });
 }
 

@@ -7,6 +7,7 @@
 #include "orlix/device/DeviceAcessGuard.h"
 #include "orlix/device/pump/ISyringePumpInterface_p.h"
 #include "orlix/device/pump/PumpSiUnits.h"
+#include "orlix/device/pump/PumpTolerance_p.h"
 
 #include <boost/property_tree/ptree.hpp>
 #include <log4cplus/logger.h>
@@ -18,15 +19,9 @@
 
 namespace Orx {
 
+using namespace PumpTolerance;
+
 namespace {
-
-constexpr double kRelativeTolerance = 1e-5;
-constexpr double kLevelTolerance = 0.001;
-
-bool exceeds(double a, double b)
-{
-    return a - b > kRelativeTolerance * std::max(std::fabs(a), std::fabs(b));
-}
 
 // Looked up once; never destroyed, so late logging at exit still works.
 log4cplus::Logger& deviceLogger()

@@ -2,6 +2,7 @@
 
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/LoggedThrow.h"
+#include "orlix/device/pump/PumpTolerance_p.h"
 #include "zub/ApproximatelyEqual.h"
 
 #include <algorithm>
@@ -10,10 +11,11 @@
 
 namespace Orx {
 
+using namespace PumpTolerance;
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-constexpr double kRelativeTolerance = 1e-5;
 
 double diameterFrom(double milliLitersPerMillimeter)
 {
@@ -23,11 +25,6 @@ double diameterFrom(double milliLitersPerMillimeter)
 double milliLitersPerMillimeterFrom(double diameter)
 {
     return diameter * diameter * 0.25 * kPi / 1000.0;
-}
-
-bool exceeds(double a, double b)
-{
-    return a - b > kRelativeTolerance * std::max(std::fabs(a), std::fabs(b));
 }
 
 bool isFinitePositive(double value)

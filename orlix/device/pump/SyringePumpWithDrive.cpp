@@ -10,6 +10,7 @@
 #include "orlix/device/pump/DrivenPumpMotion.h"
 #include "orlix/device/pump/ISyringePumpInterface_p.h"
 #include "orlix/device/pump/PumpDriveSiUnits.h"
+#include "orlix/device/pump/PumpTolerance_p.h"
 #include "orlix/device/pump/SyringeLevelOutOfRangeException.h"
 #include "zub/EventListener.h"
 
@@ -47,18 +48,13 @@ public:
     bool listening = false;
 };
 
+using namespace PumpTolerance;
+
 namespace {
 
-constexpr double kRelativeTolerance = 1e-5;
-constexpr double kLevelTolerance = 0.001;
 const CUnit kMillimetre(-3, 1, 1);
 const CUnit kMillimetrePerMinute(-3, 1, 60);
 const CUnit kMillilitre(-3, 68, 1);
-
-bool exceeds(double a, double b)
-{
-    return a - b > kRelativeTolerance * std::max(std::fabs(a), std::fabs(b));
-}
 
 // Drive event ids that the pump reports as its own.
 constexpr int kFirstForwardedEvent = 2;

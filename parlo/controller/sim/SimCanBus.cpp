@@ -14,7 +14,7 @@
 namespace Zub {
 
 namespace {
-constexpr unsigned int kQueueSize = 1024;
+constexpr unsigned int kBusQueueSize = 1024;
 // Room beyond the queue for writers that read a simulated controller
 // themselves and so never wait (see putMsgToBus).
 constexpr unsigned int kReaderReserve = 1024;
@@ -22,7 +22,7 @@ constexpr unsigned int kPutWaitMs = 200;
 constexpr unsigned int kTakeWaitMs = 200;
 constexpr unsigned int kDeliverWaitMs = 200;
 constexpr unsigned int kStopWaitMs = 300;
-constexpr int kTimeCriticalPriority = 6;
+constexpr int kBusThreadPriority = 6;
 constexpr unsigned int kBatchSize = 64;
 } // namespace
 
@@ -30,13 +30,13 @@ class CSimCanBusThread : public CThread
 {
 public:
     explicit CSimCanBusThread(CSimCanBusPrivate* bus)
-        : CThread("CSimCanBus", kTimeCriticalPriority)
+        : CThread("CSimCanBus", kBusThreadPriority)
         , m_bus(bus)
     {
     }
     void run() override;
 
-    CBoundedQueue<CCANMsg> queue{kQueueSize, kReaderReserve};
+    CBoundedQueue<CCANMsg> queue{kBusQueueSize, kReaderReserve};
 
 private:
     CSimCanBusPrivate* m_bus;

@@ -15,7 +15,7 @@
 namespace Zub {
 
 namespace {
-constexpr unsigned int kQueueSize = 1024;
+constexpr unsigned int kRxQueueSize = 1024;
 constexpr unsigned int kReadBatch = 64;
 constexpr unsigned int kReceiveWaitMs = 200;
 } // namespace
@@ -27,7 +27,7 @@ public:
     std::shared_ptr<CSimCanBusLink> link;
     // In the bus's delivery list; cleared when the bus goes first.
     std::atomic<bool> attached{false};
-    CBoundedQueue<CCANMsg> rxQueue{kQueueSize};
+    CBoundedQueue<CCANMsg> rxQueue{kRxQueueSize};
     // Frames lost to a full receive queue, and whether the reader has been
     // told since the last loss.
     std::atomic<unsigned int> overruns{0};

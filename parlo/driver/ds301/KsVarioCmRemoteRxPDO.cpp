@@ -13,7 +13,7 @@ namespace Zub {
 
 namespace {
 constexpr unsigned char BYTES_PER_ENTRY = 2;
-constexpr unsigned char FRAME_BYTES = 8;
+constexpr unsigned char RX_FRAME_BYTES = 8;
 } // namespace
 
 CKsVarioCmRemoteRxPDO::CKsVarioCmRemoteRxPDO(IPdoHost* host, unsigned char pdoNumber, unsigned char channels)
@@ -52,7 +52,7 @@ int CKsVarioCmRemoteRxPDO::mapChannelProcessData(unsigned char dataBytes, unsign
     if (result < 0)
         return result;
     const unsigned int length = BYTES_PER_ENTRY * m_mappedObjCnt;
-    if (!PARLO_CHECK(length <= FRAME_BYTES, "getDataLen() <= 8"))
+    if (!PARLO_CHECK(length <= RX_FRAME_BYTES, "getDataLen() <= 8"))
         PARLO_LOG(StackDiag::LEVEL_TRACE, "m_DLC %d out of bounds (8)", length);
     CRemoteNode* node = CANopenNode();
     if (node != nullptr)

@@ -18,8 +18,8 @@ constexpr unsigned char SUB_SOFTWARE_VERSION = 1;
 constexpr unsigned short OBJ_ENCODER = 0x2210;
 constexpr unsigned char SUB_PULSE_NUMBER = 1;
 constexpr unsigned short OBJ_CUSTOM_MEMORY = 0x200C;
-constexpr unsigned short OBJ_DIGITAL_INPUTS = 0x2071;
-constexpr unsigned short OBJ_ANALOG_INPUTS = 0x207C;
+constexpr unsigned short OBJ_DRIVE_DIGITAL_INPUTS = 0x2071;
+constexpr unsigned short OBJ_DRIVE_ANALOG_INPUTS = 0x207C;
 // Drives of this version keep the pulse number in 16 bits.
 constexpr int VERSION_WITH_SHORT_PULSE_NUMBER = 1;
 } // namespace
@@ -69,10 +69,10 @@ CEposPositionMarker* CEposDrive::positionMarker() const
 void CEposDrive::handleProcDataChange(unsigned short index, unsigned char subIndex)
 {
     switch (index) {
-    case OBJ_DIGITAL_INPUTS:
+    case OBJ_DRIVE_DIGITAL_INPUTS:
         ioInterface()->handleDigitalInputChange(index, subIndex);
         break;
-    case OBJ_ANALOG_INPUTS:
+    case OBJ_DRIVE_ANALOG_INPUTS:
         ioInterface()->handleAnalogInputChange(index, subIndex);
         break;
     default:

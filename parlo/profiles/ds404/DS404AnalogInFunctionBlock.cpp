@@ -4,6 +4,8 @@
 
 namespace Zub {
 
+using namespace DS404Access;
+
 namespace {
 constexpr unsigned short OBJ_FIELD_VALUE = 0x6100;
 constexpr unsigned short OBJ_INTERRUPT_DELTA_FV = 0x6103;
@@ -15,9 +17,6 @@ constexpr unsigned short OBJ_PHYSICAL_UNIT = 0x6131;
 constexpr unsigned short OBJ_DECIMAL_DIGITS = 0x6132;
 constexpr unsigned short OBJ_INTERRUPT_DELTA_PV = 0x6133;
 constexpr unsigned short OBJ_STATUS = 0x6150;
-constexpr bool COUNTED = true;
-constexpr bool PROCESS_DATA = true;
-constexpr bool BY_SDO = false;
 } // namespace
 
 CDS404AnalogInFunctionBlock::CDS404AnalogInFunctionBlock(CDS404MeasurementDevice* device,

@@ -5,18 +5,17 @@
 
 namespace Zub {
 
+using namespace DS404Access;
+
 namespace {
-constexpr unsigned short OBJ_PROCESS_VALUE = 0x6300;
-constexpr unsigned short OBJ_PHYSICAL_UNIT = 0x6301;
-constexpr unsigned short OBJ_DECIMAL_DIGITS = 0x6302;
+constexpr unsigned short OBJ_OUT_PROCESS_VALUE = 0x6300;
+constexpr unsigned short OBJ_OUT_PHYSICAL_UNIT = 0x6301;
+constexpr unsigned short OBJ_OUT_DECIMAL_DIGITS = 0x6302;
 constexpr unsigned short OBJ_OUTPUT_TYPE = 0x6310;
 constexpr unsigned short OBJ_ON = 0x6312;
-constexpr unsigned short OBJ_FIELD_VALUE = 0x6330;
+constexpr unsigned short OBJ_OUT_FIELD_VALUE = 0x6330;
 constexpr unsigned short OBJ_FAULT_MODE = 0x6340;
 constexpr unsigned short OBJ_FAULT_FIELD_VALUE = 0x6341;
-constexpr bool UNCOUNTED = false;
-constexpr bool PROCESS_DATA = true;
-constexpr bool BY_SDO = false;
 } // namespace
 
 CDS404AnalogOutFunctionBlock::CDS404AnalogOutFunctionBlock(CDS404MeasurementDevice* device,
@@ -30,32 +29,32 @@ CDS404AnalogOutFunctionBlock::~CDS404AnalogOutFunctionBlock() = default;
 
 int CDS404AnalogOutFunctionBlock::writePV(unsigned char channel, int value)
 {
-    return accessChannel(channel, UNCOUNTED, &value, nullptr, OBJ_PROCESS_VALUE, PROCESS_DATA, DATA_ACCESS_WRITE);
+    return accessChannel(channel, UNCOUNTED, &value, nullptr, OBJ_OUT_PROCESS_VALUE, PROCESS_DATA, DATA_ACCESS_WRITE);
 }
 
 int CDS404AnalogOutFunctionBlock::writePV(unsigned char channel, float value)
 {
-    return accessChannel(channel, UNCOUNTED, nullptr, &value, OBJ_PROCESS_VALUE, PROCESS_DATA, DATA_ACCESS_WRITE);
+    return accessChannel(channel, UNCOUNTED, nullptr, &value, OBJ_OUT_PROCESS_VALUE, PROCESS_DATA, DATA_ACCESS_WRITE);
 }
 
 int CDS404AnalogOutFunctionBlock::readPV(unsigned char channel, int* value)
 {
-    return accessChannel(channel, UNCOUNTED, value, nullptr, OBJ_PROCESS_VALUE, PROCESS_DATA, DATA_ACCESS_READ);
+    return accessChannel(channel, UNCOUNTED, value, nullptr, OBJ_OUT_PROCESS_VALUE, PROCESS_DATA, DATA_ACCESS_READ);
 }
 
 int CDS404AnalogOutFunctionBlock::readPV(unsigned char channel, float* value)
 {
-    return accessChannel(channel, UNCOUNTED, nullptr, value, OBJ_PROCESS_VALUE, PROCESS_DATA, DATA_ACCESS_READ);
+    return accessChannel(channel, UNCOUNTED, nullptr, value, OBJ_OUT_PROCESS_VALUE, PROCESS_DATA, DATA_ACCESS_READ);
 }
 
 int CDS404AnalogOutFunctionBlock::writeFV(unsigned char channel, int value)
 {
-    return accessChannel(channel, UNCOUNTED, &value, nullptr, OBJ_FIELD_VALUE, PROCESS_DATA, DATA_ACCESS_WRITE);
+    return accessChannel(channel, UNCOUNTED, &value, nullptr, OBJ_OUT_FIELD_VALUE, PROCESS_DATA, DATA_ACCESS_WRITE);
 }
 
 int CDS404AnalogOutFunctionBlock::writeFV(unsigned char channel, float value)
 {
-    return accessChannel(channel, UNCOUNTED, nullptr, &value, OBJ_FIELD_VALUE, PROCESS_DATA, DATA_ACCESS_WRITE);
+    return accessChannel(channel, UNCOUNTED, nullptr, &value, OBJ_OUT_FIELD_VALUE, PROCESS_DATA, DATA_ACCESS_WRITE);
 }
 
 int CDS404AnalogOutFunctionBlock::accessFaultFV(unsigned char channel, int value, eDataAccessType access)
@@ -71,13 +70,13 @@ int CDS404AnalogOutFunctionBlock::accessFaultFV(unsigned char channel, float val
 int CDS404AnalogOutFunctionBlock::accessPhysicalUnitPV(unsigned char channel, unsigned int& value,
                                                        eDataAccessType access)
 {
-    return accessChannel(channel, UNCOUNTED, &value, sizeof value, OBJ_PHYSICAL_UNIT, BY_SDO, access);
+    return accessChannel(channel, UNCOUNTED, &value, sizeof value, OBJ_OUT_PHYSICAL_UNIT, BY_SDO, access);
 }
 
 int CDS404AnalogOutFunctionBlock::accessDecimalDigitsPV(unsigned char channel, unsigned char& value,
                                                         eDataAccessType access)
 {
-    return accessChannel(channel, UNCOUNTED, &value, sizeof value, OBJ_DECIMAL_DIGITS, BY_SDO, access);
+    return accessChannel(channel, UNCOUNTED, &value, sizeof value, OBJ_OUT_DECIMAL_DIGITS, BY_SDO, access);
 }
 
 int CDS404AnalogOutFunctionBlock::accessOutputType(unsigned char channel, unsigned short& value,

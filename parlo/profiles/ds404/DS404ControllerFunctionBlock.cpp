@@ -4,6 +4,8 @@
 
 namespace Zub {
 
+using namespace DS404Access;
+
 namespace {
 constexpr unsigned short OBJ_ACTUAL_VALUE = 0x6400;
 constexpr unsigned short OBJ_EFFECTIVE_SETPOINT = 0x6401;
@@ -13,9 +15,7 @@ constexpr unsigned short OBJ_CONTROL_VALUE = 0x6410;
 constexpr unsigned short OBJ_MANUAL_CONTROL_VALUE = 0x6412;
 constexpr unsigned short OBJ_ENABLED = 0x6422;
 constexpr unsigned short OBJ_CONTROL_BYTE = 0x6425;
-constexpr unsigned short OBJ_STATUS = 0x6427;
-constexpr bool COUNTED = true;
-constexpr bool PROCESS_DATA = true;
+constexpr unsigned short OBJ_CONTROLLER_STATUS = 0x6427;
 } // namespace
 
 CDS404ControllerFunctionBlock::CDS404ControllerFunctionBlock(CDS404MeasurementDevice* device,
@@ -101,7 +101,7 @@ int CDS404ControllerFunctionBlock::writeControlByte(unsigned char channel, DS404
 int CDS404ControllerFunctionBlock::readStatus(unsigned char channel, DS404::CStatusWord& status)
 {
     std::uint16_t value = status.value();
-    const int result = accessChannel(channel, COUNTED, &value, sizeof value, OBJ_STATUS, PROCESS_DATA,
+    const int result = accessChannel(channel, COUNTED, &value, sizeof value, OBJ_CONTROLLER_STATUS, PROCESS_DATA,
                                      DATA_ACCESS_READ);
     status = DS404::CStatusWord(value);
     return result;

@@ -4,10 +4,9 @@
 
 namespace Zub {
 
+using namespace DS404Access;
+
 namespace {
-constexpr bool UNCOUNTED = false;
-constexpr bool PROCESS_DATA = true;
-constexpr bool BY_SDO = false;
 
 unsigned short byLineAccess(bool eightLines, unsigned short group, unsigned short single)
 {

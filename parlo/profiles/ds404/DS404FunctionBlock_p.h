@@ -8,6 +8,15 @@
 
 namespace Zub {
 
+// Arguments of the blocks' channel accesses: whether the channel's object
+// has a count sub-index, and whether it goes by process data or by SDO.
+namespace DS404Access {
+constexpr bool COUNTED = true;
+constexpr bool UNCOUNTED = false;
+constexpr bool PROCESS_DATA = true;
+constexpr bool BY_SDO = false;
+} // namespace DS404Access
+
 class PARLO_EXPORT CDS404FunctionBlockPrivate
 {
 public:

@@ -12,7 +12,7 @@ namespace DS434 {
 
 namespace {
 
-constexpr unsigned int TRACE_PROFILE = 0x80;
+constexpr unsigned int TRACE_SLAVE_PROFILE = 0x80;
 
 const std::string& stateName(std::uint8_t state)
 {
@@ -26,7 +26,7 @@ CLabAutomationSlavePrivate::~CLabAutomationSlavePrivate() = default;
 
 void CLabAutomationSlavePrivate::onFSAStateChanged(std::uint8_t oldState, std::uint8_t newState)
 {
-    PARLO_TRACE_IF(TRACE_PROFILE, "DS434::FSA state transition [%s] ----> [%s]", stateName(oldState).c_str(),
+    PARLO_TRACE_IF(TRACE_SLAVE_PROFILE, "DS434::FSA state transition [%s] ----> [%s]", stateName(oldState).c_str(),
                    stateName(newState).c_str());
 }
 
@@ -37,13 +37,13 @@ bool CLabAutomationSlavePrivate::isDirectCommandSupported(std::uint8_t)
 
 void CLabAutomationSlavePrivate::on_H6001_ControlWordChange(CLocalObjDicEntry*, void* oldValue)
 {
-    PARLO_TRACE_IF(TRACE_PROFILE, "LabAutomationSlavePrivate::on_H6001_ControlWordChange %x",
+    PARLO_TRACE_IF(TRACE_SLAVE_PROFILE, "LabAutomationSlavePrivate::on_H6001_ControlWordChange %x",
                    static_cast<unsigned int>(controlWord));
     const CControlWord previous(*static_cast<const std::uint8_t*>(oldValue));
     if ((options & OPTION_IGNORE_TOGGLE) != 0 || controlWord.hasBitNoChanged(CControlWord::TOGGLE_BIT_NO, previous))
         processFSACommand();
     else
-        PARLO_TRACE_IF(TRACE_PROFILE, "%s", "!ControlWord.hasToggleBitChanged");
+        PARLO_TRACE_IF(TRACE_SLAVE_PROFILE, "%s", "!ControlWord.hasToggleBitChanged");
 }
 
 void CLabAutomationSlavePrivate::processFSACommand()
@@ -76,7 +76,7 @@ void CLabAutomationSlavePrivate::processFSACommand()
 
 bool CLabAutomationSlavePrivate::on_H6010_DirectCommandWrite(CLocalObjDicEntry* entry, CObjDicWriteParam& param)
 {
-    PARLO_TRACE_IF(TRACE_PROFILE, "LabAutomationSlavePrivate::on_H6010_DirectCommandWrite %x",
+    PARLO_TRACE_IF(TRACE_SLAVE_PROFILE, "LabAutomationSlavePrivate::on_H6010_DirectCommandWrite %x",
                    static_cast<unsigned int>(directCommand));
     if (fsaState() != FSA_STATE_DIRECT_EXECUTION) {
         param.abortCode = ABORT_DEVICE_STATE;
@@ -99,7 +99,7 @@ void CLabAutomationSlavePrivate::on_H6010_DirectCommandChange(CLocalObjDicEntry*
         || directCommand.hasBitNoChanged(COperationCommand::TOGGLE_BIT_NO, previous))
         executeDirectCommand(directCommand);
     else
-        PARLO_TRACE_IF(TRACE_PROFILE, "%s", "!DirectCommand.hasToggleBitChanged");
+        PARLO_TRACE_IF(TRACE_SLAVE_PROFILE, "%s", "!DirectCommand.hasToggleBitChanged");
 }
 
 void CLabAutomationSlavePrivate::writeFSAState(std::uint8_t state)
@@ -188,7 +188,7 @@ int CLabAutomationSlave::resetApplication()
     CObjDicAccessGuard guard(objectDictionary());
     d->controlWord.clearBitNo(CControlWord::TOGGLE_BIT_NO);
     d->directCommand.clearBitNo(COperationCommand::TOGGLE_BIT_NO);
-    if (StackDiag::isTraceBitSet(TRACE_PROFILE))
+    if (StackDiag::isTraceBitSet(TRACE_SLAVE_PROFILE))
         PARLO_LOG(StackDiag::LEVEL_INFO, "%s", "CLabAutomationSlave::resetApplication()");
     d->raise(&CLabAutomationFSAAdapter::resetFSA);
     return result;

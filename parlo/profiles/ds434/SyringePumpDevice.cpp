@@ -9,14 +9,14 @@ namespace Zub {
 namespace DS434Pump {
 
 namespace {
-constexpr unsigned short OBJ_DIGITAL_INPUTS = 0x2044;
-constexpr unsigned short OBJ_ANALOG_INPUTS = 0x2046;
-constexpr unsigned short OBJ_PUMP_STATUS = 0x2082;
-constexpr unsigned char SUB_PUMP_STATUS = 1;
+constexpr unsigned short OBJ_DEVICE_DIGITAL_INPUTS = 0x2044;
+constexpr unsigned short OBJ_DEVICE_ANALOG_INPUTS = 0x2046;
+constexpr unsigned short OBJ_DEVICE_PUMP_STATUS = 0x2082;
+constexpr unsigned char SUB_DEVICE_PUMP_STATUS = 1;
 } // namespace
 
 CSyringePumpDevicePrivate::CSyringePumpDevicePrivate()
-    : CSyringePumpDeviceBasePrivate(SUB_PUMP_STATUS, CStatusWord::DOSING)
+    : CSyringePumpDeviceBasePrivate(SUB_DEVICE_PUMP_STATUS, CStatusWord::DOSING)
 {
 }
 
@@ -63,13 +63,13 @@ CIoInterface* CSyringePumpDevice::ioInterface() const
 void CSyringePumpDevice::handleProcDataChange(unsigned short index, unsigned char subIndex)
 {
     switch (index) {
-    case OBJ_DIGITAL_INPUTS:
+    case OBJ_DEVICE_DIGITAL_INPUTS:
         ioInterface()->handleDigitalInputChange(index, subIndex);
         break;
-    case OBJ_ANALOG_INPUTS:
+    case OBJ_DEVICE_ANALOG_INPUTS:
         ioInterface()->handleAnalogInputChange(index, subIndex);
         break;
-    case OBJ_PUMP_STATUS:
+    case OBJ_DEVICE_PUMP_STATUS:
         d_func()->handlePumpStatusChange();
         break;
     default:

@@ -13,9 +13,9 @@ namespace Zub {
 namespace DS434Pump {
 
 namespace {
-constexpr unsigned short OBJ_FSA_STATUS = 0x6002;
-constexpr unsigned short OBJ_PUMP_STATUS = 0x2082;
-constexpr unsigned char SUB_PUMP_STATUS = 0;
+constexpr unsigned short OBJ_V0_FSA_STATUS = 0x6002;
+constexpr unsigned short OBJ_V0_PUMP_STATUS = 0x2082;
+constexpr unsigned char SUB_V0_PUMP_STATUS = 0;
 constexpr short PUMPING_BIT = 0;
 // The status is one byte: a pumping bit beyond it could never be seen.
 constexpr short HIGHEST_PUMPING_BIT = 7;
@@ -30,7 +30,7 @@ class CSyringePumpDeviceV0Private : public CSyringePumpDeviceBasePrivate
 {
 public:
     CSyringePumpDeviceV0Private()
-        : CSyringePumpDeviceBasePrivate(SUB_PUMP_STATUS, maskOf(PUMPING_BIT))
+        : CSyringePumpDeviceBasePrivate(SUB_V0_PUMP_STATUS, maskOf(PUMPING_BIT))
     {
     }
 
@@ -41,7 +41,7 @@ public:
             return;
         unsigned char fsaStatus = 0;
         // A failed read counts as state 0.
-        if (device->readProcData(&fsaStatus, 1, OBJ_FSA_STATUS, 0, ENDIAN_CANOPEN, TRANSFER_MODE_PROCESS_IMAGE) != 0)
+        if (device->readProcData(&fsaStatus, 1, OBJ_V0_FSA_STATUS, 0, ENDIAN_CANOPEN, TRANSFER_MODE_PROCESS_IMAGE) != 0)
             fsaStatus = 0;
         initializationState = DS434::CStatusWord(fsaStatus).FSAState() == DS434::FSA_STATE_ERROR
             ? CSyringePumpDeviceV0::NOT_INITIALIZED
@@ -93,7 +93,7 @@ const CSyringePumpDeviceV0Private* CSyringePumpDeviceV0::d_func() const
 
 void CSyringePumpDeviceV0::handleProcDataChange(unsigned short index, unsigned char subIndex)
 {
-    if (index == OBJ_PUMP_STATUS)
+    if (index == OBJ_V0_PUMP_STATUS)
         d_func()->handlePumpStatusChange();
     else
         CSyringePumpDeviceBase::handleProcDataChange(index, subIndex);

@@ -14,6 +14,10 @@
 #include <optional>
 #include <thread>
 
+// Own namespace: the helpers and fixtures below stay apart from those of
+// the other test sources compiled with this one.
+namespace DeviceInterfaceTests {
+
 using OrxTest::CLogCapture;
 using OrxTest::Iface::CFakeDevice;
 using OrxTest::Iface::CFakeBus;
@@ -332,3 +336,5 @@ TEST(DeviceInterfaceTest, DeviceIoInterfaceBaseHasNoIo)
     EXPECT_EQ(nullptr, io.digitalOut());
     EXPECT_EQ(nullptr, copy.analogIn());
 }
+
+} // namespace DeviceInterfaceTests

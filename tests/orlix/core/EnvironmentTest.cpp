@@ -23,8 +23,15 @@
 #include <algorithm>
 #include <cstdlib>
 
+// Own namespace: the helpers and fixtures below stay apart from those of
+// the other test sources compiled with this one.
+namespace EnvironmentTests {
+
 namespace pt = boost::property_tree;
 using namespace OrxTest;
+// The configured fakes, not the interface fakes of the other core tests.
+using OrxTest::CFakeBus;
+using OrxTest::CFakeDevice;
 using ::testing::ElementsAre;
 
 namespace {
@@ -567,3 +574,5 @@ TEST_F(EnvironmentTest, AccessorsReachTheRegistriesAndSignals)
     environment()->disconnect();
     EXPECT_EQ(emitted, 2);
 }
+
+} // namespace EnvironmentTests

@@ -15,6 +15,10 @@
 #include <stdexcept>
 #include <thread>
 
+// Own namespace: the helpers and fixtures below stay apart from those of
+// the other test sources compiled with this one.
+namespace IoChannelInterfaceTests {
+
 using OrxTest::Iface::CFakeChannel;
 using OrxTest::Iface::CRecordingListener;
 
@@ -211,3 +215,5 @@ TEST(IoChannelInterfaceTest, FailingDestroyedSlotIsLoggedNotThrown)
     EXPECT_EQ(1, log.count("Destruction handler of I/O channel AOut2 failed: slot failed"));
     EXPECT_FALSE(laterSlotRan);
 }
+
+} // namespace IoChannelInterfaceTests

@@ -19,6 +19,10 @@
 #include <memory>
 #include <string>
 
+// Own namespace: the helpers and fixtures below stay apart from those of
+// the other test sources compiled with this one.
+namespace AbstractDeviceFactoriesTests {
+
 namespace {
 
 class CBuiltDevice : public Orx::IDeviceInterface
@@ -110,3 +114,5 @@ TYPED_TEST(AbstractDeviceFactoriesTest, ASimulatedEntryIsBuiltAsTheSimulationsDe
 }
 
 } // namespace
+
+} // namespace AbstractDeviceFactoriesTests

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+// Own namespace: the helpers and fixtures below stay apart from those of
+// the other test sources compiled with this one.
+namespace UserScalingTests {
+
 namespace {
 
 class CScalable : public Orx::IScalable
@@ -94,3 +98,5 @@ TEST_F(UserScalingTest, ReplacingTheUserScalingWithItselfKeepsIt)
 }
 
 } // namespace
+
+} // namespace UserScalingTests

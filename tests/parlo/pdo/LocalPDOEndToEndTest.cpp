@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+// Own namespace: the helpers and fixtures below stay apart from those of
+// the other test sources compiled with this one.
+namespace LocalPDOEndToEndTests {
+
 using namespace Zub;
 using ParloTest::CPdoTestNode;
 using ParloTest::frameText;
@@ -168,3 +172,5 @@ TEST_F(LocalPDOEndToEndTest, ConfigurationChangesWhileTheCycleRuns)
     EXPECT_TRUE(network.recorder().waitForFrame([](const CCANMsg& f) { return frameText(f) == "185#1E 00 00 00"; }));
     EXPECT_TRUE(OrxTest::waitFor([&] { return node.value(node.analogOut) == 30; }));
 }
+
+} // namespace LocalPDOEndToEndTests

@@ -19,6 +19,10 @@
 
 #include <algorithm>
 
+// Own namespace: the helpers and fixtures below stay apart from those of
+// the other test sources compiled with this one.
+namespace LocalPDOMasterTests {
+
 using namespace Zub;
 using ParloTest::CJournal;
 using ParloTest::CPdoTestNode;
@@ -267,3 +271,5 @@ TEST_F(LocalPDOMasterTest, WriteProcDataReachesTheNodesRxPdoAndItsHook)
     EXPECT_EQ(node.lastHookSource, 0) << "written by SDO";
     EXPECT_EQ(rxPdoFrames().size(), framesBefore);
 }
+
+} // namespace LocalPDOMasterTests

@@ -7,6 +7,10 @@
 
 #include <atomic>
 
+// Own namespace: the helpers and fixtures below stay apart from those of
+// the other test sources compiled with this one.
+namespace RemoteRxPDOTests {
+
 namespace {
 
 using ParloTest::PdoNetworkTest;
@@ -245,3 +249,5 @@ TEST_F(RemoteRxPDOTest, PdoOnTheSdoServersIdentifierIsNeitherSentNorConfigured)
 }
 
 } // namespace
+
+} // namespace RemoteRxPDOTests

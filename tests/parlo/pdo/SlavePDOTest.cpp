@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+// Own namespace: the helpers and fixtures below stay apart from those of
+// the other test sources compiled with this one.
+namespace SlavePDOTests {
+
 using namespace Zub;
 using ParloTest::CPdoTestNode;
 using ParloTest::sdoRead;
@@ -144,3 +148,5 @@ TEST_F(SlavePDOTest, WritesOutsidePreOperationalAreRefused)
         EXPECT_EQ(sdoWrite(node, 0x1A00, 1, 0x60000108u, 4), 0x08000022u);
     }
 }
+
+} // namespace SlavePDOTests

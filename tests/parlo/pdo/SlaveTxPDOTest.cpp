@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+// Own namespace: the helpers and fixtures below stay apart from those of
+// the other test sources compiled with this one.
+namespace SlaveTxPDOTests {
+
 using namespace Zub;
 using ParloTest::CPdoTestNode;
 using ParloTest::frameTexts;
@@ -331,3 +335,5 @@ TEST_F(SlaveTxPDOTest, InitTakesARestoredCobIdIntoTheFrame)
     EXPECT_EQ(pdo->init(), 0);
     EXPECT_EQ(pdo->frame().getID(), 0x3A5u);
 }
+
+} // namespace SlaveTxPDOTests

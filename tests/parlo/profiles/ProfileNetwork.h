@@ -9,6 +9,7 @@
 #include "parlo/device/RemoteDevice.h"
 #include "tests/parlo/device/DeviceNetwork.h"
 #include "tests/support/WaitFor.h"
+#include "tests/support/parlo/EventRecorder.h"
 #include "tests/support/parlo/LocalNodeNetwork.h"
 #include "zub/EventListener.h"
 
@@ -21,38 +22,6 @@
 #include <vector>
 
 namespace ParloTest {
-
-// Every device event, in order, from any thread.
-class CEventRecorder : public Zub::IEventListener
-{
-public:
-    void deviceEvent(int event) override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_events.push_back(event);
-    }
-    std::vector<int> events() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_events;
-    }
-    bool waitFor(int event) const
-    {
-        return OrxTest::waitFor([&] {
-            const std::vector<int> all = events();
-            return std::find(all.begin(), all.end(), event) != all.end();
-        });
-    }
-    void clear()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_events.clear();
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::vector<int> m_events;
-};
 
 class ProfileNetworkTest : public ::testing::Test
 {

@@ -20,6 +20,10 @@
 #include <mutex>
 #include <vector>
 
+// Own namespace: the helpers and fixtures below stay apart from those of
+// the other test sources compiled with this one.
+namespace LocalNodeEndToEndTests {
+
 using namespace Zub;
 
 namespace {
@@ -311,3 +315,5 @@ TEST(SdoBridgeEndToEnd, ForwardsTransfersBetweenTwoBuses)
     bridgeClientBus.close();
     bridgeServerBus.close();
 }
+
+} // namespace LocalNodeEndToEndTests

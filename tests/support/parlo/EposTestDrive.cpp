@@ -2,7 +2,9 @@
 
 #include "parlo/objdic/LocalObjDictionary.h"
 #include "parlo/objdic/ObjDicWriteParam.h"
+#include "parlo/objdic/SdoAbortCodes.h"
 #include "parlo/slave/SlaveDevice_p.h"
+#include "tests/support/parlo/Ds402Objects.h"
 
 #include <cstring>
 #include <iterator>
@@ -11,26 +13,13 @@ namespace ParloTest {
 
 namespace {
 using namespace Zub;
+using namespace Ds402Objects;
 
-constexpr unsigned short MODES_DISPLAY = 0x6061;
-constexpr unsigned short POSITION_ACTUAL = 0x6064;
-constexpr unsigned short POSITION_DEMAND = 0x6062;
-constexpr unsigned short HOMING_METHOD = 0x6098;
 constexpr unsigned short FIRMWARE_TARGET = 0x2FFF;
 constexpr unsigned char FIRST_SECTOR_SUB = 2;
 constexpr unsigned char REFUSED_SECTOR_SUB = 4;
 constexpr std::uint32_t SECTOR_SIZES[] = {2048, 8192, 49152, 8192};
-// "Data cannot be transferred or stored to the application".
-constexpr std::uint32_t ABORT_NOT_STORED = 0x08000020u;
-constexpr std::uint16_t BIT_NEW_SETPOINT = 0x10;
-constexpr std::uint16_t BIT_MODE_SPECIFIC = 0x1000;
-constexpr signed char MODE_HOMING = 6;
 constexpr unsigned int DEFAULT_VERSION = 2;
-
-unsigned int keyOf(unsigned short index, unsigned char subIndex)
-{
-    return (static_cast<unsigned int>(index) << 8) | subIndex;
-}
 
 std::uint32_t productCodeOf(unsigned int version)
 {
@@ -130,7 +119,7 @@ bool CEposTestDrive::notifyObjDicWrite(unsigned short index, unsigned char subIn
         refused = m_refusedWrites.count(keyOf(index, subIndex)) != 0;
     }
     if (refused) {
-        abortCode = ABORT_NOT_STORED;
+        abortCode = Zub::SDO_ABORT_CANNOT_STORE;
         return false;
     }
     return CDs402TestDrive::notifyObjDicWrite(index, subIndex, abortCode);

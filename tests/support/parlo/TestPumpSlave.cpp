@@ -1,21 +1,17 @@
 #include "tests/support/parlo/TestPumpSlave.h"
 
 #include "parlo/objdic/LocalObjDictionary.h"
+#include "parlo/objdic/SdoAbortCodes.h"
 #include "parlo/profiles/ds434/OperationCommand.h"
+#include "tests/support/parlo/Ds402Objects.h"
 #include "tests/support/parlo/SlavePdoMapping.h"
 
 namespace ParloTest {
 
 namespace {
 using namespace Zub;
+using Ds402Objects::keyOf;
 
-// "Data cannot be transferred or stored to the application".
-constexpr std::uint32_t ABORT_NOT_STORED = 0x08000020u;
-
-unsigned int keyOf(unsigned short index, unsigned char subIndex)
-{
-    return (static_cast<unsigned int>(index) << 8) | subIndex;
-}
 } // namespace
 
 bool CTestPumpPrivate::isOlderPump() const
@@ -156,7 +152,7 @@ bool CPumpSlaveBase::isRefused(const std::set<unsigned int>& refusals, unsigned 
     CObjDicAccessGuard guard(objectDictionary());
     if (refusals.count(keyOf(index, subIndex)) == 0)
         return false;
-    abortCode = ABORT_NOT_STORED;
+    abortCode = Zub::SDO_ABORT_CANNOT_STORE;
     return true;
 }
 

@@ -1,14 +1,13 @@
 #include "tests/support/serial/LedArrayTwin.h"
 
+#include "parlo/objdic/SdoAbortCodes.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace OrxTest {
 
 namespace {
-
-constexpr std::uint32_t NoObject = 0x06020000u;
-constexpr std::uint32_t Unsupported = 0x06010000u;
 
 std::uint32_t toValue(const std::vector<std::uint8_t>& bytes)
 {
@@ -161,7 +160,7 @@ unsigned int CLedArrayTwin::rixWriteObjDicEntry(const void* data, unsigned short
     std::lock_guard<std::mutex> lock(m_mutex);
     const auto it = m_entries.find(key(index.index(), index.subIndex()));
     if (it == m_entries.end())
-        return NoObject;
+        return Zub::SDO_ABORT_NO_OBJECT;
     // Writes carry four bytes; a smaller entry takes its part.
     const std::size_t taken = std::min<std::size_t>(size, it->second.size());
     std::memcpy(it->second.data(), data, taken);
@@ -175,7 +174,7 @@ unsigned int CLedArrayTwin::rixReadObjDicEntry(void* buffer, unsigned short size
     ++m_reads[key(index.index(), index.subIndex())];
     const auto it = m_entries.find(key(index.index(), index.subIndex()));
     if (it == m_entries.end())
-        return NoObject;
+        return Zub::SDO_ABORT_NO_OBJECT;
     std::memset(buffer, 0, std::min<std::size_t>(size, 4));
     std::memcpy(buffer, it->second.data(), std::min<std::size_t>(size, it->second.size()));
     return 0;
@@ -187,7 +186,7 @@ unsigned int CLedArrayTwin::rixInitSegmentedRead(Zub::CRixDataTransfer& transfer
     ++m_reads[key(transfer.key.index(), transfer.key.subIndex())];
     const auto it = m_entries.find(key(transfer.key.index(), transfer.key.subIndex()));
     if (it == m_entries.end())
-        return NoObject;
+        return Zub::SDO_ABORT_NO_OBJECT;
     m_segmentSource = it->second;
     transfer.dataSize = std::uint32_t(m_segmentSource.size());
     return 0;
@@ -197,7 +196,7 @@ unsigned int CLedArrayTwin::rixReadSegment(Zub::CRixDataTransfer& transfer, void
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (transfer.transferredBytes + length > m_segmentSource.size())
-        return Unsupported;
+        return Zub::SDO_ABORT_UNSUPPORTED_ACCESS;
     std::memcpy(buffer, m_segmentSource.data() + transfer.transferredBytes, length);
     return 0;
 }

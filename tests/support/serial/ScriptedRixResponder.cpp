@@ -1,5 +1,6 @@
 #include "tests/support/serial/ScriptedRixResponder.h"
 
+#include "parlo/objdic/SdoAbortCodes.h"
 #include "tests/support/serial/JoinedPseudoTerminals.h"
 #include "zub/Crc.h"
 
@@ -9,8 +10,6 @@ namespace OrxTest {
 
 namespace {
 
-constexpr std::uint32_t NoObject = 0x06020000u;
-constexpr std::uint32_t Unsupported = 0x06010000u;
 constexpr int ByteTimeoutMs = 5000;
 
 std::uint32_t le32(const std::uint8_t* p)
@@ -162,9 +161,9 @@ void CScriptedRixResponder::serveRequest(std::uint8_t opcode)
         const auto it = m_values.find(key(index, subIndex));
         std::uint32_t code = step.step == eStep::Abort ? step.abortCode : 0;
         if (code == 0 && opcode != 0x10 && opcode != 0x11)
-            code = Unsupported;
+            code = Zub::SDO_ABORT_UNSUPPORTED_ACCESS;
         if (code == 0 && it == m_values.end())
-            code = NoObject;
+            code = Zub::SDO_ABORT_NO_OBJECT;
         if (code == 0 && opcode == 0x11)
             it->second = le32(frame + 4);
         putLe32(reply, code);

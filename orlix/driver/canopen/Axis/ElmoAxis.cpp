@@ -23,9 +23,9 @@ namespace Orx {
 
 namespace {
 
-constexpr unsigned short kAnalogInputs = 0x2205;
-constexpr unsigned short kDigitalInputs = 0x60FD;
-constexpr unsigned short kAnalogChannels = 2;
+constexpr unsigned short kElmoAnalogInputs = 0x2205;
+constexpr unsigned short kElmoDigitalInputs = 0x60FD;
+constexpr unsigned short kElmoAnalogChannels = 2;
 
 } // namespace
 
@@ -39,9 +39,9 @@ CElmoAxisPrivate::~CElmoAxisPrivate() = default;
 void CElmoAxisPrivate::onProcDataChange(const Zub::CObjDicIndex& index)
 {
     try {
-        if (index.index() == kAnalogInputs && index.subIndex() >= 1)
+        if (index.index() == kElmoAnalogInputs && index.subIndex() >= 1)
             elmoAnalogIn->emitChannelEvent(static_cast<unsigned short>(index.subIndex() - 1), 1);
-        else if (index.index() == kDigitalInputs && standardDigitalIn)
+        else if (index.index() == kElmoDigitalInputs && standardDigitalIn)
             standardDigitalIn->notifyInputChanges();
     } catch (const std::exception& e) {
         LOG4CPLUS_ERROR(owner->deviceLogger(), "Input change of " << owner->getName() << " failed: " << e.what());
@@ -104,15 +104,15 @@ CElmoAnalogIn::~CElmoAnalogIn() = default;
 
 double CElmoAnalogIn::readInput(unsigned char channel)
 {
-    if (channel >= kAnalogChannels)
+    if (channel >= kElmoAnalogChannels)
         throwLogged<std::range_error>("std::range_error", "Elmo analog input channel index out of range");
-    return DriveAnalogValues::readInt16(m_axis->getCANopenDevice(), kAnalogInputs,
+    return DriveAnalogValues::readInt16(m_axis->getCANopenDevice(), kElmoAnalogInputs,
                                         static_cast<unsigned char>(channel + 1));
 }
 
 unsigned short CElmoAnalogIn::getNoOfChannels() const
 {
-    return kAnalogChannels;
+    return kElmoAnalogChannels;
 }
 
 IDeviceInterface* CElmoAnalogIn::device()

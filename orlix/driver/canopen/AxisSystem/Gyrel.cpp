@@ -21,7 +21,7 @@ namespace Orx {
 
 namespace {
 
-constexpr unsigned int kStateInterval = 200;
+constexpr unsigned int kGyrelStateInterval = 200;
 constexpr int kInvalidArgument = 22;
 constexpr int kNotPermitted = 1;
 constexpr double kHalfPi = 1.5707963267948966;
@@ -41,7 +41,7 @@ const char* stateName(int state)
     return "STATE_UNKNOWN";
 }
 
-IHomingInterface* homingOf(IAxisInterface* axis)
+IHomingInterface* gyrelHomingOf(IAxisInterface* axis)
 {
     IHomingInterface* homing = axis->homingInterface();
     if (!homing)
@@ -55,7 +55,7 @@ IHomingInterface* homingOf(IAxisInterface* axis)
 
 CGyrelPrivate::CGyrelPrivate(CGyrel* system)
     : owner(system), timerManager(Zub::CAlarmTimer::createTimerManager()),
-      stateTimer(kStateInterval, 0, this, timerManager.get())
+      stateTimer(kGyrelStateInterval, 0, this, timerManager.get())
 {
 }
 
@@ -89,15 +89,15 @@ bool CGyrelPrivate::homingStep()
     case STATE_IDLE:
         return Zub::CAlarmTimer::STOP_TIMER;
     case STATE_LIFT_HOMING:
-        if (homingOf(axis(CGyrel::LIFT_AXIS))->isHomingAttained()) {
+        if (gyrelHomingOf(axis(CGyrel::LIFT_AXIS))->isHomingAttained()) {
             owner->onAxisHomingAttained(CGyrel::LIFT_AXIS);
-            homingOf(axis(CGyrel::ROTATION_AXIS))->findHome();
+            gyrelHomingOf(axis(CGyrel::ROTATION_AXIS))->findHome();
             activateState(STATE_ROTATION_HOMING);
         }
         homingAttained = false;
         return Zub::CAlarmTimer::RUN_TIMER;
     case STATE_ROTATION_HOMING:
-        if (homingOf(axis(CGyrel::ROTATION_AXIS))->isHomingAttained()) {
+        if (gyrelHomingOf(axis(CGyrel::ROTATION_AXIS))->isHomingAttained()) {
             owner->onAxisHomingAttained(CGyrel::ROTATION_AXIS);
             owner->startRadiusHoming();
             activateState(STATE_RADIUS_HOMING);
@@ -226,8 +226,8 @@ void CGyrel::findHome()
 {
     CDeviceAcessGuard guard(this);
     stopMovement();
-    homingOf(d->axis(RADIUS_AXIS))->findHome();
-    homingOf(d->axis(LIFT_AXIS))->findHome();
+    gyrelHomingOf(d->axis(RADIUS_AXIS))->findHome();
+    gyrelHomingOf(d->axis(LIFT_AXIS))->findHome();
     d->activateState(CGyrelPrivate::STATE_LIFT_HOMING);
     d->stateTimer.start();
 }

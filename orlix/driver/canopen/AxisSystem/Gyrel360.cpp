@@ -21,7 +21,7 @@ namespace Orx {
 
 namespace {
 
-constexpr int kInvalidArgument = 22;
+constexpr int kGyrel360InvalidArgument = 22;
 constexpr int kNotSupported = 95;
 constexpr unsigned int kInitialDelay = 100;
 constexpr unsigned int kReferenceSettleMs = 200;
@@ -122,7 +122,7 @@ void CGyrel360::setDeviceProperty(int id, double value)
         AxisSystemSupport::throwDeviceAccess(kNotSupported);
     case 2: {
         if (!std::isfinite(value))
-            AxisSystemSupport::throwDeviceAccess(kInvalidArgument);
+            AxisSystemSupport::throwDeviceAccess(kGyrel360InvalidArgument);
         CDeviceAcessGuard guard(this);
         d_func()->setRotationReversalAngle(value);
         return;
@@ -162,7 +162,7 @@ void CGyrel360::moveToPositionXY(const CPoint& position, double velocityFactor)
     CPolarPoint polar = toPolarPoint(position);
     // Nearer to the centre than the jib length there is no polar solution.
     if (!std::isfinite(polar.radius()) || !std::isfinite(polar.azimuth()))
-        AxisSystemSupport::throwDeviceAccess(kInvalidArgument);
+        AxisSystemSupport::throwDeviceAccess(kGyrel360InvalidArgument);
     IAxisInterface* rotation = d->axis(ROTATION_AXIS);
     IAxisInterface* radius = d->axis(RADIUS_AXIS);
     d->dropDeferredRadiusMove();

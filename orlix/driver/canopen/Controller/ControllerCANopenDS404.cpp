@@ -17,7 +17,7 @@ namespace Orx {
 namespace {
 constexpr std::uint8_t LOOP_ENABLED = 0x01;
 constexpr std::uint8_t CALIBRATION = 0x02;
-constexpr std::uint8_t MANUAL_MODE = 0x04;
+constexpr std::uint8_t MANUAL_MODE_BIT = 0x04;
 
 void logResult(const char* call, int result)
 {
@@ -167,7 +167,7 @@ void CControllerCANopenDS404::enableControlLoop(unsigned char channel, bool enab
 
 void CControllerCANopenDS404::setManualMode(unsigned char channel, bool manual)
 {
-    priv()->writeControlBits(*this, channel, MANUAL_MODE, manual, "writeControlByte");
+    priv()->writeControlBits(*this, channel, MANUAL_MODE_BIT, manual, "writeControlByte");
 }
 
 bool CControllerCANopenDS404::isControlLoopEnabled(unsigned char channel)

@@ -1,10 +1,10 @@
 #include "orlix/driver/canopen/Pump/Vantis2XLAxis.h"
 
 #include "orlix/common/Exceptions.h"
-#include "orlix/common/LoggedThrow.h"
 #include "orlix/driver/canopen/Axis/ElmoAxis_p.h"
 #include "orlix/driver/canopen/Bus/DriverNodeLookup.h"
 #include "orlix/driver/canopen/Bus/ParloCANopenBus.h"
+#include "orlix/driver/canopen/CANopenThrow_p.h"
 #include "parlo/common/CANopenData.h"
 #include "parlo/driver/ds402/ElmoDrive.h"
 #include "parlo/profiles/ds402/DriveDevice.h"
@@ -17,19 +17,10 @@ namespace Orx {
 
 namespace {
 
-void check(int result)
-{
-    if (result < 0)
-    {
-        CDeviceAccessException exception(result);
-        logThrow("Orx::CDeviceAccessException", exception.what());
-        throw exception;
-    }
-}
-
 } // namespace
 
-CVantis2XLAxis::CVantis2XLAxis(Zub::DS402::CDriveDevice* drive, const boost::property_tree::ptree& properties)
+CVantis2XLAxis::CVantis2XLAxis(Zub::DS402::CDriveDevice* drive,
+                               const boost::property_tree::ptree& properties)
     : CElmoAxis(drive, IDeviceFactory::deviceNameFromProperties(properties))
 {
     // Both carry the name "<axis>DigitalIn": the old one goes first.
@@ -100,14 +91,14 @@ void CVantis2XLAxis::resetAbsoluteEncoderPosition()
 {
     Zub::Elmo::CElmoDrive* drive = elmoCANopenDrive();
     CNullPointerException::throwIfNull(drive, getName() + " is on no Elmo drive");
-    check(drive->resetEnDatAbsoluteEncoderPosition());
+    CANopenThrow::throwIfNegative(drive->resetEnDatAbsoluteEncoderPosition());
 }
 
 void CVantis2XLAxis::resetAbsoluteEncoderError()
 {
     Zub::Elmo::CElmoDrive* drive = elmoCANopenDrive();
     CNullPointerException::throwIfNull(drive, getName() + " is on no Elmo drive");
-    check(drive->resetEnDatAbsoluteEncoderError());
+    CANopenThrow::throwIfNegative(drive->resetEnDatAbsoluteEncoderError());
 }
 
 CVantis2XLAxisDigitalIn::CVantis2XLAxisDigitalIn(CAxisCANopenDS402* axis) : CDS402StandardDigitalIn(axis) {}

@@ -1,8 +1,8 @@
 #include "orlix/driver/canopen/Pump/Vantis4DigOut.h"
 
 #include "orlix/common/Exceptions.h"
-#include "orlix/common/LoggedThrow.h"
 #include "orlix/device/DeviceAcessGuard.h"
+#include "orlix/driver/canopen/CANopenThrow_p.h"
 #include "orlix/driver/canopen/Pump/Vantis4Axis.h"
 #include "parlo/common/CANopenData.h"
 #include "parlo/driver/ds402/Epos4Drive.h"
@@ -11,22 +11,12 @@ namespace Orx {
 
 namespace {
 
-const std::uint32_t kMultiplexMask = 0x1E;  // bits 1 to 4
-
-void check(int result)
-{
-    if (result < 0)
-    {
-        CDeviceAccessException exception(result);
-        logThrow("Orx::CDeviceAccessException", exception.what());
-        throw exception;
-    }
-}
+const std::uint32_t kMultiplexMask = 0x1E; // bits 1 to 4
 
 std::uint32_t fromBytes(const unsigned char* b)
 {
-    return static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8)
-           | (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+    return static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
+           (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
 }
 
 void toBytes(std::uint32_t v, unsigned char* b)
@@ -80,14 +70,14 @@ void CVantis4DigOut::writeOutputs(std::uint32_t mask, std::uint32_t values)
     {
         unsigned char bytes[4];
         toBytes(word, bytes);
-        check(drive->writeProcData(bytes, 4, 0x60FE, 1, Zub::TRANSMIT_IMMEDIATELY, Zub::ENDIAN_CANOPEN));
+        CANopenThrow::throwIfNegative(drive->writeProcData(bytes, 4, 0x60FE, 1, Zub::TRANSMIT_IMMEDIATELY, Zub::ENDIAN_CANOPEN));
     }
     if ((mask & kMultiplexMask) != 0)
     {
         const std::int32_t voltage = revision() == 0 ? multiplexVoltageRev0(word) : multiplexVoltageRev1(word);
         unsigned char bytes[4];
         toBytes(static_cast<std::uint32_t>(voltage), bytes);
-        check(drive->writeProcData(bytes, 4, 0x3182, 1, Zub::TRANSMIT_IMMEDIATELY, Zub::ENDIAN_CANOPEN));
+        CANopenThrow::throwIfNegative(drive->writeProcData(bytes, 4, 0x3182, 1, Zub::TRANSMIT_IMMEDIATELY, Zub::ENDIAN_CANOPEN));
     }
     m_shadow = word;
     m_shadowValid = true;
@@ -107,10 +97,10 @@ void CVantis4DigOut::initializeShadowRegister()
         return;
     Zub::Epos4::CEpos4Drive* drive = m_axis->epos4CANopenDrive();
     unsigned char bytes[4] = {};
-    check(drive->readProcData(bytes, 4, 0x60FE, 1, Zub::ENDIAN_CANOPEN, Zub::TRANSFER_MODE_PROCESS_IMAGE));
+    CANopenThrow::throwIfNegative(drive->readProcData(bytes, 4, 0x60FE, 1, Zub::ENDIAN_CANOPEN, Zub::TRANSFER_MODE_PROCESS_IMAGE));
     std::uint32_t word = fromBytes(bytes);
     unsigned char voltageBytes[4] = {};
-    check(drive->readProcData(voltageBytes, 4, 0x3182, 1, Zub::ENDIAN_CANOPEN, Zub::TRANSFER_MODE_PROCESS_IMAGE));
+    CANopenThrow::throwIfNegative(drive->readProcData(voltageBytes, 4, 0x3182, 1, Zub::ENDIAN_CANOPEN, Zub::TRANSFER_MODE_PROCESS_IMAGE));
     const auto voltage = static_cast<std::int32_t>(fromBytes(voltageBytes));
     word = (word & ~kMultiplexMask) | (revision() == 0 ? multiplexBitsRev0(voltage) : multiplexBitsRev1(voltage));
     m_shadow = word;

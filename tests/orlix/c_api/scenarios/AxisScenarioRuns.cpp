@@ -11,7 +11,6 @@ namespace OrxTest {
 
 namespace {
 
-const std::string kDefaultFolder = "config/testconfig_bremasdk";
 // What the bus C API logs when it is handed the handle 0.
 const std::string kInvalidHandleRecord = R"(.* ERROR \[[0-9]+\]: Invalid device handle in .*)";
 

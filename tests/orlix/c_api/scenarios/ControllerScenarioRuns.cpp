@@ -9,7 +9,6 @@ namespace OrxTest {
 
 namespace {
 
-const std::string kDefaultFolder = "config/testconfig_bremasdk";
 
 const std::string kPump =
     "<Device Name=\"Drive\"><Type>Orx::CSimAxis</Type><MinPosition>-60000</MinPosition>"

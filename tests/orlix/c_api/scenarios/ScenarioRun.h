@@ -47,6 +47,8 @@ void PrintTo(const SScenarioRun& run, std::ostream* os);
 extern const char* const kNumber;
 // The runner's closing line when every check passed.
 extern const char* const kNoErrors;
+// The working folder of the runs that name none of their own.
+inline const std::string kDefaultFolder = "config/testconfig_bremasdk";
 
 // The pattern of a failed check's log line of program in test case.
 std::string failedCheck(const std::string& program, const std::string& testCase, const std::string& text);

@@ -21,6 +21,10 @@
 #include <memory>
 #include <stdexcept>
 
+// Own namespace: the helpers and fixtures below stay apart from those of
+// the other test sources compiled with this one.
+namespace DuofluxParamTests {
+
 namespace {
 
 using Orx::CDuofluxParam;
@@ -332,3 +336,5 @@ TEST_F(DuofluxValveTest, AFailingRealValvePassesItsError)
 }
 
 } // namespace
+
+} // namespace DuofluxParamTests

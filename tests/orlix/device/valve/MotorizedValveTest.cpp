@@ -19,6 +19,10 @@
 #include <memory>
 #include <stdexcept>
 
+// Own namespace: the helpers and fixtures below stay apart from those of
+// the other test sources compiled with this one.
+namespace MotorizedValveTests {
+
 using namespace OrxTest;
 namespace pt = boost::property_tree;
 using Orx::SiUnits::CUnit;
@@ -397,3 +401,5 @@ TEST_F(MotorizedValveTest, FactoryBuildsTheValve)
 }
 
 } // namespace
+
+} // namespace MotorizedValveTests

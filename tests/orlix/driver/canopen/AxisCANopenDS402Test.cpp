@@ -213,7 +213,7 @@ TEST_F(AxisCANopenDS402Test, HomingConvertsWithoutPolarityAndReportsAttainment)
     EXPECT_EQ(-56, twin.value<signed char>(0x6098, 0));
     homing->setHomingOffset(0.0);
     homing->findHome(35);
-    EXPECT_TRUE(events.waitForEvent(6));
+    EXPECT_TRUE(events.waitFor(6));
     EXPECT_TRUE(OrxTest::waitFor([&] { return homing->isHomingAttained(); }));
     homing->setHomingMethod(17);
     EXPECT_EQ(17, twin.value<signed char>(0x6098, 0));

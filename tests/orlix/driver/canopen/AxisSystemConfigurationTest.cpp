@@ -25,6 +25,10 @@
 #include <utility>
 #include <vector>
 
+// Own namespace: the helpers and fixtures below stay apart from those of
+// the other test sources compiled with this one.
+namespace AxisSystemConfigurationTests {
+
 namespace {
 
 using Orx::CEnvironment;
@@ -125,3 +129,5 @@ TEST_F(AxisSystemConfiguration, EverySystemHomesMovesAndReportsItsPosition)
 }
 
 } // namespace
+
+} // namespace AxisSystemConfigurationTests

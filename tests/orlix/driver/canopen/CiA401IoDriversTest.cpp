@@ -21,6 +21,10 @@
 
 #include <gtest/gtest.h>
 
+// Own namespace: the helpers and fixtures below stay apart from those of
+// the other test sources compiled with this one.
+namespace CiA401IoDriversTests {
+
 using namespace Zub;
 using OrxTest::messageOf;
 using ParloTest::CDS401TestSlave;
@@ -299,3 +303,5 @@ TEST_F(CiA401IoDriversTest, TheInhibitTimeIsSetOnTheTransmitPdoThatCarriesTheCha
     CNoAnalogIn plain;
     EXPECT_EQ(-1, plain.setChannelInhibitTime(1, 50));
 }
+
+} // namespace CiA401IoDriversTests

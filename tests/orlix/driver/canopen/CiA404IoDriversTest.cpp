@@ -16,6 +16,10 @@
 #include <cmath>
 #include <cstring>
 
+// Own namespace: the helpers and fixtures below stay apart from those of
+// the other test sources compiled with this one.
+namespace CiA404IoDriversTests {
+
 using OrxTest::messageOf;
 using ParloTest::CDS404TestTwin;
 using ParloTest::localValue;
@@ -174,3 +178,5 @@ TEST_F(CiA404IoDriversTest, InputCallsBeforeConnectAndNodesWithoutTheBlockAreRef
               "m_pCANopenDevice->getFunctionBlockDigitalOut() returned invalid reference",
               messageOf<Orx::CDeviceAccessException>([&] { outputs.connectToDevice(); }));
 }
+
+} // namespace CiA404IoDriversTests

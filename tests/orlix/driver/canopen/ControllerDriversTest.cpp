@@ -19,6 +19,10 @@
 #include <limits>
 #include <thread>
 
+// Own namespace: the helpers and fixtures below stay apart from those of
+// the other test sources compiled with this one.
+namespace ControllerDriversTests {
+
 using OrxTest::messageOf;
 using ParloTest::localValue;
 using ParloTest::setLocalValue;
@@ -210,3 +214,5 @@ TEST_F(CiA404ControllerTest, CallsBeforeConnectAndAControllerWithoutDeviceAreRef
     late.connectToDevice();
     EXPECT_EQ(2, late.getNoOfChannels());
 }
+
+} // namespace ControllerDriversTests

@@ -21,6 +21,10 @@
 #include <cmath>
 #include <limits>
 
+// Own namespace: the helpers and fixtures below stay apart from those of
+// the other test sources compiled with this one.
+namespace DS434PumpDriversTests {
+
 using OrxTest::messageOf;
 using ParloTest::CTestPumpSlave;
 using ParloTest::localValue;
@@ -340,3 +344,5 @@ TEST_F(DS434PumpV0Test, DosesWatchPumpingBitZero)
     pump()->stopPumping();
     EXPECT_FALSE(pump()->isPumping());
 }
+
+} // namespace DS434PumpDriversTests

@@ -45,10 +45,10 @@ TEST_F(ElmoAxisTest, AnalogInputsLimitSwitchesAndEvents)
     in->setChannelEventListener(0, &analog0);
     digital->setChannelEventListener(1, &digital1);
     twin.setValue<std::int16_t>(0x2205, 1, 100);
-    EXPECT_TRUE(analog0.waitForEvent(1));
+    EXPECT_TRUE(analog0.waitFor(1));
     EXPECT_TRUE(OrxTest::waitFor([&] { return in->readInput(0) == 100.0; }));
     twin.setValue<std::uint32_t>(0x60FD, 0, 0x2);
-    EXPECT_TRUE(digital1.waitForEvent(1));
+    EXPECT_TRUE(digital1.waitFor(1));
     EXPECT_TRUE(OrxTest::waitFor([&] { return axis.readLimitSwitchActive(Orx::CElmoAxis::POSITIVE_LIMIT_SWITCH); }));
     EXPECT_FALSE(axis.readLimitSwitchActive(Orx::CElmoAxis::NEGATIVE_LIMIT_SWITCH));
 }

@@ -53,7 +53,7 @@ TEST_F(EncoderCANopenDS406Test, PositionCarriesTheOffsetAndSpeedIsUnscaled)
     EXPECT_TRUE(encoder->supportsDeviceEvents());
     EXPECT_EQ(0x4u, encoder->supportedEvents().value());
     ASSERT_TRUE(ParloTest::setLocalValue(twin.node(), 0x6020, 1, 1000));
-    EXPECT_TRUE(events.waitForEvent(2));
+    EXPECT_TRUE(events.waitFor(2));
     EXPECT_TRUE(OrxTest::waitFor([&] { return encoder->position() == 800.0; }));
     ASSERT_TRUE(ParloTest::setLocalValue(twin.node(), 0x6030, 1, 0xFFFB));
     EXPECT_TRUE(OrxTest::waitFor([&] { return encoder->speed() == -5.0; }));

@@ -69,10 +69,10 @@ TEST_F(Epos4AxisTest, PdoChangesBecomeChannelEvents)
     digital->setChannelEventListener(0, &digital0);
     digital->setChannelEventListener(2, &digital2);
     twin.setValue<std::int16_t>(0x3160, 2, 77);
-    EXPECT_TRUE(analog1.waitForEvent(1));
+    EXPECT_TRUE(analog1.waitFor(1));
     twin.setValue<std::uint32_t>(0x60FD, 0, 5);
-    EXPECT_TRUE(digital0.waitForEvent(1));
-    EXPECT_TRUE(digital2.waitForEvent(1));
+    EXPECT_TRUE(digital0.waitFor(1));
+    EXPECT_TRUE(digital2.waitFor(1));
     // A status-word change is nothing of the I/O's.
     bench.setState(ParloTest::CDs402TestDrive::OPERATION_ENABLED);
     EXPECT_EQ(1u, analog1.events().size());
@@ -100,7 +100,7 @@ TEST_F(Epos4AxisTest, ADerivedAxisGetsOnlyTheAnalogDevicesAndSkipsDigitalChanges
         twin.setValue<std::uint32_t>(0x60FD, 0, 9);
         Orx::IAnalogInInterface::NameServer.lookup("D4AnalogIn")->setChannelEventListener(1, &analog1);
         twin.setValue<std::int16_t>(0x3160, 2, 3);
-        EXPECT_TRUE(analog1.waitForEvent(1));
+        EXPECT_TRUE(analog1.waitFor(1));
     }
     // Gone: later changes reach nobody.
     twin.setValue<std::int16_t>(0x3160, 2, 4);

@@ -22,6 +22,10 @@
 #include <memory>
 #include <stdexcept>
 
+// Own namespace: the helpers and fixtures below stay apart from those of
+// the other test sources compiled with this one.
+namespace EposAxisTests {
+
 namespace {
 
 using ParloTest::CDs402TestDrive;
@@ -178,13 +182,13 @@ TEST_F(EposAxisTest, TheDrivesIoDevicesAndTheirEvents)
     in->setChannelEventListener(2, &channel2);
     analog->setChannelEventListener(1, &analog1);
     twin.setValue<std::uint16_t>(0x2071, 1, 5);
-    EXPECT_TRUE(channel0.waitForEvent(1));
-    EXPECT_TRUE(channel2.waitForEvent(1));
+    EXPECT_TRUE(channel0.waitFor(1));
+    EXPECT_TRUE(channel2.waitFor(1));
     EXPECT_TRUE(OrxTest::waitFor([&] { return in->isOn(2); }));
     EXPECT_FALSE(in->isOn(20));
     EXPECT_FALSE(in->isOn(40));
     twin.setValue<std::int16_t>(0x207C, 2, -300);
-    EXPECT_TRUE(analog1.waitForEvent(1));
+    EXPECT_TRUE(analog1.waitFor(1));
     EXPECT_DOUBLE_EQ(-300.0, analog->readInput(1));
     EXPECT_THROW(analog->readInput(2), std::range_error);
 
@@ -236,3 +240,5 @@ TEST_F(EposAxisTest, ThePositionMarkerReadsTheDrivesCaptures)
 }
 
 } // namespace
+
+} // namespace EposAxisTests

@@ -16,6 +16,10 @@
 #include <cmath>
 #include <memory>
 
+// Own namespace: the helpers and fixtures below stay apart from those of
+// the other test sources compiled with this one.
+namespace Gyrel360Tests {
+
 namespace {
 
 using AxisSystemTest::entry;
@@ -282,3 +286,5 @@ TEST_F(Gyrel360Test, ScenarioProgramsCastTheNamedSystem)
 }
 
 } // namespace
+
+} // namespace Gyrel360Tests

@@ -15,6 +15,10 @@
 #include <limits>
 #include <memory>
 
+// Own namespace: the helpers and fixtures below stay apart from those of
+// the other test sources compiled with this one.
+namespace GyrelTests {
+
 namespace {
 
 using AxisSystemTest::entry;
@@ -277,3 +281,5 @@ TEST_F(GyrelTest, LastDeviceErrorIsTheFirstNonZeroOfTheAxes)
 }
 
 } // namespace
+
+} // namespace GyrelTests

@@ -15,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+// Own namespace: the helpers and fixtures below stay apart from those of
+// the other test sources compiled with this one.
+namespace MultiIoDevicesTests {
+
 using namespace Zub;
 using OrxTest::messageOf;
 using ParloTest::localValue;
@@ -107,3 +111,5 @@ TEST_F(MultiIoDevicesTest, TakenPartNamesAreConfigurationErrors)
         << "the device registry holds the name";
     EXPECT_FALSE(Orx::IDigitalInInterface::NameServer.isRegistered("Taken")) << "the refused part is gone";
 }
+
+} // namespace MultiIoDevicesTests

@@ -14,6 +14,10 @@
 #include <memory>
 #include <stdexcept>
 
+// Own namespace: the helpers and fixtures below stay apart from those of
+// the other test sources compiled with this one.
+namespace PIDControlLoopTests {
+
 using namespace OrxTest;
 using Orx::CPIDControlLoop;
 using Orx::CPIDParameters;
@@ -375,3 +379,5 @@ TEST(PIDLoopConfiguration, MissingOrUnreadableKeysFail)
     EXPECT_EQ(20, loop.sampleTime_ms());
     EXPECT_EQ(8.0, loop.parameters().getTt());
 }
+
+} // namespace PIDControlLoopTests

@@ -14,6 +14,10 @@
 #include <memory>
 #include <stdexcept>
 
+// Own namespace: the helpers and fixtures below stay apart from those of
+// the other test sources compiled with this one.
+namespace TwoLevelControlLoopTests {
+
 using namespace OrxTest;
 using Orx::CTwoLevelControlLoop;
 using Orx::CTwoLevelParameters;
@@ -192,3 +196,5 @@ TEST(TwoLevelLoop, WithoutInputNothingIsReadOrWritten)
     unwired.process();
     EXPECT_EQ(0.0, unwired.readControlValue());
 }
+
+} // namespace TwoLevelControlLoopTests

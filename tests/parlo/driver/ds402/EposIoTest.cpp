@@ -195,14 +195,14 @@ TEST_F(EposIoEventTest, InputChangesReachTheirListeners)
     // One frame: the mask (sub 4) is handled before the analog input.
     bench.twin().setValue<unsigned short>(0x2071, 4, 0x1234);
     bench.twin().setValue<short>(0x207C, 2, 17);
-    ASSERT_TRUE(analog.waitForEvent(257)) << "event 1 with channel 1";
+    ASSERT_TRUE(analog.waitFor(257)) << "event 1 with channel 1";
     EXPECT_EQ(analog.events(), std::vector<int>{257});
     EXPECT_TRUE(digital.events().empty()) << "only sub 1 is the input word";
 
     bench.twin().setValue<unsigned short>(0x2071, 1, 0x0010);
-    ASSERT_TRUE(digital.waitForEvent(1));
+    ASSERT_TRUE(digital.waitFor(1));
     bench.twin().setValue<short>(0x207C, 1, 5);
-    ASSERT_TRUE(analog.waitForEvent(1));
+    ASSERT_TRUE(analog.waitFor(1));
     EXPECT_EQ(analog.events(), (std::vector<int>{257, 1}));
     EXPECT_TRUE(bench.events.events().empty()) << "not device events of the drive";
 

@@ -161,7 +161,7 @@ TEST_F(SmcDriveTest, WithoutEncoderTheDemandValuesStandIn)
     twin.setValue<short>(0x6043, 0, -7);
     bench.events.clear();
     twin.setValue<int>(0x6062, 0, 1234);
-    EXPECT_TRUE(bench.events.waitForEvent(EVENT_ACTUAL_POSITION_CHANGED)) << "6062h changes are position changes";
+    EXPECT_TRUE(bench.events.waitFor(EVENT_ACTUAL_POSITION_CHANGED)) << "6062h changes are position changes";
 
     int value = 0;
     EXPECT_EQ(drive.readActualPosition(value), 0);

@@ -8,6 +8,7 @@
 #include "parlo/profiles/ds402/DriveDevice.h"
 #include "tests/support/WaitFor.h"
 #include "tests/support/parlo/Ds402Network.h"
+#include "tests/support/parlo/EventRecorder.h"
 #include "zub/EventListener.h"
 
 #include <algorithm>
@@ -15,37 +16,6 @@
 #include <vector>
 
 namespace ParloTest {
-
-class CEventRecorder : public Zub::IEventListener
-{
-public:
-    void deviceEvent(int event) override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_events.push_back(event);
-    }
-    std::vector<int> events() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_events;
-    }
-    void clear()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_events.clear();
-    }
-    bool waitForEvent(int event)
-    {
-        return OrxTest::waitFor([&] {
-            const std::vector<int> all = events();
-            return std::find(all.begin(), all.end(), event) != all.end();
-        });
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::vector<int> m_events;
-};
 
 template <class Drive = Zub::DS402::CDriveDevice, class Twin = CDs402TestDrive>
 class CDriveBench

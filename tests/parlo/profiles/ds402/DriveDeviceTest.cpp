@@ -370,12 +370,12 @@ TEST_F(DriveDeviceTest, StatusWordChangesBecomeEventsInTheirOrder)
     twin.setRawStatusWord(0x0040);
     ASSERT_TRUE(bench.waitForImage());
     twin.setRawStatusWord(0x0048);
-    ASSERT_TRUE(bench.events.waitForEvent(EVENT_FAULT));
+    ASSERT_TRUE(bench.events.waitFor(EVENT_FAULT));
     EXPECT_EQ(bench.events.events(), std::vector<int>{EVENT_FAULT});
 
     bench.events.clear();
     twin.setRawStatusWord(0x0637);
-    ASSERT_TRUE(bench.events.waitForEvent(EVENT_ENABLED));
+    ASSERT_TRUE(bench.events.waitFor(EVENT_ENABLED));
     EXPECT_EQ(bench.events.events(), (std::vector<int>{EVENT_TARGET_REACHED, EVENT_FAULT_RESET, EVENT_ENABLED}));
 
     // Operation enabled with target reached to fault, in one PDO. The
@@ -391,7 +391,7 @@ TEST_F(DriveDeviceTest, StatusWordChangesBecomeEventsInTheirOrder)
     });
     bench.events.clear();
     twin.setRawStatusWord(0x0218);
-    ASSERT_TRUE(bench.events.waitForEvent(EVENT_QUICK_STOP_ACTIVE));
+    ASSERT_TRUE(bench.events.waitFor(EVENT_QUICK_STOP_ACTIVE));
     EXPECT_EQ(bench.events.events(),
               (std::vector<int>{EVENT_MOVE_STARTED, EVENT_FAULT, EVENT_DISABLED, EVENT_QUICK_STOP_ACTIVE}));
     // The actual mode is looked up twice, each time reading 6061h.
@@ -408,7 +408,7 @@ TEST_F(DriveDeviceTest, TargetReachedQuickStopAndTheBitsThatGiveNoEvent)
     bench.bringUp();
     ASSERT_TRUE(bench.ready() && bench.operationalReached);
     twin.setRawStatusWord(0x0007);
-    ASSERT_TRUE(bench.events.waitForEvent(EVENT_DISABLED));
+    ASSERT_TRUE(bench.events.waitFor(EVENT_DISABLED));
 
     struct CCase
     {
@@ -431,12 +431,12 @@ TEST_F(DriveDeviceTest, TargetReachedQuickStopAndTheBitsThatGiveNoEvent)
         twin.setRawStatusWord(c.statusWord);
         ASSERT_TRUE(bench.waitForImage());
         twin.setRawStatusWord(static_cast<std::uint16_t>(c.statusWord | 0x0008));
-        ASSERT_TRUE(bench.events.waitForEvent(EVENT_FAULT)) << std::hex << c.statusWord;
+        ASSERT_TRUE(bench.events.waitFor(EVENT_FAULT)) << std::hex << c.statusWord;
         std::vector<int> expected = c.events;
         expected.push_back(EVENT_FAULT);
         EXPECT_EQ(bench.events.events(), expected) << std::hex << c.statusWord;
         twin.setRawStatusWord(c.statusWord);
-        ASSERT_TRUE(bench.events.waitForEvent(EVENT_FAULT_RESET));
+        ASSERT_TRUE(bench.events.waitFor(EVENT_FAULT_RESET));
     }
 }
 
@@ -451,15 +451,15 @@ TEST_F(DriveDeviceTest, HomingAttainedOnlyInHomingMode)
     twin.setStatusBits(0x1000, true);
     ASSERT_TRUE(bench.waitForImage());
     twin.setStatusBits(0x0400, true);
-    ASSERT_TRUE(bench.events.waitForEvent(EVENT_TARGET_REACHED));
+    ASSERT_TRUE(bench.events.waitFor(EVENT_TARGET_REACHED));
     twin.setStatusBits(0x1400, false);
-    ASSERT_TRUE(bench.events.waitForEvent(EVENT_MOVE_STARTED));
+    ASSERT_TRUE(bench.events.waitFor(EVENT_MOVE_STARTED));
     const std::vector<int> before = bench.events.events();
     EXPECT_EQ(std::count(before.begin(), before.end(), int(EVENT_HOMING_ATTAINED)), 0);
 
     twin.setValue<signed char>(0x6061, 0, 6);
     twin.setStatusBits(0x1000, true);
-    EXPECT_TRUE(bench.events.waitForEvent(EVENT_HOMING_ATTAINED));
+    EXPECT_TRUE(bench.events.waitFor(EVENT_HOMING_ATTAINED));
 }
 
 TEST_F(DriveDeviceTest, PositionAndInputChangesAreEvents)
@@ -470,9 +470,9 @@ TEST_F(DriveDeviceTest, PositionAndInputChangesAreEvents)
     ASSERT_TRUE(bench.ready() && bench.operationalReached);
     bench.events.clear();
     twin.setValue<int>(0x6064, 0, 1234);
-    EXPECT_TRUE(bench.events.waitForEvent(EVENT_ACTUAL_POSITION_CHANGED));
+    EXPECT_TRUE(bench.events.waitFor(EVENT_ACTUAL_POSITION_CHANGED));
     twin.setValue<unsigned int>(0x60FD, 0, 0x10000);
-    EXPECT_TRUE(bench.events.waitForEvent(EVENT_INPUT_CHANGED));
+    EXPECT_TRUE(bench.events.waitFor(EVENT_INPUT_CHANGED));
 
     // Events whose bit the mask leaves clear are not delivered.
     bench.drive().setEventFlags(CHasFlags<unsigned int>(0));

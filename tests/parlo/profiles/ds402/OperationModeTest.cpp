@@ -216,10 +216,15 @@ TEST_F(OperationModeTest, QuickStopWaitsForTheQuickStopStateThenEnables)
     bench.network.received().clear();
     EXPECT_EQ(drive->profilePositionMode()->stopQuickly(), 0);
     EXPECT_EQ(bench.controlWords(2), (std::vector<std::uint16_t>{0x0002, 0x000F}));
-    bool sawQuickStop = false;
-    for (const CCANMsg& frame : bench.network.received().framesWithId(0x185))
-        sawQuickStop = sawQuickStop || (frame[0] & 0x6F) == CDs402TestDrive::QUICK_STOP_ACTIVE;
-    EXPECT_TRUE(sawQuickStop);
+    // The recording controller reads the bus on its own thread and may still
+    // be behind the drive's.
+    const auto sawQuickStop = [&] {
+        for (const CCANMsg& frame : bench.network.received().framesWithId(0x185))
+            if ((frame[0] & 0x6F) == CDs402TestDrive::QUICK_STOP_ACTIVE)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(OrxTest::waitFor(sawQuickStop));
     EXPECT_EQ(twin.statusWord() & 0x6F, CDs402TestDrive::OPERATION_ENABLED);
 }
 

@@ -16,6 +16,10 @@
 
 #include <atomic>
 
+// Own namespace: the helpers and fixtures below stay apart from those of
+// the other test sources compiled with this one.
+namespace DS434EndToEndTests {
+
 using namespace Zub;
 
 namespace {
@@ -175,3 +179,5 @@ TEST_F(DS434EndToEndTest, NmtResetRestartsTheFSA)
     m_toggle = 0;
     EXPECT_EQ(command(1), 1);
 }
+
+} // namespace DS434EndToEndTests

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+// Own namespace: the helpers and fixtures below stay apart from those of
+// the other test sources compiled with this one.
+namespace SyringePumpSlaveTests {
+
 using namespace Zub;
 
 namespace {
@@ -163,3 +167,5 @@ TEST(OlderFSAPump, ParametersInConfig)
     EXPECT_EQ(pump.write(0x6022, 2, 4, 4), 0u);
     EXPECT_EQ(pump.write(0x6028, 0, 0, 4), ABORT_RANGE);
 }
+
+} // namespace SyringePumpSlaveTests
