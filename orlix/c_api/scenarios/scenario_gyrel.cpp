@@ -7,6 +7,7 @@
 #include "orlix/c_api/scenarios/ScenarioFrame.h"
 
 #include "orlix/c_api/Orlix_MotionControl_API.h"
+#include "orlix/c_api/scenarios/ScenarioAxisWaits.h"
 
 #include <cmath>
 #include <cstdint>
@@ -41,24 +42,6 @@ const char* resultText()
     return ErrorToString(Result > 0 ? 0 : Result);
 }
 
-bool waitAxisSystemHomingAttained(unsigned Seconds)
-{
-    return Scenario::waitForFlag([] { return OXA_IsHomingPosAttained(hAxisSystem); }, Result,
-                                 Seconds);
-}
-
-bool waitAxisSystemTargetReached(unsigned Seconds)
-{
-    return Scenario::waitForFlag([] { return OXA_IsTargetPosReached(hAxisSystem); }, Result,
-                                 Seconds);
-}
-
-bool waitAxisTargetReached(dev_hdl Axis, unsigned Seconds)
-{
-    return Scenario::waitForFlag([Axis] { return OXA_IsAxisTargetPosReached(Axis); }, Result,
-                                 Seconds);
-}
-
 // The lift to its highest position.
 void moveLiftUp(dev_hdl hLiftAxis)
 {
@@ -67,7 +50,7 @@ void moveLiftUp(dev_hdl hLiftAxis)
     BOOST_CHECK_EQUAL(0x0000, Result);
     Result = OXA_MoveToPos(hLiftAxis, MaxPos, kMaxVelocity, 0);
     BOOST_CHECK_EQUAL(0x0000, Result);
-    const bool TargetReached = waitAxisTargetReached(hLiftAxis, 5);
+    const bool TargetReached = Scenario::waitAxisTargetReached(hLiftAxis, Result, 5);
     BOOST_CHECK_EQUAL(TargetReached, true);
 }
 
@@ -80,7 +63,7 @@ void moveLiftDownAndUp()
 
     Result = OXA_MoveToPos(hLiftAxis, 0.0, kMaxVelocity, 0);
     BOOST_CHECK_EQUAL(0x0000, Result);
-    const bool TargetReached = waitAxisTargetReached(hLiftAxis, 5);
+    const bool TargetReached = Scenario::waitAxisTargetReached(hLiftAxis, Result, 5);
     BOOST_CHECK_EQUAL(TargetReached, true);
     moveLiftUp(hLiftAxis);
 }
@@ -92,7 +75,7 @@ void visitTargets(double SpeedFactor)
     for (const SXyTarget& Target : XyTargets) {
         Result = OXA_MoveToPosXY(hAxisSystem, Target.x, Target.y, SpeedFactor, 0);
         BOOST_CHECK_EQUAL(0x0000, Result);
-        const bool TargetReached = waitAxisSystemTargetReached(5);
+        const bool TargetReached = Scenario::waitSystemTargetReached(hAxisSystem, Result, 5);
         BOOST_CHECK_EQUAL(TargetReached, true);
         moveLiftDownAndUp();
     }
@@ -156,7 +139,7 @@ BOOST_AUTO_TEST_CASE(testAxisSystemEnable)
 BOOST_AUTO_TEST_CASE(testAxisSystemHoming)
 {
     OXA_FindHome(hAxisSystem);
-    const bool HomingAttained = waitAxisSystemHomingAttained(10);
+    const bool HomingAttained = Scenario::waitHomingAttained(hAxisSystem, Result, 10);
     BOOST_CHECK_EQUAL(HomingAttained, true);
 }
 
@@ -224,7 +207,7 @@ BOOST_AUTO_TEST_CASE(testSafePositioning)
     BOOST_CHECK_MESSAGE(Result >= 0, resultText());
     Result = OXA_MoveToPos(hLiftAxis, 0.0, kMaxVelocity, 0);
     BOOST_CHECK_MESSAGE(Result >= 0, resultText());
-    bool TargetReached = waitAxisTargetReached(hLiftAxis, 5);
+    bool TargetReached = Scenario::waitAxisTargetReached(hLiftAxis, Result, 5);
     BOOST_CHECK_EQUAL(TargetReached, true);
 
     double SensorState = 0.0;
@@ -235,7 +218,7 @@ BOOST_AUTO_TEST_CASE(testSafePositioning)
     // Allowed while safe positioning is off.
     Result = OXA_MoveToPosXY(hAxisSystem, XyTargets[0].x, XyTargets[0].y, 1.0, 0);
     BOOST_CHECK_MESSAGE(Result >= 0, resultText());
-    TargetReached = waitAxisSystemTargetReached(5);
+    TargetReached = Scenario::waitSystemTargetReached(hAxisSystem, Result, 5);
     BOOST_CHECK_EQUAL(TargetReached, true);
 
     // Refused while the lift is not at its upper limit.
@@ -253,7 +236,7 @@ BOOST_AUTO_TEST_CASE(testSafePositioning)
     // Allowed with the lift up.
     Result = OXA_MoveToPosXY(hAxisSystem, XyTargets[1].x, XyTargets[1].y, 1.0, 0);
     BOOST_CHECK_MESSAGE(Result >= 0, resultText());
-    TargetReached = waitAxisSystemTargetReached(5);
+    TargetReached = Scenario::waitSystemTargetReached(hAxisSystem, Result, 5);
     BOOST_CHECK_EQUAL(TargetReached, true);
 
     Result = OXB_SetDeviceProperty(hAxisSystem, 0, 0.0);

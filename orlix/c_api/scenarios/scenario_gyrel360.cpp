@@ -8,6 +8,7 @@
 #include "orlix/c_api/scenarios/ScenarioFrame.h"
 
 #include "orlix/c_api/Orlix_MotionControl_API.h"
+#include "orlix/c_api/scenarios/ScenarioAxisWaits.h"
 #include "orlix/common/PolarPoint.h"
 #include "orlix/device/axis/IAxisSystem.h"
 #include "orlix/driver/canopen/AxisSystem/Gyrel360.h"
@@ -44,24 +45,6 @@ const char* resultText()
     return ErrorToString(Result > 0 ? 0 : Result);
 }
 
-bool waitAxisSystemHomingAttained(unsigned Seconds)
-{
-    return Scenario::waitForFlag([] { return OXA_IsHomingPosAttained(hAxisSystem); }, Result,
-                                 Seconds);
-}
-
-bool waitAxisSystemTargetReached(unsigned Seconds)
-{
-    return Scenario::waitForFlag([] { return OXA_IsTargetPosReached(hAxisSystem); }, Result,
-                                 Seconds);
-}
-
-bool waitAxisTargetReached(dev_hdl Axis, unsigned Seconds)
-{
-    return Scenario::waitForFlag([Axis] { return OXA_IsAxisTargetPosReached(Axis); }, Result,
-                                 Seconds);
-}
-
 // Starts the move to a polar target through its x/y point.
 void moveToPolar(const Orx::CPolarPoint& Target)
 {
@@ -81,7 +64,7 @@ bool rotateSteps(Orx::CPolarPoint& Target, double StepDegrees, int Count)
         moveToPolar(Target);
         if (Result < 0)
             break;
-        if (!waitAxisSystemTargetReached(3))
+        if (!Scenario::waitSystemTargetReached(hAxisSystem, Result, 3))
             break;
         LoopSuccess = true;
     }
@@ -94,7 +77,7 @@ void rotateAndReturn(double Radius, double StepDegrees, int Count)
     Orx::CPolarPoint Target(0.0, Radius);
     moveToPolar(Target);
     BOOST_CHECK_EQUAL(0x0000, Result);
-    const bool TargetReached = waitAxisSystemTargetReached(3);
+    const bool TargetReached = Scenario::waitSystemTargetReached(hAxisSystem, Result, 3);
     BOOST_CHECK_EQUAL(TargetReached, true);
 
     bool LoopSuccess = rotateSteps(Target, StepDegrees, Count);
@@ -182,7 +165,7 @@ BOOST_AUTO_TEST_CASE(testAxisSystemEnable)
 BOOST_AUTO_TEST_CASE(testAxisSystemHoming)
 {
     OXA_FindHome(hAxisSystem);
-    const bool HomingAttained = waitAxisSystemHomingAttained(20);
+    const bool HomingAttained = Scenario::waitHomingAttained(hAxisSystem, Result, 20);
     BOOST_CHECK_EQUAL(HomingAttained, true);
     Zub::CThread::sleep(500);
 }
@@ -192,7 +175,7 @@ BOOST_AUTO_TEST_CASE(testPositioning)
     for (const SXyTarget& Target : XyTargets) {
         Result = OXA_MoveToPosXY(hAxisSystem, Target.x, Target.y, 1.0, 0);
         BOOST_CHECK_EQUAL(0x0000, Result);
-        bool TargetReached = waitAxisSystemTargetReached(5);
+        bool TargetReached = Scenario::waitSystemTargetReached(hAxisSystem, Result, 5);
         BOOST_CHECK_EQUAL(TargetReached, true);
 
         dev_hdl hLiftAxis = 0;
@@ -204,7 +187,7 @@ BOOST_AUTO_TEST_CASE(testPositioning)
         BOOST_CHECK_EQUAL(0x0000, Result);
         Result = OXA_MoveToPos(hLiftAxis, MinPos, kMaxVelocity, 0);
         BOOST_CHECK_EQUAL(0x0000, Result);
-        TargetReached = waitAxisTargetReached(hLiftAxis, 5);
+        TargetReached = Scenario::waitAxisTargetReached(hLiftAxis, Result, 5);
         BOOST_CHECK_EQUAL(TargetReached, true);
 
         double MaxPos = 0.0;
@@ -212,7 +195,7 @@ BOOST_AUTO_TEST_CASE(testPositioning)
         BOOST_CHECK_EQUAL(0x0000, Result);
         Result = OXA_MoveToPos(hLiftAxis, MaxPos, kMaxVelocity, 0);
         BOOST_CHECK_EQUAL(0x0000, Result);
-        TargetReached = waitAxisTargetReached(hLiftAxis, 5);
+        TargetReached = Scenario::waitAxisTargetReached(hLiftAxis, Result, 5);
         BOOST_CHECK_EQUAL(TargetReached, true);
     }
 }
@@ -239,7 +222,7 @@ BOOST_AUTO_TEST_CASE(testStop)
     Orx::CPolarPoint Target(0.0, MaxPos);
     moveToPolar(Target);
     BOOST_CHECK_EQUAL(0x0000, Result);
-    const bool TargetReached = waitAxisSystemTargetReached(3);
+    const bool TargetReached = Scenario::waitSystemTargetReached(hAxisSystem, Result, 3);
     BOOST_CHECK_EQUAL(TargetReached, true);
 
     Target.setAzimuth(Target.azimuth() - Orx::CPolarPoint::degreeToRadians(170.0));

@@ -6,6 +6,7 @@
 #include "orlix/c_api/scenarios/ScenarioFrame.h"
 
 #include "orlix/c_api/Orlix_MotionControl_API.h"
+#include "orlix/c_api/scenarios/ScenarioAxisWaits.h"
 
 #include <cstdint>
 #include <cstring>
@@ -36,24 +37,6 @@ const char* resultText()
     return resultText(Result);
 }
 
-bool waitAxisSystemHomingAttained(unsigned Seconds)
-{
-    return Scenario::waitForFlag([] { return OXA_IsHomingPosAttained(hAxisSystem); }, Result,
-                                 Seconds);
-}
-
-bool waitAxisSystemTargetReached(unsigned Seconds)
-{
-    return Scenario::waitForFlag([] { return OXA_IsTargetPosReached(hAxisSystem); }, Result,
-                                 Seconds);
-}
-
-bool waitAxisTargetReached(dev_hdl Axis, unsigned Seconds)
-{
-    return Scenario::waitForFlag([Axis] { return OXA_IsAxisTargetPosReached(Axis); }, Result,
-                                 Seconds);
-}
-
 // The name of a device, however long, as a string.
 std::string deviceName(dev_hdl Device, int& Code)
 {
@@ -75,7 +58,7 @@ void runTravelRange(dev_hdl Axis)
     BOOST_CHECK_MESSAGE(Result >= 0, resultText());
     Result = OXA_MoveToPos(Axis, MinPosition, MaxVelocity, 0);
     BOOST_CHECK_MESSAGE(Result >= 0, resultText());
-    const bool TargetReached = waitAxisTargetReached(Axis, 30);
+    const bool TargetReached = Scenario::waitAxisTargetReached(Axis, Result, 30);
     BOOST_CHECK_EQUAL(TargetReached, true);
 
     double MaxPosition = 0.0;
@@ -83,7 +66,7 @@ void runTravelRange(dev_hdl Axis)
     BOOST_CHECK_MESSAGE(Result >= 0, resultText());
     Result = OXA_MoveToPos(Axis, MaxPosition, MaxVelocity, 0);
     BOOST_CHECK_MESSAGE(Result >= 0, resultText());
-    Result = waitAxisTargetReached(Axis, 30) ? 1 : 0;
+    Result = Scenario::waitAxisTargetReached(Axis, Result, 30) ? 1 : 0;
     BOOST_CHECK_EQUAL(Result, true);
 }
 
@@ -94,7 +77,7 @@ void visitTargets(const SXyTarget (&Targets)[2], double SpeedFactor, unsigned Se
         const int MoveResult =
             static_cast<int>(OXA_MoveToPosXY(hAxisSystem, Target.x, Target.y, SpeedFactor, 0));
         BOOST_CHECK_MESSAGE(MoveResult >= 0, resultText(MoveResult));
-        Result = waitAxisSystemTargetReached(Seconds) ? 1 : 0;
+        Result = Scenario::waitSystemTargetReached(hAxisSystem, Result, Seconds) ? 1 : 0;
         BOOST_CHECK_EQUAL(Result, true);
     }
 }
@@ -173,7 +156,7 @@ BOOST_AUTO_TEST_CASE(testAxisSystemEnable)
 BOOST_AUTO_TEST_CASE(testAxisSystemHoming)
 {
     OXA_FindHome(hAxisSystem);
-    const bool HomingAttained = waitAxisSystemHomingAttained(30);
+    const bool HomingAttained = Scenario::waitHomingAttained(hAxisSystem, Result, 30);
     BOOST_CHECK_EQUAL(HomingAttained, true);
 }
 
