@@ -1,5 +1,6 @@
 #include "zub/DateTime.h"
 
+#include <chrono>
 #include <climits>
 #include <ostream>
 
@@ -82,7 +83,12 @@ CDateTime::CDateTime(int64_t secondsSinceEpoch)
 
 CDateTime CDateTime::currentDateTime()
 {
-    return CDateTime(static_cast<int64_t>(std::time(nullptr)));
+    // The fine wall clock, as the schedulers use it: time() reads a coarse
+    // copy that can still show the previous second for a moment after it.
+    const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count();
+    return CDateTime(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
 }
 
 CDateTime CDateTime::addDays(int days) const
