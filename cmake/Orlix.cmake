@@ -240,8 +240,8 @@ function(orlix_add_test name)
   _orlix_register_gtests(${name} "${ARG_OWN_PROCESS}" ${ARG_SHARD_SECONDS})
 endfunction()
 
-# The cases are listed when ctest runs (the executable need not exist at
-# configure time) and registered by cmake/OrlixTestDiscovery.cmake.
+# The cases are listed after the executable is linked (again by ctest when
+# that list is out of date) and registered by cmake/OrlixTestDiscovery.cmake.
 function(_orlix_register_gtests target own_process shard_seconds)
   set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}")
   string(CONCAT content
@@ -257,4 +257,9 @@ function(_orlix_register_gtests target own_process shard_seconds)
     "  [==[${base}_include.cmake]==])\n")
   file(GENERATE OUTPUT "${base}_include.cmake" CONTENT "${content}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_include.cmake")
+  # Listed as soon as it is linked, beside the rest of the build, rather
+  # than one executable after another when ctest starts.
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND "${CMAKE_COMMAND}" -DORLIX_LIST_TESTS_ONLY=ON -P "${base}_include.cmake"
+    VERBATIM)
 endfunction()

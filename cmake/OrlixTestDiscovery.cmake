@@ -264,9 +264,16 @@ function(_orlix_ctest_selects_by_name out)
 endfunction()
 
 # Called by the include file of each test executable; <include> is that file.
+# The build runs the include file as a script right after linking the
+# executable, with ORLIX_LIST_TESTS_ONLY set: that lists the cases and writes
+# the files while the build still has other steps to run beside it, and
+# ctest only reads them (it lists again only when they are out of date).
 macro(orlix_register_gtests target exe workdir base timeout environment own_process shard_seconds
       include)
-  if(NOT EXISTS "${exe}")
+  if(ORLIX_LIST_TESTS_ONLY)
+    _orlix_write_gtest_files("${target}" "${exe}" "${workdir}" "${base}" "${timeout}"
+      "${environment}" "${own_process}" "${shard_seconds}")
+  elseif(NOT EXISTS "${exe}")
     add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)
   else()
     if(NOT EXISTS "${base}_shards.cmake"
