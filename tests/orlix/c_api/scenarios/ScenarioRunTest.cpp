@@ -1,7 +1,7 @@
 // Runs each scenario program from its working folder and checks its exit
 // code and its report line by line. Each run is a test case of its own; the
-// suite starts the runs its process will check up front, side by side, as
-// they mostly wait, and each case waits for its own run.
+// process starts the runs it will check up front, side by side, as they
+// mostly wait, and each case waits for its own run.
 #include "tests/orlix/c_api/scenarios/ScenarioRun.h"
 #include "tests/orlix/c_api/scenarios/ScenarioRunPool.h"
 
@@ -161,35 +161,51 @@ constexpr std::size_t kRunsAtOnce = 8;
 // What a run had as a test of its own; far beyond the longest run.
 constexpr std::chrono::seconds kRunLimit(300);
 
-class ScenarioRun : public ::testing::TestWithParam<SScenarioRun>
+// The runs this process checks, started before its first case: the longest
+// run sets how long the process takes, so it must not wait for the cases
+// of other suites to start.
+std::unique_ptr<CScenarioRunPool> s_pool;
+
+// The parameterized suite's name as GoogleTest lists it.
+const char* const kRunSuite = "Scenario/ScenarioRun";
+
+class CSelectedRunsStart : public ::testing::Environment
 {
-protected:
-    // Starts the runs that this process checks: those the filter and the
-    // shard select.
-    static void SetUpTestSuite()
+public:
+    // Starts the runs that the filter and the shard select.
+    void SetUp() override
     {
-        const ::testing::TestSuite* suite = ::testing::UnitTest::GetInstance()->current_test_suite();
+        const ::testing::UnitTest* unitTest = ::testing::UnitTest::GetInstance();
         std::set<std::string> selected;
-        for (int k = 0; k < suite->total_test_count(); ++k) {
-            const ::testing::TestInfo* info = suite->GetTestInfo(k);
-            // The parameter prints as the run's name.
-            if (info->should_run() && info->value_param() != nullptr)
-                selected.insert(info->value_param());
+        for (int s = 0; s < unitTest->total_test_suite_count(); ++s) {
+            const ::testing::TestSuite* suite = unitTest->GetTestSuite(s);
+            if (std::string(suite->name()) != kRunSuite)
+                continue;
+            for (int k = 0; k < suite->total_test_count(); ++k) {
+                const ::testing::TestInfo* info = suite->GetTestInfo(k);
+                // The parameter prints as the run's name.
+                if (info->should_run() && info->value_param() != nullptr)
+                    selected.insert(info->value_param());
+            }
         }
         std::vector<SScenarioRun> runs;
         for (SScenarioRun& run : allScenarioRuns()) {
             if (selected.count(run.name) != 0)
                 runs.push_back(std::move(run));
         }
-        s_pool = std::make_unique<CScenarioRunPool>(std::move(runs), ORLIX_PROGRAM_DIR, kRunsAtOnce, kRunLimit);
+        if (!runs.empty())
+            s_pool = std::make_unique<CScenarioRunPool>(std::move(runs), ORLIX_PROGRAM_DIR, kRunsAtOnce, kRunLimit);
     }
 
-    static void TearDownTestSuite() { s_pool.reset(); }
-
-    static std::unique_ptr<CScenarioRunPool> s_pool;
+    void TearDown() override { s_pool.reset(); }
 };
 
-std::unique_ptr<CScenarioRunPool> ScenarioRun::s_pool;
+[[maybe_unused]] ::testing::Environment* const s_selectedRunsStart =
+    ::testing::AddGlobalTestEnvironment(new CSelectedRunsStart);
+
+class ScenarioRun : public ::testing::TestWithParam<SScenarioRun>
+{
+};
 
 TEST_P(ScenarioRun, Report)
 {
