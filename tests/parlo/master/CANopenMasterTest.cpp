@@ -303,18 +303,21 @@ TEST_F(CANopenMasterNetworkTest, SecondSyncReplacesTheFirstAndDisableStopsIt)
     ASSERT_EQ(0, master->connect(Zub::BAUDRATE_500K, false));
     master->enableSync(20);
     ASSERT_TRUE(OrxTest::waitFor([&] { return countId(0x80) >= 3; }));
-    // A slow producer sends once now and not again for a second; the fast
-    // one must be gone.
+    // A slow producer sends once now and not again for a minute; the fast
+    // one must be gone. Each producer has sent its frames when the call
+    // that ends it returns; those still on their way are counted first.
     const std::size_t before = countId(0x80);
-    master->enableSync(1000);
-    ASSERT_TRUE(OrxTest::waitFor([&] { return countId(0x80) > before; }));
+    master->enableSync(60000);
+    ASSERT_TRUE(waitForFramesInFlight());
     const std::size_t once = countId(0x80);
+    EXPECT_GT(once, before);
     quietPeriod();
     EXPECT_EQ(once, countId(0x80));
 
     master->enableSync(20);
     ASSERT_TRUE(OrxTest::waitFor([&] { return countId(0x80) >= once + 2; }));
     master->disableSync();
+    ASSERT_TRUE(waitForFramesInFlight());
     const std::size_t stopped = countId(0x80);
     quietPeriod();
     EXPECT_EQ(stopped, countId(0x80));

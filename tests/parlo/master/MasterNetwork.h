@@ -104,6 +104,18 @@ protected:
     {
         return OrxTest::waitFor([&] { return countFrames(text) > 0; });
     }
+    // Every frame written to the network before this call has reached peer
+    // A once it returns true: the simulated bus delivers in writing order,
+    // and peer B's marker frame (on an id no CANopen service uses) goes
+    // behind them.
+    bool waitForFramesInFlight()
+    {
+        static constexpr unsigned int MARKER_ID = 0x7FF;
+        const std::size_t markers = countId(MARKER_ID);
+        if (peerB().send(Zub::CCANMsg(MARKER_ID, 0)) != 0)
+            return false;
+        return OrxTest::waitFor([&] { return countId(MARKER_ID) > markers; });
+    }
     bool waitForMasterState(unsigned char state)
     {
         return OrxTest::waitFor([&] { return master->getNmtState() == state; });
