@@ -5,7 +5,7 @@
 #include "orlix/driver/ledarray/LedArrayAddress.h"
 #include "orlix/driver/ledarray/LedArrayAnalogOutDevice.h"
 #include "orlix/driver/ledarray/LedArrayPollingThread.h"
-#include "zub/Mutex.h"
+#include "zub/FairMutex.h"
 
 #include <rix/RixDevice.h>
 
@@ -34,7 +34,8 @@ public:
 
     CLedArrayAnalogOutDevice* const q;
     RixDev dev;
-    mutable Zub::CMutex mutex;
+    // Fair: the polling thread gets its turn between client calls.
+    mutable Zub::CFairMutex mutex;
     CPollingThread pollingThread;
     std::atomic<unsigned short> retryPauseMs{500};
 };
