@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <ctime>
 #include <memory>
@@ -107,9 +108,16 @@ TEST_F(DateTimeTest, OutOfRangeFieldsAreNormalised)
 
 TEST_F(DateTimeTest, CurrentDateTimeHasWholeSeconds)
 {
-    const int64_t before = std::time(nullptr);
+    // The fine wall clock, which currentDateTime reads: time() reads a
+    // coarse copy that may still show the previous second just after it.
+    const auto seconds = [] {
+        return static_cast<int64_t>(
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count());
+    };
+    const int64_t before = seconds();
     const Zub::CDateTime now = Zub::CDateTime::currentDateTime();
-    const int64_t after = std::time(nullptr);
+    const int64_t after = seconds();
     EXPECT_EQ(now.getMsec(), 0);
     EXPECT_GE(now.c_time(), before);
     EXPECT_LE(now.c_time(), after);

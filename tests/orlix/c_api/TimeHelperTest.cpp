@@ -5,6 +5,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScopedEnv.h"
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -98,10 +99,16 @@ TEST_F(TimeHelperTest, TimeValuesAreTheLow32BitsWidenedWithoutSign)
 
 TEST_F(TimeHelperTest, CurrentTimeIsNow)
 {
-    const std::time_t before = std::time(nullptr);
+    // The fine wall clock, which the SDK reads: time() reads a coarse copy
+    // that may still show the previous second just after it has passed.
+    const auto seconds = [] {
+        return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    };
+    const auto before = seconds();
     uint32_t now = 0;
     EXPECT_EQ(OXB_GetCurrentTime(&now), 0);
-    const std::time_t after = std::time(nullptr);
+    const auto after = seconds();
     EXPECT_GE(now, static_cast<uint32_t>(before));
     EXPECT_LE(now, static_cast<uint32_t>(after));
 }
