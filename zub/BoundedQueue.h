@@ -283,9 +283,16 @@ private:
             if (spinningAllowed()) {
                 const Deadline until =
                     std::min(deadline, Deadline(Clock::duration(m_spinUntil.load(std::memory_order_relaxed))));
-                if (Clock::now() < until) {
+                const Deadline now = Clock::now();
+                if (now < until && now >= Deadline(Clock::duration(m_calmAgain.load(std::memory_order_relaxed)))) {
                     lock.unlock();
-                    SpinWait::spinUntil(until, [this] { return m_available.load(std::memory_order_acquire) != 0; });
+                    const SpinWait::eSpin spin = SpinWait::spinUntil(
+                        until, [this] { return m_available.load(std::memory_order_acquire) != 0; });
+                    // Other work holds the processors: this queue's
+                    // consumers sleep at once for a while.
+                    if (spin == SpinWait::eSpin::Crowded)
+                        m_calmAgain.store((Clock::now() + CROWDED_PAUSE).time_since_epoch().count(),
+                                          std::memory_order_relaxed);
                     lock.lock();
                     if (ready())
                         return true;
@@ -414,6 +421,9 @@ private:
     std::atomic<Clock::rep> m_spinTime{0};
     // Consumers look for an item until then before they sleep.
     std::atomic<Clock::rep> m_spinUntil{0};
+    // Consumers do not look before then: the processors were crowded.
+    std::atomic<Clock::rep> m_calmAgain{0};
+    static constexpr std::chrono::milliseconds CROWDED_PAUSE{100};
 };
 
 } // namespace Zub

@@ -26,9 +26,6 @@ constexpr unsigned int HAND_OFF_SPIN_US = 50;
 // system once per thread, since threads inherit the affinity they start with.
 ZUB_EXPORT bool mayRunInParallel();
 
-// Lets another runnable thread of this processor go first.
-ZUB_EXPORT void yieldProcessor();
-
 // A pause hint to the processor inside a spin loop.
 inline void relax()
 {
@@ -39,21 +36,36 @@ inline void relax()
 #endif
 }
 
-// Calls done() until it holds or until is reached, letting other threads of
-// the same processor run between looks; true when done() held.
+// Lets another runnable thread of this processor go first.
+ZUB_EXPORT void yieldProcessor();
+
+// A yield that kept the processor away this long went to a thread that
+// runs whole time slices, not to a hand-off partner: spinning then only
+// loses the processor, and the wait had better sleep.
+constexpr std::chrono::microseconds CROWDED_YIELD{200};
+
+enum class eSpin { Done, TimedOut, Crowded };
+
+// Calls done() until it holds or until is reached, letting the other
+// threads of this processor run between looks (on two processors the thread
+// that hands on the item may need this one). Crowded: a yield showed the
+// processors busy with other work, so the look ended early.
 template <typename Done>
-bool spinUntil(Clock::time_point until, Done done)
+eSpin spinUntil(Clock::time_point until, Done done)
 {
     for (unsigned int round = 1;; ++round) {
         if (done())
-            return true;
+            return eSpin::Done;
         if (round % 16 != 0) {
             relax();
             continue;
         }
-        if (Clock::now() >= until)
-            return done();
+        const Clock::time_point before = Clock::now();
+        if (before >= until)
+            return done() ? eSpin::Done : eSpin::TimedOut;
         yieldProcessor();
+        if (Clock::now() - before > CROWDED_YIELD)
+            return done() ? eSpin::Done : eSpin::Crowded;
     }
 }
 
