@@ -456,6 +456,8 @@ int main(int argc, char** argv)
                                "BM_Baseline_LatencyMutexCondVar/iterations:4/real_time", "cpu_us_per_frame"},
                               {"BM_LatencyWriteToProcessRx/iterations:4/real_time",
                                "BM_Baseline_LatencyTwoHandOffs/iterations:4/real_time", "median_us"},
+                              {"BM_LatencyWriteToProcessRx/iterations:4/real_time",
+                               "BM_Baseline_LatencyTwoHandOffs/iterations:4/real_time", "cpu_us_per_frame"},
                               {"BM_Baseline_LatencyTwoHandOffs/iterations:4/real_time",
                                "BM_Baseline_LatencyMutexCondVar/iterations:4/real_time", "median_us"}});
     return OrxBench::runWithReporter(argc, argv, reporter);
