@@ -436,6 +436,28 @@ void BM_LatencyWriteToProcessRx(benchmark::State& state)
 }
 BENCHMARK(BM_LatencyWriteToProcessRx)->UseRealTime()->Iterations(4)->Unit(benchmark::kMillisecond);
 
+// A connected bus with nothing to carry: the processor time the whole
+// process spends per second of quiet, after a burst of traffic (the
+// dispatch threads still wake at their 10 ms read time-out).
+void BM_IdleConnectedBus(benchmark::State& state)
+{
+    CNetwork net(1);
+    CCountingListener listener(0x181);
+    net.buses[0]->addListener(listener);
+    net.connect();
+    for (int i = 0; i < 1000; ++i)
+        net.writer.writeMsg(Zub::CCANMsg(0x181, 8));
+    waitUntil([&] { return listener.received.load(std::memory_order_acquire) >= 1000; });
+    double cpu = 0;
+    for (auto _ : state) {
+        const double start = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        cpu += cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - start;
+    }
+    state.counters["cpu_ms_per_s"] = cpu * 1e3 / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_IdleConnectedBus)->UseRealTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 // Each figure beside its plain baseline: frames per second and the CPU time
