@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -260,25 +261,41 @@ void BM_TwoThousandFramesBesideAClosedBus(benchmark::State& state)
 }
 BENCHMARK(BM_TwoThousandFramesBesideAClosedBus)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+double cpuSeconds(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// One frame every millisecond: the median, 99th percentile and largest
+// latency, and the processor time the process spent per frame, less what
+// the measuring thread spent watching for the arrival and pausing.
 template <class Send, class Arrived>
 void measureLatency(benchmark::State& state, Send send, Arrived arrivedAfter)
 {
     std::vector<double> samples;
+    double watching = 0;
+    const double processStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     for (auto _ : state) {
         for (int i = 0; i < 500; ++i) {
             const Clock::time_point start = Clock::now();
             send();
+            const double watchStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
             Clock::time_point arrival;
             while (!arrivedAfter(arrival))
                 std::this_thread::yield();
             samples.push_back(std::chrono::duration<double, std::micro>(arrival - start).count());
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            watching += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - watchStart;
         }
     }
+    const double process = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart;
     std::sort(samples.begin(), samples.end());
     state.counters["median_us"] = samples[samples.size() / 2];
     state.counters["p99_us"] = samples[samples.size() * 99 / 100];
     state.counters["max_us"] = samples.back();
+    state.counters["cpu_us_per_frame"] = (process - watching) * 1e6 / static_cast<double>(samples.size());
 }
 
 void BM_Baseline_LatencyMutexCondVar(benchmark::State& state)
@@ -327,6 +344,78 @@ void BM_Baseline_LatencyMutexCondVar(benchmark::State& state)
 }
 BENCHMARK(BM_Baseline_LatencyMutexCondVar)->UseRealTime()->Iterations(4)->Unit(benchmark::kMillisecond);
 
+// The same plain hand-off twice in a row, writer -> one thread -> another,
+// as a frame crosses the simulated bus's thread and then the receiving
+// bus's dispatch thread, each asleep when its frame comes.
+void BM_Baseline_LatencyTwoHandOffs(benchmark::State& state)
+{
+    struct CHop
+    {
+        std::mutex mutex;
+        std::condition_variable notEmpty;
+        std::deque<Zub::CCANMsg> queue;
+        bool stop = false;
+        void put(const Zub::CCANMsg& msg)
+        {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                queue.push_back(msg);
+            }
+            notEmpty.notify_one();
+        }
+        bool take(Zub::CCANMsg& msg)
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            notEmpty.wait(lock, [&] { return !queue.empty() || stop; });
+            if (queue.empty())
+                return false;
+            msg = queue.front();
+            queue.pop_front();
+            return true;
+        }
+        void finish()
+        {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                stop = true;
+            }
+            notEmpty.notify_one();
+        }
+    };
+    CHop first;
+    CHop second;
+    std::atomic<long long> arrivedAt{0};
+    std::atomic<long> count{0};
+    std::thread relay([&] {
+        Zub::CCANMsg msg;
+        while (first.take(msg))
+            second.put(msg);
+    });
+    std::thread consumer([&] {
+        Zub::CCANMsg msg;
+        while (second.take(msg)) {
+            arrivedAt.store(Clock::now().time_since_epoch().count(), std::memory_order_release);
+            count.fetch_add(1, std::memory_order_release);
+        }
+    });
+    const Zub::CCANMsg frame(0x181, 8);
+    long seen = 0;
+    measureLatency(
+        state, [&] { first.put(frame); },
+        [&](Clock::time_point& arrival) {
+            if (count.load(std::memory_order_acquire) == seen)
+                return false;
+            ++seen;
+            arrival = Clock::time_point(Clock::duration(arrivedAt.load(std::memory_order_acquire)));
+            return true;
+        });
+    first.finish();
+    relay.join();
+    second.finish();
+    consumer.join();
+}
+BENCHMARK(BM_Baseline_LatencyTwoHandOffs)->UseRealTime()->Iterations(4)->Unit(benchmark::kMillisecond);
+
 void BM_LatencyWriteToProcessRx(benchmark::State& state)
 {
     CNetwork net(1);
@@ -347,6 +436,28 @@ void BM_LatencyWriteToProcessRx(benchmark::State& state)
 }
 BENCHMARK(BM_LatencyWriteToProcessRx)->UseRealTime()->Iterations(4)->Unit(benchmark::kMillisecond);
 
+// A connected bus with nothing to carry: the processor time the whole
+// process spends per second of quiet, after a burst of traffic (the
+// dispatch threads still wake at their 10 ms read time-out).
+void BM_IdleConnectedBus(benchmark::State& state)
+{
+    CNetwork net(1);
+    CCountingListener listener(0x181);
+    net.buses[0]->addListener(listener);
+    net.connect();
+    for (int i = 0; i < 1000; ++i)
+        net.writer.writeMsg(Zub::CCANMsg(0x181, 8));
+    waitUntil([&] { return listener.received.load(std::memory_order_acquire) >= 1000; });
+    double cpu = 0;
+    for (auto _ : state) {
+        const double start = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        cpu += cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - start;
+    }
+    state.counters["cpu_ms_per_s"] = cpu * 1e3 / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_IdleConnectedBus)->UseRealTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 // Each figure beside its plain baseline: frames per second and the CPU time
@@ -362,6 +473,14 @@ int main(int argc, char** argv)
                               {"BM_LatencyWriteToProcessRx/iterations:4/real_time",
                                "BM_Baseline_LatencyMutexCondVar/iterations:4/real_time", "median_us"},
                               {"BM_LatencyWriteToProcessRx/iterations:4/real_time",
-                               "BM_Baseline_LatencyMutexCondVar/iterations:4/real_time", "p99_us"}});
+                               "BM_Baseline_LatencyMutexCondVar/iterations:4/real_time", "p99_us"},
+                              {"BM_LatencyWriteToProcessRx/iterations:4/real_time",
+                               "BM_Baseline_LatencyMutexCondVar/iterations:4/real_time", "cpu_us_per_frame"},
+                              {"BM_LatencyWriteToProcessRx/iterations:4/real_time",
+                               "BM_Baseline_LatencyTwoHandOffs/iterations:4/real_time", "median_us"},
+                              {"BM_LatencyWriteToProcessRx/iterations:4/real_time",
+                               "BM_Baseline_LatencyTwoHandOffs/iterations:4/real_time", "cpu_us_per_frame"},
+                              {"BM_Baseline_LatencyTwoHandOffs/iterations:4/real_time",
+                               "BM_Baseline_LatencyMutexCondVar/iterations:4/real_time", "median_us"}});
     return OrxBench::runWithReporter(argc, argv, reporter);
 }

@@ -4,6 +4,9 @@
 // until work arrives.
 #pragma once
 
+#include "zub/SpinWait.h"
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -78,9 +81,10 @@ public:
     bool take(T& item, std::uint32_t waitMs)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        if (!waitUntil(lock, m_notEmpty, m_waitingConsumers, waitMs, [this] { return m_count > 0; }))
+        if (!waitForItemLocked(lock, waitMs, [this] { return m_count > 0; }))
             return false;
         popLocked(item);
+        noteTaken();
         wakeUnlocked(lock, m_notFull, m_waitingProducers, 1);
         return true;
     }
@@ -90,7 +94,7 @@ public:
     bool waitForItem(std::uint32_t waitMs)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return waitUntil(lock, m_notEmpty, m_waitingConsumers, waitMs, [this] { return m_count > 0; });
+        return waitForItemLocked(lock, waitMs, [this] { return m_count > 0; });
     }
 
     // Removes every item for which pred holds, keeping the order of the
@@ -128,6 +132,7 @@ public:
             }
         }
         m_count = kept + static_cast<std::uint32_t>(m_spill.size());
+        m_available.store(m_count, std::memory_order_release);
         const std::uint32_t removed = before - m_count;
         wakeUnlocked(lock, m_notFull, m_waitingProducers, removed);
         return removed;
@@ -185,13 +190,13 @@ public:
     std::uint32_t takeSomeUnless(T* items, std::uint32_t maxItems, std::uint32_t waitMs, Abandon abandon)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        if (maxItems == 0 ||
-            !waitUntil(lock, m_notEmpty, m_waitingConsumers, waitMs, [&] { return m_count > 0 || abandon(); }) ||
+        if (maxItems == 0 || !waitForItemLocked(lock, waitMs, [&] { return m_count > 0 || abandon(); }) ||
             m_count == 0)
             return 0;
         std::uint32_t taken = 0;
         while (taken < maxItems && m_count > 0)
             popLocked(items[taken++]);
+        noteTaken();
         wakeUnlocked(lock, m_notFull, m_waitingProducers, taken);
         return taken;
     }
@@ -211,6 +216,27 @@ public:
         m_notEmpty.notify_all();
     }
 
+    // A consumer that finds the queue empty looks for an item for up to
+    // microseconds after the last activity before it sleeps, where the
+    // process may run on two or more processors: a hand-off that follows
+    // closely then needs no wake-up. Activity is an item taken after a wait
+    // no longer than that (items come close together), or expectItem. A
+    // queue whose items come further apart, or not at all, costs nothing:
+    // its consumers sleep at once. 0: never.
+    void spinBeforeSleeping(std::uint32_t microseconds)
+    {
+        m_spinTime.store(std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(microseconds)).count(),
+                         std::memory_order_relaxed);
+    }
+
+    // An item is about to come: a consumer about to wait for an answer
+    // looks for it a little while before it sleeps, whatever its last wait.
+    void expectItem()
+    {
+        if (spinningAllowed())
+            m_spinUntil.store((Clock::now() + spinTime()).time_since_epoch().count(), std::memory_order_relaxed);
+    }
+
     std::uint32_t capacity() const { return m_capacity; }
 
     std::uint32_t count() const
@@ -220,7 +246,69 @@ public:
     }
 
 private:
-    using Deadline = std::chrono::steady_clock::time_point;
+    using Clock = SpinWait::Clock;
+    using Deadline = Clock::time_point;
+
+    Clock::duration spinTime() const { return Clock::duration(m_spinTime.load(std::memory_order_relaxed)); }
+    bool spinningAllowed() const
+    {
+        return m_spinTime.load(std::memory_order_relaxed) != 0 && SpinWait::mayRunInParallel();
+    }
+
+    // Taking an item that came soon is activity: the consumer looks a
+    // little while for the next one before it sleeps.
+    void noteTaken()
+    {
+        if (m_lastWaitShort && spinningAllowed())
+            m_spinUntil.store((Clock::now() + spinTime()).time_since_epoch().count(), std::memory_order_relaxed);
+    }
+
+    // The consumers' wait: first a look without the lock while the last
+    // activity is recent, then sleep until an item or the deadline. A look
+    // that finds nothing costs at most the spin time; a stop request
+    // (abandon) is seen once it ends.
+    template <typename Ready>
+    bool waitForItemLocked(std::unique_lock<std::mutex>& lock, std::uint32_t waitMs, Ready ready)
+    {
+        m_lastWaitShort = true;
+        if (ready())
+            return true;
+        if (waitMs == 0)
+            return false;
+        const Deadline start = Clock::now();
+        const Deadline deadline = start + std::chrono::milliseconds(waitMs);
+        // Whether the item came within a spin's time of the wait's start.
+        const auto cameSoon = [&] { return Clock::now() - start <= spinTime(); };
+        for (;;) {
+            if (spinningAllowed()) {
+                const Deadline until =
+                    std::min(deadline, Deadline(Clock::duration(m_spinUntil.load(std::memory_order_relaxed))));
+                const Deadline now = Clock::now();
+                if (now < until && now >= Deadline(Clock::duration(m_calmAgain.load(std::memory_order_relaxed)))) {
+                    lock.unlock();
+                    const SpinWait::eSpin spin = SpinWait::spinUntil(
+                        until, [this] { return m_available.load(std::memory_order_acquire) != 0; });
+                    // Other work holds the processors: this queue's
+                    // consumers sleep at once for a while.
+                    if (spin == SpinWait::eSpin::Crowded)
+                        m_calmAgain.store((Clock::now() + CROWDED_PAUSE).time_since_epoch().count(),
+                                          std::memory_order_relaxed);
+                    lock.lock();
+                    if (ready())
+                        return true;
+                }
+            }
+            ++m_waitingConsumers;
+            const std::cv_status status = m_notEmpty.wait_until(lock, deadline);
+            --m_waitingConsumers;
+            if (ready()) {
+                m_lastWaitShort = cameSoon();
+                return true;
+            }
+            if (status == std::cv_status::timeout || Clock::now() >= deadline)
+                return false;
+        }
+    }
 
     // The helpers below run under m_mutex.
     bool hasRoom() const { return m_count < m_capacity; }
@@ -237,6 +325,7 @@ private:
             m_write = (m_write + 1) % m_ringSize;
         }
         ++m_count;
+        m_available.store(m_count, std::memory_order_release);
     }
 
     void popLocked(T& item)
@@ -252,6 +341,7 @@ private:
             m_write = (m_write + 1) % m_ringSize;
             m_spill.pop_front();
         }
+        m_available.store(m_count, std::memory_order_release);
     }
 
     // One wake-up per item that changed hands: each item can release exactly
@@ -325,6 +415,15 @@ private:
     std::condition_variable m_notEmpty;
     std::condition_variable m_notFull;
     std::atomic<std::uint32_t> m_waking{0};
+    // m_count as a spinning consumer reads it without the lock.
+    std::atomic<std::uint32_t> m_available{0};
+    bool m_lastWaitShort = false;   // under m_mutex
+    std::atomic<Clock::rep> m_spinTime{0};
+    // Consumers look for an item until then before they sleep.
+    std::atomic<Clock::rep> m_spinUntil{0};
+    // Consumers do not look before then: the processors were crowded.
+    std::atomic<Clock::rep> m_calmAgain{0};
+    static constexpr std::chrono::milliseconds CROWDED_PAUSE{100};
 };
 
 } // namespace Zub

@@ -8,6 +8,7 @@
 #include "parlo/sdo/SDOClient_p.h"
 #include "zub/ErrorCodes.h"
 #include "zub/PollingTimer.h"
+#include "zub/SpinWait.h"
 
 #include <algorithm>
 #include <cstring>
@@ -103,6 +104,7 @@ CSDOClientPrivate::CSDOClientPrivate(CSDOClient* client, unsigned char nodeId, u
     , requestId(SDO_TX_BASE + nodeId)
     , timeoutMs(timeout)
 {
+    mailbox.spinBeforeSleeping(SpinWait::HAND_OFF_SPIN_US);
 }
 
 int CSDOClientPrivate::write(const CCANMsg& msg)
@@ -171,6 +173,9 @@ int CSDOClientPrivate::exchange(const CSDOMsg& request, CSDOMsg& answer, unsigne
     const int sent = write(request);
     if (sent != 0)
         return sent;
+    // The answer usually follows within a round trip: look for it a little
+    // while before sleeping.
+    mailbox.expectItem();
     // The wait for the answer starts once the request is queued: time the
     // write spent waiting for room, or the segments of a sub-block before
     // it, are not taken from the answer's time.

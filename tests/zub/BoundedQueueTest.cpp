@@ -2,15 +2,19 @@
 #include "zub/BoundedQueue.h"
 
 #include "tests/support/WaitFor.h"
+#include "zub/SpinWait.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <sched.h>
 
 namespace {
 
@@ -178,46 +182,140 @@ TEST(BoundedQueue, EveryWaitingProducerIsServedByABurstOfTakes)
     EXPECT_EQ(items, (std::vector<int>{0, 1, 2, 3}));
 }
 
+// Also with consumers that look for the next item before they sleep, and
+// producers that say an item is coming.
 TEST(BoundedQueue, ManyProducersAndConsumersLoseAndDuplicateNothing)
 {
-    constexpr int kProducers = 4;
-    constexpr int kConsumers = 4;
-    constexpr int kPerProducer = 2000;
-    Zub::CBoundedQueue<int> queue(8);
-    std::vector<std::vector<int>> received(kConsumers);
-    std::vector<std::thread> threads;
-    for (int p = 0; p < kProducers; ++p) {
-        threads.emplace_back([&, p] {
-            for (int i = 0; i < kPerProducer; ++i)
-                ASSERT_TRUE(queue.store(p * kPerProducer + i, kLongWaitMs));
-        });
-    }
-    for (int c = 0; c < kConsumers; ++c) {
-        threads.emplace_back([&, c] {
-            for (int i = 0; i < kPerProducer * kProducers / kConsumers; ++i) {
-                int item = -1;
-                ASSERT_TRUE(queue.take(item, kLongWaitMs));
-                received[c].push_back(item);
-            }
-        });
-    }
-    for (auto& t : threads)
-        t.join();
-
-    std::vector<int> all;
-    for (const auto& r : received) {
-        // Items of one producer leave in the order they were stored.
-        std::vector<int> last(kProducers, -1);
-        for (int item : r) {
-            EXPECT_GT(item, last[item / kPerProducer]);
-            last[item / kPerProducer] = item;
+    for (const std::uint32_t spinUs : {0u, Zub::SpinWait::HAND_OFF_SPIN_US}) {
+        SCOPED_TRACE(spinUs);
+        constexpr int kProducers = 4;
+        constexpr int kConsumers = 4;
+        constexpr int kPerProducer = 2000;
+        Zub::CBoundedQueue<int> queue(8);
+        queue.spinBeforeSleeping(spinUs);
+        std::vector<std::vector<int>> received(kConsumers);
+        std::vector<std::thread> threads;
+        for (int p = 0; p < kProducers; ++p) {
+            threads.emplace_back([&, p] {
+                for (int i = 0; i < kPerProducer; ++i) {
+                    if (i % 64 == 0)
+                        queue.expectItem();
+                    ASSERT_TRUE(queue.store(p * kPerProducer + i, kLongWaitMs));
+                }
+            });
         }
-        all.insert(all.end(), r.begin(), r.end());
+        for (int c = 0; c < kConsumers; ++c) {
+            threads.emplace_back([&, c] {
+                int taken = 0;
+                while (taken < kPerProducer * kProducers / kConsumers) {
+                    int items[3];
+                    const std::uint32_t n =
+                        c % 2 == 0 ? queue.takeSome(items, std::min(3, kPerProducer * kProducers / kConsumers - taken),
+                                                    kLongWaitMs)
+                                   : static_cast<std::uint32_t>(queue.take(items[0], kLongWaitMs));
+                    ASSERT_GT(n, 0u);
+                    received[c].insert(received[c].end(), items, items + n);
+                    taken += static_cast<int>(n);
+                }
+            });
+        }
+        for (auto& t : threads)
+            t.join();
+
+        std::vector<int> all;
+        for (const auto& r : received) {
+            // Items of one producer leave in the order they were stored.
+            std::vector<int> last(kProducers, -1);
+            for (int item : r) {
+                EXPECT_GT(item, last[item / kPerProducer]);
+                last[item / kPerProducer] = item;
+            }
+            all.insert(all.end(), r.begin(), r.end());
+        }
+        std::sort(all.begin(), all.end());
+        ASSERT_EQ(all.size(), static_cast<size_t>(kProducers * kPerProducer));
+        for (int i = 0; i < kProducers * kPerProducer; ++i)
+            ASSERT_EQ(all[i], i);
     }
-    std::sort(all.begin(), all.end());
-    ASSERT_EQ(all.size(), static_cast<size_t>(kProducers * kPerProducer));
-    for (int i = 0; i < kProducers * kPerProducer; ++i)
-        ASSERT_EQ(all[i], i);
+}
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
+
+// A consumer that had items in quick succession, or was told one is coming,
+// looks for the next one only briefly: waiting on for nothing, it sleeps
+// (a look that lasted the whole wait would cost about the wait in CPU).
+TEST(BoundedQueue, ASpinningConsumerWaitingForNothingSleeps)
+{
+    Zub::CBoundedQueue<int> queue(64);
+    queue.spinBeforeSleeping(Zub::SpinWait::HAND_OFF_SPIN_US);
+    for (int i = 0; i < 32; ++i)
+        ASSERT_TRUE(queue.store(i, 0));
+    double cpuMs = 0;
+    std::uint32_t late = 99;
+    std::thread consumer([&] {
+        int items[64];
+        ASSERT_EQ(32u, queue.takeSome(items, 64, kLongWaitMs));
+        queue.expectItem();
+        const double before = threadCpuMs();
+        late = queue.takeSome(items, 64, 400);
+        cpuMs = threadCpuMs() - before;
+    });
+    consumer.join();
+    EXPECT_EQ(0u, late);
+    EXPECT_LT(cpuMs, 400.0 / 3);
+}
+
+// A stop request reaches a consumer that is still looking for the next item
+// after a quick hand-off, as it reaches one that sleeps.
+TEST(BoundedQueue, AStopEndsTheWaitThatFollowsAQuickHandOff)
+{
+    Zub::CBoundedQueue<int> queue(64);
+    queue.spinBeforeSleeping(Zub::SpinWait::HAND_OFF_SPIN_US);
+    std::atomic<bool> stop{false};
+    std::atomic<bool> tookFirst{false};
+    std::atomic<std::uint32_t> second{99};
+    const auto start = Clock::now();
+    std::thread consumer([&] {
+        int items[4];
+        queue.takeSome(items, 4, kLongWaitMs);
+        tookFirst = true;
+        second = queue.takeSomeUnless(items, 4, kLongWaitMs, [&] { return stop.load(); });
+    });
+    ASSERT_TRUE(queue.store(1, 0));
+    ASSERT_TRUE(OrxTest::waitFor([&] { return tookFirst.load(); }));
+    stop = true;
+    queue.wakeWaitingConsumers();
+    consumer.join();
+    EXPECT_EQ(0u, second.load());
+    EXPECT_LT(elapsedSince(start).count(), kLongWaitMs / 2);
+}
+
+// Spinning is for processes that may run on several processors: a thread
+// bound to one never spins, whatever the queue allows.
+TEST(SpinWait, AThreadBoundToOneProcessorDoesNotSpin)
+{
+    cpu_set_t inherited;
+    CPU_ZERO(&inherited);
+    ASSERT_EQ(0, sched_getaffinity(0, sizeof(inherited), &inherited));
+    bool bound = true;
+    std::thread one([&] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(sched_getcpu(), &set);
+        ASSERT_EQ(0, sched_setaffinity(0, sizeof(set), &set));
+        bound = Zub::SpinWait::mayRunInParallel();
+    });
+    one.join();
+    EXPECT_FALSE(bound);
+    bool several = false;
+    std::thread any([&] { several = Zub::SpinWait::mayRunInParallel(); });
+    any.join();
+    EXPECT_EQ(CPU_COUNT(&inherited) >= 2, several);
 }
 
 TEST(BoundedQueue, SharedItemsAreReleasedWhenTakenOrWithTheQueue)

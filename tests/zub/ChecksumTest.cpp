@@ -100,6 +100,27 @@ TEST(SimpleCrc16, NarrowGeneratorsMatchLongDivision)
             << std::hex << c.generator;
 }
 
+// Long inputs take the byte-wise path; generators alternate on one thread,
+// so each call must use its own generator's remainders.
+TEST(SimpleCrc16, LongInputsMatchLongDivision)
+{
+    std::vector<uint8_t> msg(5000);
+    uint32_t seed = 12345;
+    for (uint8_t& b : msg) {
+        seed = seed * 1103515245u + 12345u;
+        b = uint8_t(seed >> 16);
+    }
+    const struct { uint32_t generator; int width; } cases[] = {
+        {0x11021u, 16}, {0x107u, 8}, {0x18BB7u, 16}, {0x4599u, 14}, {0x11021u, 16}, {0x13u, 4},
+    };
+    for (int length : {64, 65, 889, 5000})
+        for (const auto& c : cases)
+            EXPECT_EQ(Zub::simpleCRC16(msg.data(), length, c.generator),
+                      referenceRemainder(std::vector<uint8_t>(msg.begin(), msg.begin() + length), c.generator,
+                                         c.width))
+                << std::hex << c.generator << std::dec << " over " << length;
+}
+
 TEST(SimpleCrc16, AppendedCrcGivesZeroRemainder)
 {
     // What the SDO block transfer relies on: the receiver recomputes the CRC of

@@ -5,6 +5,7 @@
 #include "parlo/controller/sim/SimCanBusLink_p.h"
 #include "parlo/controller/sim/SimCanController.h"
 #include "zub/BoundedQueue.h"
+#include "zub/SpinWait.h"
 #include "zub/Thread.h"
 
 #include <algorithm>
@@ -33,6 +34,7 @@ public:
         : CThread("CSimCanBus", kBusThreadPriority)
         , m_bus(bus)
     {
+        queue.spinBeforeSleeping(SpinWait::HAND_OFF_SPIN_US);
     }
     void run() override;
 

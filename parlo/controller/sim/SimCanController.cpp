@@ -7,6 +7,7 @@
 #include "zub/BoundedQueue.h"
 #include "zub/ErrorCodes.h"
 #include "zub/PollingTimer.h"
+#include "zub/SpinWait.h"
 
 #include <atomic>
 #include <memory>
@@ -53,6 +54,7 @@ public:
 
 CSimCanController::CSimCanController(CSimCanBus* bus) : d(new CSimCanControllerPrivate)
 {
+    d->rxQueue.spinBeforeSleeping(SpinWait::HAND_OFF_SPIN_US);
     if (bus == nullptr)
         return;
     d->link = bus->link();
