@@ -16,6 +16,7 @@
 // (again in the "real" column).
 #include "bench/RatioReporter.h"
 #include "bench/TimingStats.h"
+#include "orlix/common/PropertyTree.h"
 
 #include "orlix/driver/local/controller/common/ILoopIn.h"
 #include "orlix/driver/local/controller/common/ILoopOut.h"
@@ -25,7 +26,6 @@
 #include "orlix/driver/local/controller/controlloop/TwoLevelControlLoop.h"
 
 #include <benchmark/benchmark.h>
-#include <boost/property_tree/ptree.hpp>
 #include <log4cplus/initializer.h>
 #include <log4cplus/logger.h>
 

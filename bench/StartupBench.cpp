@@ -5,6 +5,7 @@
 // opens one. On a loaded machine the times scatter; a probe run alone under
 // "valgrind --tool=callgrind" (arguments "--probe-qt", "--probe-environment"
 // or "--probe-folder <folder>") gives its instruction count instead.
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/BremaEnvironmentConfigurator.h"
 #include "orlix/core/Environment.h"
 
@@ -13,7 +14,6 @@
 #include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
-#include <boost/property_tree/ptree.hpp>
 
 #include <spawn.h>
 #include <sys/resource.h>

@@ -21,6 +21,12 @@
 #       OWN_INCLUDE_ROOT also makes the folder itself an include root.
 #   orlix_install_package()
 #       Writes the package files; called once, after every target.
+#   orlix_shared_instances(<target> <source>...)
+#       Sources of <target> that hold explicit instantiations of external
+#       templates (property trees, signals) that the target's headers declare
+#       `extern template`: every includer calls the one copy in <target>
+#       instead of compiling its own. They are compiled alone and with default
+#       visibility, so that the instantiations are exported.
 #   orlix_add_program(<name> SOURCES ... [LINKS ...])
 #   orlix_add_test(<name> SOURCES ... [LINKS ...] [OWN_PROCESS <suite or case regex>...]
 #                  [SHARD_SECONDS <s>])
@@ -126,6 +132,14 @@ function(orlix_install_package)
   install(FILES "${CMAKE_BINARY_DIR}/package/OrlixConfig.cmake"
     "${CMAKE_BINARY_DIR}/package/OrlixConfigVersion.cmake"
     DESTINATION "${ORLIX_INSTALL_PACKAGE_DIR}")
+endfunction()
+
+function(orlix_shared_instances target)
+  # Alone: a source before it in a batch would already have instantiated
+  # the templates, with the target's hidden visibility.
+  set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES
+    SKIP_UNITY_BUILD_INCLUSION ON
+    COMPILE_OPTIONS "-fvisibility=default;-fno-visibility-inlines-hidden")
 endfunction()
 
 function(orlix_add_library name)

@@ -1,7 +1,7 @@
 #include "orlix/common/LinearScaling.h"
+#include "orlix/common/PropertyTree.h"
 
 #include <boost/optional.hpp>
-#include <boost/property_tree/ptree.hpp>
 
 #include <algorithm>
 #include <cmath>

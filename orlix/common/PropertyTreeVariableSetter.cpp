@@ -1,8 +1,7 @@
 #include "orlix/common/PropertyTreeVariableSetter.h"
 
 #include "orlix/common/Exceptions.h"
-
-#include <boost/property_tree/ptree.hpp>
+#include "orlix/common/PropertyTree.h"
 
 #include <map>
 

@@ -4,9 +4,9 @@
 #include "orlix/common/LinearScaling.h"
 #include "orlix/common/LoggedThrow.h"
 #include "orlix/common/Loggers.h"
+#include "orlix/common/PropertyTree.h"
 #include "zub/Diag.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 

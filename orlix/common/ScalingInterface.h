@@ -3,10 +3,10 @@
 // that turns a configured type name into a scaling object.
 #pragma once
 
+#include "orlix/common/Signal.h"
 #include "orlix/common/orlix_common_export.h"
 
 #include <boost/property_tree/ptree_fwd.hpp>
-#include <boost/signals2/signal.hpp>
 
 #include <atomic>
 #include <functional>

@@ -1,10 +1,11 @@
 #include "orlix/core/BoostPropertyConfigurator.h"
 
-#include "orlix/common/LoggedThrow.h"
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/FactoryRegistry.h"
+#include "orlix/common/LoggedThrow.h"
 #include "orlix/common/Loggers.h"
 #include "orlix/common/PropertyTreeVariableSetter.h"
+#include "orlix/common/PropertyTreeXml.h"
 #include "orlix/core/BusRegistry.h"
 #include "orlix/core/ConfigurationFile_p.h"
 #include "orlix/core/DeviceInterface.h"
@@ -18,7 +19,6 @@
 #include "orlix/core/IoChannelRegistry.h"
 
 #include <boost/filesystem/operations.hpp>
-#include <boost/property_tree/xml_parser.hpp>
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 

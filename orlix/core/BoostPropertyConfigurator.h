@@ -5,9 +5,8 @@
 // their bus up by name; devices before channels for the same reason.
 #pragma once
 
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/orlix_core_export.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <string>
 

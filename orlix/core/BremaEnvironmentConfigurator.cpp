@@ -7,8 +7,8 @@
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/filesystem/path.hpp>
-#include <boost/property_tree/ptree.hpp>
-#include <boost/property_tree/xml_parser.hpp>
+#include "orlix/common/PropertyTree.h"
+#include "orlix/common/PropertyTreeXml.h"
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 

@@ -1,11 +1,11 @@
 #include "orlix/core/DeviceInterface.h"
 
-#include "orlix/common/LoggedThrow.h"
 #include "orlix/common/Exceptions.h"
+#include "orlix/common/LoggedThrow.h"
 #include "orlix/common/Loggers.h"
+#include "orlix/common/PropertyTree.h"
 #include "zub/EventListener.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 

@@ -99,3 +99,6 @@ private:
 };
 
 } // namespace Orx
+
+// The emergency signal is compiled once, in this library (CoreSignals.cpp).
+extern template class boost::signals2::signal<void(const Zub::CEmcyMsg&, Orx::IDeviceInterface*)>;

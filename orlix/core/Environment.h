@@ -8,10 +8,10 @@
 // connecting and shutting down come from one caller thread at a time.
 #pragma once
 
+#include "orlix/common/Signal.h"
 #include "orlix/core/orlix_core_export.h"
 
 #include <boost/property_tree/ptree_fwd.hpp>
-#include <boost/signals2/signal.hpp>
 
 #include <memory>
 #include <string>
@@ -141,3 +141,8 @@ private:
 };
 
 } // namespace Orx
+
+// The environment's own signals are compiled once, in its library
+// (CoreSignals.cpp).
+extern template class boost::signals2::signal<void(const std::string&, boost::property_tree::ptree&)>;
+extern template class boost::signals2::signal<void(std::shared_ptr<Orx::CEvent>)>;

@@ -3,6 +3,7 @@
 // registry (whose libraries hold the code of many of these objects) last.
 #pragma once
 
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/Environment.h"
 
 #include "orlix/common/FactoryRegistry.h"
@@ -17,8 +18,6 @@
 #include "orlix/core/IIoChannelFactory.h"
 #include "orlix/core/IoChannelRegistry.h"
 #include "orlix/core/PluginRegistry.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <memory>
 #include <string>

@@ -1,8 +1,8 @@
 #include "orlix/core/IDeviceFactory.h"
 
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/Environment.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <log4cplus/loggingmacros.h>
 
 namespace Orx {

@@ -1,6 +1,6 @@
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/IIoChannelFactory.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <log4cplus/loggingmacros.h>
 
 namespace Orx {

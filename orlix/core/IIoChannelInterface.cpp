@@ -1,9 +1,8 @@
 #include "orlix/core/IIoChannelInterface.h"
 
 #include "orlix/common/Loggers.h"
+#include "orlix/common/PropertyTree.h"
 #include "zub/EventListener.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <log4cplus/loggingmacros.h>
 

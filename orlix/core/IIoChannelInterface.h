@@ -4,10 +4,10 @@
 #pragma once
 
 #include "orlix/common/NamedObject.h"
+#include "orlix/common/Signal.h"
 #include "orlix/core/orlix_core_export.h"
 
 #include <boost/property_tree/ptree_fwd.hpp>
-#include <boost/signals2/signal.hpp>
 
 #include <memory>
 #include <mutex>

@@ -3,6 +3,7 @@
 #include "orlix/common/FactoryRegistry.h"
 #include "orlix/common/FileSearcher.h"
 #include "orlix/common/Loggers.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/ConfigurationFile_p.h"
 #include "orlix/core/Environment.h"
 #include "orlix/core/IBusFactory.h"
@@ -12,7 +13,6 @@
 
 #include <boost/algorithm/string/case_conv.hpp>
 #include <boost/filesystem.hpp>
-#include <boost/property_tree/ptree.hpp>
 #include <log4cplus/loggingmacros.h>
 
 #include <cstdlib>

@@ -1,6 +1,5 @@
+#include "orlix/common/PropertyTree.h"
 #include "orlix/device/DeviceFactory.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <memory>
 

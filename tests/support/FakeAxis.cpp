@@ -1,10 +1,9 @@
 #include "tests/support/FakeAxis.h"
 
 #include "orlix/common/Exceptions.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/device/axis/AxisSiUnits.h"
 #include "orlix/device/axis/IAxisInterface_p.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <cmath>
 #include <stdexcept>

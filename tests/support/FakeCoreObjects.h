@@ -13,6 +13,7 @@
 #pragma once
 
 #include "orlix/common/Event.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/DeviceInterface.h"
 #include "orlix/core/IBus.h"
 #include "orlix/core/IBusFactory.h"
@@ -21,7 +22,6 @@
 #include "orlix/core/IIoChannelFactory.h"
 #include "orlix/core/IIoChannelInterface.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <boost/signals2/connection.hpp>
 
 #include <functional>

@@ -1,10 +1,9 @@
 #include "tests/support/FakeIoDevices.h"
 
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/Environment.h"
 #include "orlix/core/IDeviceFactory.h"
 #include "tests/support/FakeCoreObjects.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <iomanip>
 #include <sstream>

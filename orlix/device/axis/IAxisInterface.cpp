@@ -2,14 +2,13 @@
 
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/LoggedThrow.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/DeviceInterface.h"
 #include "orlix/device/DeviceAcessGuard.h"
 #include "orlix/device/axis/AxisSiUnits.h"
 #include "orlix/device/axis/IAxisInterface_p.h"
 #include "orlix/device/axis/IHomingInterface.h"
 #include "orlix/device/axis/VelocityOutOfRangeException.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,8 @@
 #include "orlix/device/axis/IEncoderInterface.h"
 
 #include "orlix/common/Exceptions.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/device/axis/IEncoderInterface_p.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <iostream>
 

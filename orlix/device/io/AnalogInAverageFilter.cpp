@@ -1,6 +1,5 @@
+#include "orlix/common/PropertyTree.h"
 #include "orlix/device/io/AnalogInAverageFilter.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 
 namespace Orx {

@@ -3,14 +3,13 @@
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/LinearScaling.h"
 #include "orlix/common/LoggedThrow.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/common/ScalingInterface.h"
 #include "orlix/device/io/AnalogInNullFilter.h"
 #include "orlix/device/io/ChannelBinding.h"
 #include "orlix/device/io/ChannelDevice.h"
 #include "orlix/device/io/IAnalogInFilterInterface.h"
 #include "orlix/device/io/IAnalogInInterface.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 namespace Orx {
 

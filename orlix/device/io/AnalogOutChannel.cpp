@@ -1,6 +1,7 @@
 #include "orlix/device/io/AnalogOutChannel.h"
 
 #include "orlix/common/LoggedThrow.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/common/ScalingInterface.h"
 #include "orlix/core/DeviceInterface.h"
 #include "orlix/device/DeviceAcessGuard.h"
@@ -9,7 +10,6 @@
 #include "orlix/device/io/IAnalogOutInterface.h"
 #include "zub/Diag.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <log4cplus/loggingmacros.h>
 
 #include <algorithm>

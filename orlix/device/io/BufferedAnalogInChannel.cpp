@@ -1,6 +1,7 @@
 #include "orlix/device/io/BufferedAnalogInChannel.h"
 
 #include "orlix/common/LoggedThrow.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/common/ScalingInterface.h"
 #include "orlix/device/UserScaling.h"
 #include "orlix/device/io/ChannelBinding.h"
@@ -8,8 +9,6 @@
 #include "orlix/device/io/IAnalogInFilterInterface.h"
 #include "orlix/device/io/IBufferedAnalogInInterface.h"
 #include "orlix/device/io/ISampleBufferInterface.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <stdexcept>
 

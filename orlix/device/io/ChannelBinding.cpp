@@ -1,8 +1,7 @@
 #include "orlix/device/io/ChannelBinding.h"
 
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/IIoChannelFactory.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 namespace Orx {
 

@@ -1,10 +1,9 @@
 #include "orlix/device/io/ControllerChannel.h"
 
+#include "orlix/common/PropertyTree.h"
 #include "orlix/device/io/ChannelBinding.h"
 #include "orlix/device/io/ChannelDevice.h"
 #include "orlix/device/io/IControllerInterface.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 namespace Orx {
 

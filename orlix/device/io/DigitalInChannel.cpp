@@ -1,10 +1,9 @@
 #include "orlix/device/io/DigitalInChannel.h"
 
+#include "orlix/common/PropertyTree.h"
 #include "orlix/device/io/IDigitalInInterface.h"
 
 #include "orlix/device/io/ChannelBinding.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 namespace Orx {
 

@@ -1,13 +1,12 @@
 #include "orlix/device/io/DigitalOutChannel.h"
 
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/DeviceInterface.h"
 #include "orlix/device/DeviceAcessGuard.h"
 #include "orlix/device/io/ChannelBinding.h"
 #include "orlix/device/io/ChannelDevice.h"
 #include "orlix/device/io/DigitalOutPWMTimer.h"
 #include "orlix/device/io/IDigitalOutInterface.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 namespace Orx {
 

@@ -1,10 +1,9 @@
 #include "orlix/device/io/IAnalogInFilterInterface.h"
 
 #include "orlix/common/LoggedThrow.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/device/io/AnalogInAverageFilter.h"
 #include "orlix/device/io/AnalogInMedianFilter.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <map>
 #include <stdexcept>

@@ -1,13 +1,12 @@
 #include "orlix/device/pump/IPumpInterface.h"
 
 #include "orlix/common/Exceptions.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/DeviceInterface.h"
 #include "orlix/device/DeviceAcessGuard.h"
 #include "orlix/device/pump/IPumpInterface_p.h"
 #include "orlix/device/pump/PumpSiUnits.h"
 #include "orlix/device/valve/IValve.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 namespace Orx {
 

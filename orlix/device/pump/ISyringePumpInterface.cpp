@@ -2,6 +2,7 @@
 
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/LoggedThrow.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/DeviceInterface.h"
 #include "orlix/core/IDeviceIoInterface.h"
 #include "orlix/device/DeviceAcessGuard.h"
@@ -9,7 +10,6 @@
 #include "orlix/device/pump/PumpSiUnits.h"
 #include "orlix/device/pump/PumpTolerance_p.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 

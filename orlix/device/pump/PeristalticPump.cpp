@@ -2,6 +2,7 @@
 
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/LoggedThrow.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/device/DeviceAcessGuard.h"
 #include "orlix/device/axis/AxisSiUnits.h"
 #include "orlix/device/axis/IAxisInterface.h"
@@ -10,8 +11,6 @@
 #include "orlix/device/pump/IPumpInterface_p.h"
 #include "orlix/device/pump/PeristalticPumpTube.h"
 #include "orlix/device/pump/PumpDriveSiUnits.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <cmath>
 #include <limits>

@@ -1,9 +1,8 @@
 #include "orlix/device/pump/PeristalticPumpFactory.h"
 
+#include "orlix/common/PropertyTree.h"
 #include "orlix/device/axis/IAxisInterface.h"
 #include "orlix/device/pump/PeristalticPump.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 namespace Orx {
 

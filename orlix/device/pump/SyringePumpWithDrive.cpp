@@ -2,6 +2,7 @@
 
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/LoggedThrow.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/IDeviceIoInterface.h"
 #include "orlix/device/DeviceAcessGuard.h"
 #include "orlix/device/axis/AxisSiUnits.h"
@@ -14,7 +15,6 @@
 #include "orlix/device/pump/SyringeLevelOutOfRangeException.h"
 #include "zub/EventListener.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <boost/signals2/connection.hpp>
 #include <log4cplus/loggingmacros.h>
 

@@ -2,12 +2,11 @@
 
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/HexValueTranslator.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/IBus.h"
 #include "orlix/device/DeviceAcessGuard.h"
 #include "orlix/device/io/IDigitalOutInterface.h"
 #include "orlix/device/valve/DigitalIoValve_p.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 namespace Orx {
 

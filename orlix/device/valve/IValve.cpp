@@ -1,9 +1,8 @@
 #include "orlix/device/valve/IValve.h"
 
 #include "orlix/common/Exceptions.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/device/valve/IValve_p.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <cmath>
 #include <limits>

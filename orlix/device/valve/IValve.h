@@ -6,11 +6,11 @@
 #pragma once
 
 #include "orlix/common/NameServer.h"
+#include "orlix/common/Signal.h"
 #include "orlix/device/orlix_device_export.h"
 #include "orlix/device/valve/ValveFlags.h"
 
 #include <boost/property_tree/ptree_fwd.hpp>
-#include <boost/signals2/signal.hpp>
 
 #include <string>
 

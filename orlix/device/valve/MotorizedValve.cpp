@@ -2,6 +2,7 @@
 
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/LoggedThrow.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/common/SiUnits.h"
 #include "orlix/device/DeviceAcessGuard.h"
 #include "orlix/device/axis/AxisSiUnits.h"
@@ -10,7 +11,6 @@
 #include "orlix/device/valve/IValve_p.h"
 #include "orlix/device/valve/ValvePositions.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <log4cplus/loggingmacros.h>
 
 #include <algorithm>

@@ -2,11 +2,10 @@
 
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/FactoryRegistry.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/Environment.h"
 #include "orlix/device/io/IDigitalInInterface.h"
 #include "orlix/device/valve/DigitalIoValve_p.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <memory>
 

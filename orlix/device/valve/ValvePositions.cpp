@@ -2,8 +2,7 @@
 
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/LoggedThrow.h"
-
-#include <boost/property_tree/ptree.hpp>
+#include "orlix/common/PropertyTree.h"
 
 #include <cctype>
 #include <cerrno>

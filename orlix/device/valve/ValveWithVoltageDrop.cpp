@@ -1,11 +1,11 @@
 #include "orlix/device/valve/ValveWithVoltageDrop.h"
 
+#include "orlix/common/PropertyTree.h"
 #include "orlix/device/DeviceAcessGuard.h"
 #include "orlix/device/io/IDigitalOutInterface.h"
 #include "orlix/device/valve/DigitalIoValve_p.h"
 #include "zub/AlarmTimer.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <log4cplus/loggingmacros.h>
 
 #include <chrono>

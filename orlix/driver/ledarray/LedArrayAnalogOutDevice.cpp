@@ -1,6 +1,7 @@
 #include "orlix/driver/ledarray/LedArrayAnalogOutDevice.h"
 
 #include "orlix/common/Exceptions.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/IBus.h"
 #include "orlix/device/DeviceAcessGuard.h"
 #include "orlix/driver/ledarray/LedArrayAnalogOutDevice_p.h"
@@ -9,7 +10,6 @@
 #include "orlix/driver/ledarray/RixBus.h"
 #include "orlix/driver/ledarray/RixDeviceException.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 

@@ -1,13 +1,12 @@
 #include "orlix/driver/ledarray/LedArrayAnalogOutFactory.h"
 
 #include "orlix/common/Exceptions.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/BusRegistry.h"
 #include "orlix/core/Environment.h"
 #include "orlix/driver/ledarray/LedArrayAnalogOutDevice.h"
 #include "orlix/driver/ledarray/LedArrayThrow_p.h"
 #include "orlix/driver/ledarray/RixBus.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <memory>
 

@@ -1,13 +1,12 @@
 #include "orlix/driver/ledarray/RixBus.h"
 
 #include "orlix/common/Exceptions.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/driver/ledarray/LedArrayAnalogOutDevice.h"
 #include "orlix/driver/ledarray/LedArrayThrow_p.h"
 #include "orlix/driver/ledarray/RixDeviceException.h"
 
 #include <rix/RixDevice.h>
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <cctype>
 #include <cstring>

@@ -1,8 +1,7 @@
 #include "orlix/driver/ledarray/RixBusFactory.h"
 
+#include "orlix/common/PropertyTree.h"
 #include "orlix/driver/ledarray/RixBus.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 namespace Orx {
 

@@ -1,8 +1,8 @@
 #include "orlix/driver/ledarray/SimLedArrayDevice.h"
 
+#include "orlix/common/PropertyTree.h"
 #include "orlix/driver/ledarray/LedArrayThrow_p.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 

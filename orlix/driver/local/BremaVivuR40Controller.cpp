@@ -1,14 +1,13 @@
 #include "orlix/driver/local/BremaVivuR40Controller.h"
 
 #include "orlix/common/Exceptions.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/device/io/DigitalOutChannel.h"
 #include "orlix/driver/local/LocalControllerChannel_p.h"
 #include "orlix/driver/local/controller/common/BoundIoChannel_p.h"
 #include "zub/ErrorCodes.h"
 #include "zub/Guard.h"
 #include "zub/Mutex.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 namespace Orx {
 

@@ -2,6 +2,7 @@
 
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/FactoryRegistry.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/driver/local/LocalControllerChannel.h"
 #include "orlix/driver/local/controller/common/IControlLoop.h"
 #include "orlix/driver/local/controller/common/IControlLoopFactory.h"
@@ -10,8 +11,6 @@
 #include "orlix/driver/local/controller/common/ILoopInOut.h"
 #include "orlix/driver/local/controller/common/ILoopInOutFactory.h"
 #include "orlix/driver/local/controller/common/ILoopOutFactory.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <limits>
 

@@ -1,9 +1,9 @@
 #include "orlix/driver/sim/SimChannelCheck_p.h"
 
 #include "orlix/common/LoggedThrow.h"
+#include "orlix/common/PropertyTree.h"
 
 #include <boost/optional.hpp>
-#include <boost/property_tree/ptree.hpp>
 
 #include <locale>
 #include <sstream>

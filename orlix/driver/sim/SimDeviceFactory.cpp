@@ -1,10 +1,9 @@
 #include "orlix/driver/sim/SimDeviceFactory.h"
 
 #include "orlix/common/Exceptions.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/BusRegistry.h"
 #include "orlix/core/Environment.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <memory>
 

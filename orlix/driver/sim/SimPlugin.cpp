@@ -2,6 +2,7 @@
 
 #include "orlix/common/FactoryRegistry.h"
 #include "orlix/common/Loggers.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/BusRegistry.h"
 #include "orlix/core/Environment.h"
 #include "orlix/core/IBusFactory.h"
@@ -19,7 +20,6 @@
 #include "orlix/driver/sim/IO/SimIoDeviceFactory.h"
 #include "orlix/driver/sim/SimDeviceFactory.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <log4cplus/loggingmacros.h>
 
 #include <memory>

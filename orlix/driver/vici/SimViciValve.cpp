@@ -1,9 +1,8 @@
 #include "orlix/driver/vici/SimViciValve.h"
 
+#include "orlix/common/PropertyTree.h"
 #include "orlix/device/valve/IValve_p.h"
 #include "orlix/driver/vici/ViciPositionCount.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <atomic>
 #include <mutex>

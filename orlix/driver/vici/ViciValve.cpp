@@ -2,6 +2,7 @@
 
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/LoggedThrow.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/device/valve/IValve_p.h"
 #include "orlix/driver/vici/ViciPositionCount.h"
 #include "selector_valve_io/ViciValveInterface.h"
@@ -9,8 +10,6 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <atomic>
 #include <mutex>

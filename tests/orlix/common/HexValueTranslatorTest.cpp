@@ -1,7 +1,7 @@
 // Hexadecimal configuration values read through the property tree.
 #include "orlix/common/HexValueTranslator.h"
+#include "orlix/common/PropertyTree.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -6,8 +6,8 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 
-#include <boost/property_tree/ptree.hpp>
-#include <boost/property_tree/xml_parser.hpp>
+#include "orlix/common/PropertyTree.h"
+#include "orlix/common/PropertyTreeXml.h"
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>

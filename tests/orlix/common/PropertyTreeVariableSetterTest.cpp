@@ -1,9 +1,9 @@
 // Expansion of $Name$ references in template trees.
 #include "orlix/common/PropertyTreeVariableSetter.h"
 #include "orlix/common/Exceptions.h"
+#include "orlix/common/PropertyTree.h"
+#include "orlix/common/PropertyTreeXml.h"
 
-#include <boost/property_tree/ptree.hpp>
-#include <boost/property_tree/xml_parser.hpp>
 #include <gtest/gtest.h>
 
 #include <sstream>

@@ -1,9 +1,9 @@
 // Tests of the Pt100, Brema Pt100 and NTC 10k temperature scalings.
 #include "orlix/common/BremaPt100Scaling.h"
 #include "orlix/common/NTC10KScaling.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/common/Pt100Scaling.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include <cmath>

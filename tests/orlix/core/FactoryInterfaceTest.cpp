@@ -1,3 +1,4 @@
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/IBusFactory.h"
 #include "orlix/core/ICANControllerFactory.h"
 #include "orlix/core/IDeviceFactory.h"
@@ -8,7 +9,6 @@
 #include "tests/support/LogCapture.h"
 
 #include <boost/property_tree/exceptions.hpp>
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -2,14 +2,13 @@
 // interfaces and registries.
 #pragma once
 
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/CommunicationStateRequest.h"
 #include "orlix/core/DeviceInterface.h"
 #include "orlix/core/IBus.h"
 #include "orlix/core/IBusFactory.h"
 #include "orlix/core/IIoChannelInterface.h"
 #include "zub/EventListener.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <string>
 #include <vector>

@@ -11,8 +11,8 @@
 #include "zub/ApplicationPath.h"
 
 #include <boost/filesystem.hpp>
-#include <boost/property_tree/ptree.hpp>
-#include <boost/property_tree/xml_parser.hpp>
+#include "orlix/common/PropertyTree.h"
+#include "orlix/common/PropertyTreeXml.h"
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>

@@ -1,6 +1,7 @@
 // The device-factory bases of the I/O, controller and peristaltic-pump
 // drivers: a "Simulated" entry is built by the simulation's factory of the
 // kind.
+#include "orlix/common/PropertyTree.h"
 #include "orlix/device/AbstractAnalogInFactory.h"
 #include "orlix/device/AbstractAnalogOutFactory.h"
 #include "orlix/device/AbstractControllerFactory.h"
@@ -13,7 +14,6 @@
 #include "orlix/core/Environment.h"
 #include "tests/support/EnvironmentFixture.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -1,10 +1,10 @@
 #include "orlix/device/AbstractAxisFactory.h"
 
 #include "orlix/common/Exceptions.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/Environment.h"
 #include "tests/support/EnvironmentFixture.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include <memory>

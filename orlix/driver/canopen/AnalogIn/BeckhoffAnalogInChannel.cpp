@@ -1,9 +1,9 @@
 #include "orlix/driver/canopen/AnalogIn/BeckhoffAnalogInChannel.h"
 
+#include "orlix/common/PropertyTree.h"
 #include "orlix/device/io/IAnalogInInterface.h"
 
 #include <boost/optional.hpp>
-#include <boost/property_tree/ptree.hpp>
 
 #include <cmath>
 

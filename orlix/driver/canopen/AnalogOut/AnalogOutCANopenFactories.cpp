@@ -1,13 +1,12 @@
 #include "orlix/driver/canopen/AnalogOut/AnalogOutCANopenFactories.h"
 
+#include "orlix/common/PropertyTree.h"
 #include "orlix/driver/canopen/AnalogOut/AnalogOutCANopenDS401.h"
 #include "orlix/driver/canopen/AnalogOut/AnalogOutCANopenDS404.h"
 #include "orlix/driver/canopen/Bus/DriverNodeLookup.h"
 #include "orlix/driver/canopen/CANopenDriverAttach_p.h"
 #include "parlo/profiles/ds401/DS401GenericIoDevice.h"
 #include "parlo/profiles/ds404/DS404MeasurementDevice.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 namespace Orx {
 

@@ -2,6 +2,7 @@
 
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/LoggedThrow.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/DeviceInterface.h"
 #include "orlix/device/DeviceAcessGuard.h"
 #include "orlix/driver/canopen/Axis/AxisCANopenDS402_p.h"
@@ -15,8 +16,6 @@
 #include "parlo/profiles/ds402/OperationMode.h"
 #include "parlo/profiles/ds402/ProfilePositionMode.h"
 #include "parlo/profiles/ds402/ProfileVelocityMode.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <cmath>
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "orlix/driver/canopen/Axis/ElmoAxis.h"
 
 #include "orlix/common/LoggedThrow.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/driver/canopen/Axis/DS402DigitalIn.h"
 #include "orlix/driver/canopen/Axis/DS402DigitalOut.h"
 #include "orlix/driver/canopen/Axis/DriveAnalogValues_p.h"
@@ -12,7 +13,6 @@
 #include "parlo/device/RemoteDevice.h"
 #include "parlo/driver/ds402/ElmoDrive.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 

@@ -3,6 +3,7 @@
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/LoggedThrow.h"
 #include "orlix/common/Loggers.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/device/DeviceAcessGuard.h"
 #include "orlix/device/axis/AxisSiUnits.h"
 #include "orlix/driver/canopen/Axis/DriveValues_p.h"
@@ -17,7 +18,6 @@
 #include "parlo/driver/ds402/EposIo.h"
 #include "parlo/profiles/ds402/HomingMode.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 

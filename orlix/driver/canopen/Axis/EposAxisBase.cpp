@@ -1,5 +1,6 @@
 #include "orlix/driver/canopen/Axis/EposAxisBase.h"
 
+#include "orlix/common/PropertyTree.h"
 #include "orlix/device/DeviceAcessGuard.h"
 #include "orlix/device/axis/AxisSiUnits.h"
 #include "orlix/driver/canopen/Axis/DriveValues_p.h"
@@ -7,7 +8,6 @@
 #include "parlo/driver/ds402/EposDriveBase.h"
 #include "parlo/driver/ds402/EposHomingMode.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 

@@ -1,14 +1,13 @@
 #include "orlix/driver/canopen/Axis/TmcmAxis.h"
 
 #include "orlix/common/Exceptions.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/driver/canopen/Axis/AxisCANopenDS402_p.h"
 #include "orlix/driver/canopen/Axis/DS402DigitalIn.h"
 #include "orlix/driver/canopen/Axis/DS402DigitalOut.h"
 #include "parlo/driver/ds402/TmcmLogicalDrive.h"
 #include "zub/PollingTimer.h"
 #include "zub/Thread.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <memory>
 

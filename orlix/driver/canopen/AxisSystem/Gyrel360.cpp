@@ -1,6 +1,7 @@
 #include "orlix/driver/canopen/AxisSystem/Gyrel360.h"
 
 #include "orlix/common/PolarPoint.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/device/DeviceAcessGuard.h"
 #include "orlix/device/axis/AxisSiUnits.h"
 #include "orlix/device/axis/IAxisInterface.h"
@@ -11,7 +12,6 @@
 #include "zub/Thread.h"
 
 #include <boost/optional.hpp>
-#include <boost/property_tree/ptree.hpp>
 #include <log4cplus/loggingmacros.h>
 
 #include <cmath>

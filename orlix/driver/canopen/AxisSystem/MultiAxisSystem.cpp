@@ -1,6 +1,7 @@
 #include "orlix/driver/canopen/AxisSystem/MultiAxisSystem.h"
 
 #include "orlix/common/Exceptions.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/common/SiUnits.h"
 #include "orlix/device/DeviceAcessGuard.h"
 #include "orlix/device/axis/AxisSiUnits.h"
@@ -11,7 +12,6 @@
 #include "zub/AlarmHandler.h"
 #include "zub/AlarmTimer.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 

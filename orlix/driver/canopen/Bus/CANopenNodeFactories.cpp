@@ -1,6 +1,7 @@
 // The node factories of the CANopen plug-in, one per stack node type, in
 // the order of the registration record.
 #include "orlix/common/FactoryRegistry.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/driver/canopen/Bus/ICANopenDeviceFactory.h"
 #include "orlix/driver/canopen/CANopenThrow_p.h"
 #include "parlo/device/RemoteDevice.h"
@@ -8,22 +9,20 @@
 #include "parlo/driver/ds401/BeckhoffBK51xx.h"
 #include "parlo/driver/ds401/SysTecIOX3_24DO.h"
 #include "parlo/driver/ds401/VivuR40.h"
-#include "parlo/driver/ds404/BeagleboneBlackController.h"
-#include "parlo/driver/ds404/SysTecIOX4_8AI.h"
-#include "parlo/driver/ds404/SysTecIOX5_8RTD.h"
 #include "parlo/driver/ds402/ElmoDrive.h"
 #include "parlo/driver/ds402/Epos4Drive.h"
 #include "parlo/driver/ds402/EposDrive.h"
 #include "parlo/driver/ds402/SmcDrive.h"
 #include "parlo/driver/ds402/TmcmTripleAxisStepperModule.h"
+#include "parlo/driver/ds404/BeagleboneBlackController.h"
+#include "parlo/driver/ds404/SysTecIOX4_8AI.h"
+#include "parlo/driver/ds404/SysTecIOX5_8RTD.h"
 #include "parlo/driver/ds404/SysTecIOX6_8AO.h"
 #include "parlo/profiles/ds401/DS401GenericIoDevice.h"
 #include "parlo/profiles/ds402/DriveDevice.h"
 #include "parlo/profiles/ds406/EncoderDevice.h"
 #include "parlo/profiles/ds434/SyringePumpDevice.h"
 #include "parlo/profiles/ds434/SyringePumpDeviceV0.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <memory>
 #include <string>

@@ -1,5 +1,6 @@
 #include "orlix/driver/canopen/Bus/DriverNodeLookup.h"
 
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/BusRegistry.h"
 #include "orlix/core/Environment.h"
 #include "orlix/driver/canopen/Bus/ICANopenDeviceFactory.h"
@@ -7,8 +8,6 @@
 #include "orlix/driver/canopen/CANopenThrow_p.h"
 #include "parlo/device/LogicalDevice.h"
 #include "parlo/device/RemoteDevice.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <stdexcept>
 #include <utility>

@@ -1,10 +1,10 @@
 #include "orlix/driver/canopen/Bus/ICANopenDeviceFactory.h"
 
 #include "orlix/common/Loggers.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/driver/canopen/CANopenThrow_p.h"
 #include "parlo/device/RemoteDevice.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <log4cplus/loggingmacros.h>
 
 namespace Orx {

@@ -2,6 +2,7 @@
 
 #include "orlix/common/FactoryRegistry.h"
 #include "orlix/common/Loggers.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/CommunicationStateRequest.h"
 #include "orlix/core/Environment.h"
 #include "orlix/core/ICANControllerFactory.h"
@@ -18,7 +19,6 @@
 #include "zub/Guard.h"
 #include "zub/Thread.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <log4cplus/loggingmacros.h>
 
 namespace Orx {

@@ -5,6 +5,7 @@
 
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/Loggers.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/DeviceInterface.h"
 #include "orlix/driver/canopen/Bus/CANopenDeviceInterface.h"
 #include "orlix/driver/canopen/Bus/ParloCANopenBus_p.h"
@@ -18,7 +19,6 @@
 #include "zub/ErrorCodes.h"
 #include "zub/Guard.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <log4cplus/loggingmacros.h>
 
 #include <sstream>

@@ -9,11 +9,10 @@
 // shutdown().
 #pragma once
 
+#include "orlix/common/PropertyTree.h"
 #include "orlix/driver/canopen/Bus/ParloCANopenBus.h"
 #include "parlo/bus/StackEvent.h"
 #include "zub/Mutex.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <atomic>
 #include <map>

@@ -4,6 +4,7 @@
 // its inhibit time and transmission type. The node receives them when the
 // bus initialises it.
 #include "orlix/common/Loggers.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/DeviceInterface.h"
 #include "orlix/driver/canopen/Bus/CANopenDeviceInterface.h"
 #include "orlix/driver/canopen/Bus/PreconfiguredObjDicEntry.h"
@@ -14,7 +15,6 @@
 #include "parlo/pdo/RemoteRxPDO.h"
 #include "parlo/pdo/RemoteTxPDO.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <log4cplus/loggingmacros.h>
 
 namespace Orx {

@@ -2,13 +2,13 @@
 
 #include "orlix/common/LoggedThrow.h"
 #include "orlix/common/Loggers.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/DeviceInterface.h"
 #include "orlix/driver/canopen/Bus/CANopenDeviceInterface.h"
 #include "orlix/driver/canopen/CANopenThrow_p.h"
 #include "parlo/device/RemoteDevice.h"
 #include "zub/Thread.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <log4cplus/loggingmacros.h>
 
 #include <sstream>

@@ -1,11 +1,10 @@
 #include "orlix/driver/canopen/Controller/ControllerKsVarioFactory.h"
 
+#include "orlix/common/PropertyTree.h"
 #include "orlix/driver/canopen/Bus/DriverNodeLookup.h"
 #include "orlix/driver/canopen/CANopenDriverAttach_p.h"
 #include "orlix/driver/canopen/Controller/ControllerKsVario.h"
 #include "parlo/driver/ds301/KsVarioCtrl.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 namespace Orx {
 

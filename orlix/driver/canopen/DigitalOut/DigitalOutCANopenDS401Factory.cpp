@@ -1,11 +1,10 @@
 #include "orlix/driver/canopen/DigitalOut/DigitalOutCANopenDS401Factory.h"
 
+#include "orlix/common/PropertyTree.h"
 #include "orlix/driver/canopen/Bus/DriverNodeLookup.h"
 #include "orlix/driver/canopen/CANopenDriverAttach_p.h"
 #include "orlix/driver/canopen/DigitalOut/DigitalOutCANopenDS401.h"
 #include "parlo/profiles/ds401/DS401GenericIoDevice.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 namespace Orx {
 

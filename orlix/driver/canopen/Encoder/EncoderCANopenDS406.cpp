@@ -1,5 +1,6 @@
 #include "orlix/driver/canopen/Encoder/EncoderCANopenDS406.h"
 
+#include "orlix/common/PropertyTree.h"
 #include "orlix/device/axis/IEncoderInterface_p.h"
 #include "orlix/driver/canopen/Axis/DriveValues_p.h"
 #include "orlix/driver/canopen/Bus/DriverNodeLookup.h"
@@ -7,8 +8,6 @@
 #include "parlo/emcy/EmcyMsg.h"
 #include "parlo/profiles/ds406/EncoderDevice.h"
 #include "zub/Sigslot.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <atomic>
 #include <cstdint>

@@ -1,12 +1,11 @@
 #include "orlix/driver/canopen/IO/MultiIoCANopenDS401.h"
 
+#include "orlix/common/PropertyTree.h"
 #include "orlix/driver/canopen/AnalogIn/AnalogInCANopenDS401.h"
 #include "orlix/driver/canopen/AnalogOut/AnalogOutCANopenDS401.h"
 #include "orlix/driver/canopen/DigitalIn/DigitalInCANopenDS401.h"
 #include "orlix/driver/canopen/DigitalOut/DigitalOutCANopenDS401.h"
 #include "parlo/profiles/ds401/DS401GenericIoDevice.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 namespace Orx {
 

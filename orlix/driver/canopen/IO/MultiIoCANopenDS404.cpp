@@ -1,12 +1,11 @@
 #include "orlix/driver/canopen/IO/MultiIoCANopenDS404.h"
 
+#include "orlix/common/PropertyTree.h"
 #include "orlix/driver/canopen/AnalogIn/AnalogInCANopenDS404.h"
 #include "orlix/driver/canopen/AnalogOut/AnalogOutCANopenDS404.h"
 #include "orlix/driver/canopen/Controller/ControllerCANopenDS404.h"
 #include "orlix/driver/canopen/DigitalOut/DigitalOutCANopenDS404.h"
 #include "parlo/profiles/ds404/DS404MeasurementDevice.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 namespace Orx {
 

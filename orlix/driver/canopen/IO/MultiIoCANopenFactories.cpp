@@ -1,13 +1,12 @@
 #include "orlix/driver/canopen/IO/MultiIoCANopenFactories.h"
 
+#include "orlix/common/PropertyTree.h"
 #include "orlix/driver/canopen/Bus/DriverNodeLookup.h"
 #include "orlix/driver/canopen/CANopenDriverAttach_p.h"
 #include "orlix/driver/canopen/IO/MultiIoCANopenDS401.h"
 #include "orlix/driver/canopen/IO/MultiIoCANopenDS404.h"
 #include "parlo/profiles/ds401/DS401GenericIoDevice.h"
 #include "parlo/profiles/ds404/DS404MeasurementDevice.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 namespace Orx {
 

@@ -1,5 +1,6 @@
 #include "orlix/driver/canopen/Pump/DS434SyringePump.h"
 
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/IBus.h"
 #include "orlix/core/IDeviceFactory.h"
 #include "orlix/device/pump/Syringe.h"
@@ -9,8 +10,6 @@
 #include "parlo/profiles/ds434/IoInterface.h"
 #include "parlo/profiles/ds434/PumpStatusWord.h"
 #include "parlo/profiles/ds434/SyringePumpDevice.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 namespace Orx {
 

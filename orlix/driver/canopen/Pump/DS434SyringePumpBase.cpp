@@ -2,6 +2,7 @@
 
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/LoggedThrow.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/IDeviceIoInterface.h"
 #include "orlix/device/DeviceAcessGuard.h"
 #include "orlix/device/pump/FlowOutOfRangeException.h"
@@ -14,8 +15,6 @@
 #include "parlo/profiles/ds434/FSAState.h"
 #include "parlo/profiles/ds434/StatusWord.h"
 #include "parlo/profiles/ds434/SyringePumpDeviceBase.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <algorithm>
 #include <climits>

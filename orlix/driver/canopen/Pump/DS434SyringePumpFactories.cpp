@@ -1,13 +1,12 @@
 #include "orlix/driver/canopen/Pump/DS434SyringePumpFactories.h"
 
+#include "orlix/common/PropertyTree.h"
 #include "orlix/driver/canopen/Bus/DriverNodeLookup.h"
 #include "orlix/driver/canopen/CANopenDriverAttach_p.h"
 #include "orlix/driver/canopen/Pump/DS434SyringePump.h"
 #include "orlix/driver/canopen/Pump/DS434SyringePumpV0.h"
 #include "parlo/profiles/ds434/SyringePumpDevice.h"
 #include "parlo/profiles/ds434/SyringePumpDeviceV0.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 namespace Orx {
 

@@ -1,5 +1,6 @@
 #include "orlix/driver/canopen/Pump/DS434SyringePumpV0.h"
 
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/IBus.h"
 #include "orlix/core/IDeviceFactory.h"
 #include "orlix/device/pump/Syringe.h"
@@ -9,7 +10,6 @@
 #include "parlo/profiles/ds434/SyringePumpDeviceV0.h"
 
 #include <boost/optional.hpp>
-#include <boost/property_tree/ptree.hpp>
 #include <log4cplus/loggingmacros.h>
 
 #include <cmath>

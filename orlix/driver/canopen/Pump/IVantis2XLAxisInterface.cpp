@@ -1,3 +1,4 @@
+#include "orlix/common/PropertyTree.h"
 #include "orlix/driver/canopen/Pump/IVantis2XLAxisInterface.h"
 #include "orlix/driver/canopen/Pump/IVantis2XLAxisInterface_p.h"
 
@@ -16,8 +17,6 @@
 #include "zub/ErrorCodes.h"
 #include "zub/Thread.h"
 #include "zub/Transition.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <cmath>
 #include <cstdlib>

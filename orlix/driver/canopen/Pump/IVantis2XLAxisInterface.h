@@ -128,3 +128,7 @@ private:
 };
 
 } // namespace Orx
+
+// The task-state signal is compiled once, in this library
+// (IVantis2XLAxisSignal.cpp).
+extern template class boost::signals2::signal<void(bool, Orx::IDeviceInterface*)>;

@@ -2,6 +2,7 @@
 
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/LoggedThrow.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/DeviceInterface.h"
 #include "orlix/device/DeviceAcessGuard.h"
 #include "orlix/device/axis/IAxisInterface.h"
@@ -11,8 +12,6 @@
 #include "orlix/device/io/DigitalOutChannel.h"
 #include "zub/ErrorCodes.h"
 #include "zub/Thread.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <algorithm>
 #include <atomic>

@@ -3,6 +3,7 @@
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/FactoryRegistry.h"
 #include "orlix/common/LoggedThrow.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/common/SiUnits.h"
 #include "orlix/core/Environment.h"
 #include "orlix/device/DeviceAcessGuard.h"
@@ -17,8 +18,6 @@
 #include "parlo/profiles/ds402/DriveDevice.h"
 #include "platform/units/units/units.h"
 #include "zub/ErrorCodes.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <atomic>
 #include <limits>

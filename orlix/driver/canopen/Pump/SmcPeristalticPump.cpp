@@ -2,6 +2,7 @@
 
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/LoggedThrow.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/common/SiUnits.h"
 #include "orlix/core/IObjectDictionaryInterface.h"
 #include "orlix/device/axis/AxisMath.h"
@@ -10,8 +11,6 @@
 #include "orlix/driver/canopen/Axis/AxisCANopenDS402.h"
 #include "parlo/driver/ds402/SmcDrive.h"
 #include "parlo/profiles/ds402/HomingMode.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <cmath>
 #include <cstdint>

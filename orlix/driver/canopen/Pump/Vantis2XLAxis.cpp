@@ -1,6 +1,7 @@
 #include "orlix/driver/canopen/Pump/Vantis2XLAxis.h"
 
 #include "orlix/common/Exceptions.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/driver/canopen/Axis/ElmoAxis_p.h"
 #include "orlix/driver/canopen/Bus/DriverNodeLookup.h"
 #include "orlix/driver/canopen/Bus/ParloCANopenBus.h"
@@ -8,8 +9,6 @@
 #include "parlo/common/CANopenData.h"
 #include "parlo/driver/ds402/ElmoDrive.h"
 #include "parlo/profiles/ds402/DriveDevice.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <memory>
 

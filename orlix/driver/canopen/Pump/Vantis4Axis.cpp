@@ -1,6 +1,7 @@
 #include "orlix/driver/canopen/Pump/Vantis4Axis.h"
 
 #include "orlix/common/Loggers.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/Environment.h"
 #include "orlix/device/DeviceAcessGuard.h"
 #include "orlix/device/io/AnalogOutChannel.h"
@@ -12,7 +13,6 @@
 #include "parlo/driver/ds402/Epos4Drive.h"
 #include "zub/Thread.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <boost/signals2/connection.hpp>
 #include <log4cplus/loggingmacros.h>
 

@@ -4,6 +4,7 @@
 #include "orlix/common/FactoryRegistry.h"
 #include "orlix/common/LoggedThrow.h"
 #include "orlix/common/Loggers.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/Environment.h"
 #include "orlix/device/axis/AxisSiUnits.h"
 #include "orlix/device/axis/IHomingInterface.h"
@@ -13,7 +14,6 @@
 #include "parlo/driver/ds402/EposDrive.h"
 #include "parlo/driver/ds402/EposHomingMode.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <log4cplus/loggingmacros.h>
 
 #include <atomic>

@@ -1,10 +1,9 @@
 #include "orlix/driver/canopen/Pump/VantisEposSyringePump.h"
 
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/Environment.h"
 #include "orlix/core/IDeviceIoInterface.h"
 #include "orlix/device/axis/IAxisInterface.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 namespace Orx {
 

@@ -1,12 +1,12 @@
 #include "orlix/driver/canopen/Pump/VantisSimAxis.h"
 
 #include "orlix/common/Loggers.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/device/axis/AxisSiUnits.h"
 #include "orlix/driver/sim/Axis/SimAxis_p.h"
 #include "zub/Guard.h"
 #include "zub/Mutex.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <log4cplus/loggingmacros.h>
 
 #include <atomic>

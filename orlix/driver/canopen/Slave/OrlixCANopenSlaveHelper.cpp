@@ -12,8 +12,8 @@
 #include "zub/Diag.h"
 #include "zub/EnvironmentVars.h"
 
-#include <boost/property_tree/ptree.hpp>
-#include <boost/property_tree/xml_parser.hpp>
+#include "orlix/common/PropertyTree.h"
+#include "orlix/common/PropertyTreeXml.h"
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 

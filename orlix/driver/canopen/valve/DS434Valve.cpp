@@ -2,6 +2,7 @@
 
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/LoggedThrow.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/device/DeviceAcessGuard.h"
 #include "orlix/device/pump/IPumpInterface.h"
 #include "orlix/device/valve/IValve_p.h"
@@ -10,7 +11,6 @@
 #include "parlo/profiles/ds434/SyringePumpDevice.h"
 
 #include <boost/property_tree/exceptions.hpp>
-#include <boost/property_tree/ptree.hpp>
 
 #include <atomic>
 #include <mutex>

@@ -1,8 +1,7 @@
 #include "orlix/driver/canopen/valve/DS434ValveFactory.h"
 
+#include "orlix/common/PropertyTree.h"
 #include "orlix/driver/canopen/valve/DS434Valve.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 namespace Orx {
 

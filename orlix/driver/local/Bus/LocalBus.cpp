@@ -1,12 +1,12 @@
 #include "orlix/driver/local/Bus/LocalBus.h"
 
 #include "orlix/common/Loggers.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/CommunicationStateRequest.h"
 #include "orlix/core/Environment.h"
 #include "orlix/core/IoChannelRegistry.h"
 #include "orlix/driver/local/LocalControllerChannel.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <log4cplus/loggingmacros.h>
 
 #include <atomic>

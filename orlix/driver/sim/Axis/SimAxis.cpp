@@ -2,6 +2,7 @@
 
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/LoggedThrow.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/Environment.h"
 #include "orlix/core/IBus.h"
 #include "orlix/device/EmergencyEvent.h"
@@ -15,7 +16,6 @@
 #include "zub/Mutex.h"
 
 #include <boost/optional.hpp>
-#include <boost/property_tree/ptree.hpp>
 #include <log4cplus/loggingmacros.h>
 
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "orlix/driver/sim/Bus/SimBusFactory.h"
 
 #include "orlix/common/Loggers.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/driver/sim/Bus/SimBus.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <log4cplus/loggingmacros.h>
 
 namespace Orx {

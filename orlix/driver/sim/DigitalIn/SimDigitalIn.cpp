@@ -1,11 +1,11 @@
 #include "orlix/driver/sim/DigitalIn/SimDigitalIn.h"
 
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/DeviceInterface.h"
 #include "orlix/driver/sim/Bus/SimBus.h"
 #include "orlix/driver/sim/SimChannelCheck_p.h"
 #include "orlix/driver/sim/SimLoggers_p.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <log4cplus/loggingmacros.h>
 
 #include <limits>

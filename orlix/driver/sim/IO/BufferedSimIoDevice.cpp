@@ -1,11 +1,10 @@
 #include "orlix/driver/sim/IO/BufferedSimIoDevice.h"
 
+#include "orlix/common/PropertyTree.h"
 #include "orlix/driver/sim/AnalogIn/BufferedSimAnalogIn.h"
 #include "orlix/driver/sim/AnalogOut/SimAnalogOut.h"
 #include "orlix/driver/sim/DigitalIn/SimDigitalIn.h"
 #include "orlix/driver/sim/DigitalOut/SimDigitalOut.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 namespace Orx {
 

@@ -1,5 +1,6 @@
 #include "orlix/driver/sim/IO/SimIoDevice.h"
 
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/CommunicationStateRequest.h"
 #include "orlix/driver/sim/AnalogIn/SimAnalogIn.h"
 #include "orlix/driver/sim/AnalogOut/SimAnalogOut.h"
@@ -8,7 +9,6 @@
 #include "orlix/driver/sim/SimLoggers_p.h"
 #include "zub/Mutex.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <log4cplus/loggingmacros.h>
 
 namespace Orx {

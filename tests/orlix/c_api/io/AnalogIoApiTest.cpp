@@ -5,13 +5,13 @@
 
 #include "orlix/c_api/Orlix_AnalogIO_API.h"
 #include "orlix/common/Exceptions.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/common/Pt100Scaling.h"
 #include "orlix/device/io/AnalogInChannel.h"
 #include "orlix/device/io/AnalogOutChannel.h"
 #include "orlix/driver/sim/IO/SimIoDevice.h"
 #include "tests/support/LogCapture.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <log4cplus/loglevel.h>
 
 #include <cmath>

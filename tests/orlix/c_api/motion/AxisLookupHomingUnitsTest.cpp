@@ -2,13 +2,12 @@
 // interface, and the axis's position and velocity units.
 #include "tests/orlix/c_api/motion/MotionApiTestSupport.h"
 
+#include "orlix/common/PropertyTree.h"
 #include "orlix/common/SiUnits.h"
 #include "orlix/device/axis/AxisSiUnits.h"
 #include "tests/support/FakeAxis.h"
 #include "tests/support/TestAxisSystem.h"
 #include "tests/support/WaitFor.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <chrono>
 #include <string>

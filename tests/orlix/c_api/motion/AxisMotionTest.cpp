@@ -3,12 +3,11 @@
 // drive as an axis.
 #include "tests/orlix/c_api/motion/MotionApiTestSupport.h"
 
+#include "orlix/common/PropertyTree.h"
 #include "orlix/device/pump/IPumpInterface.h"
 #include "orlix/device/pump/IPumpWithDrive.h"
 #include "tests/support/FakeAxis.h"
 #include "tests/support/WaitFor.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <cmath>
 #include <cstdint>

@@ -4,13 +4,12 @@
 // and nothing touched.
 #include "tests/orlix/c_api/motion/MotionApiTestSupport.h"
 
+#include "orlix/common/PropertyTree.h"
 #include "orlix/driver/canopen/Axis/EposAxis.h"
 #include "parlo/driver/ds402/EposDrive.h"
 #include "tests/parlo/profiles/ds402/DriveBench.h"
 #include "tests/support/FakeAxis.h"
 #include "tests/support/parlo/EposTestDrive.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <cstdint>
 #include <functional>

@@ -3,12 +3,11 @@
 #include "tests/orlix/c_api/pump/PumpApiTestSupport.h"
 
 #include "orlix/common/Exceptions.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/device/pump/IPumpInterface.h"
 #include "orlix/device/pump/SyringePumpWithDrive.h"
 #include "tests/support/FakeAxis.h"
 #include "tests/support/LogCapture.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <memory>
 #include <string>

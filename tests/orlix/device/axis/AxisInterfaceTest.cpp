@@ -4,6 +4,7 @@
 #include "orlix/device/axis/IAxisInterface.h"
 
 #include "orlix/common/Exceptions.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/device/axis/AxisSiUnits.h"
 #include "orlix/device/axis/IAxisInterface_p.h"
 #include "orlix/device/axis/VelocityOutOfRangeException.h"
@@ -11,7 +12,6 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/WaitFor.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -2,9 +2,9 @@
 // the native unit and the refusal of factors that would divide by zero.
 #include "orlix/device/axis/AxisSiUnits.h"
 
+#include "orlix/common/PropertyTree.h"
 #include "tests/support/FakeAxis.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include <cmath>

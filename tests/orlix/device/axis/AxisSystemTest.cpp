@@ -4,10 +4,10 @@
 #include "orlix/device/axis/IAxisSystem.h"
 
 #include "orlix/common/Exceptions.h"
+#include "orlix/common/PropertyTree.h"
 #include "tests/support/FakeAxis.h"
 #include "tests/support/LogCapture.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include <limits>

@@ -1,5 +1,6 @@
 // Tests of the homing interface's configured values and default method, and
 // of the encoder's offset and name server.
+#include "orlix/common/PropertyTree.h"
 #include "orlix/device/axis/IEncoderInterface.h"
 #include "orlix/device/axis/IEncoderInterface_p.h"
 #include "orlix/device/axis/IHomingInterface.h"
@@ -7,7 +8,6 @@
 #include "orlix/common/Exceptions.h"
 #include "tests/support/FakeAxis.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include <vector>

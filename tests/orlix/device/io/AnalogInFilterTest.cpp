@@ -1,3 +1,4 @@
+#include "orlix/common/PropertyTree.h"
 #include "orlix/device/io/AnalogInAverageFilter.h"
 #include "orlix/device/io/AnalogInMedianFilter.h"
 #include "orlix/device/io/AnalogInNullFilter.h"
@@ -5,7 +6,6 @@
 
 #include "tests/support/LogCapture.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include <memory>

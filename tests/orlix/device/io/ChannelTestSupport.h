@@ -2,10 +2,9 @@
 // listener that counts the events it hears.
 #pragma once
 
+#include "orlix/common/PropertyTree.h"
 #include "tests/support/EnvironmentFixture.h"
 #include "zub/EventListener.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <atomic>
 #include <functional>

@@ -4,6 +4,7 @@
 // adapter's switching, toggling and range errors.
 #include "orlix/device/pump/DuofluxParam.h"
 
+#include "orlix/common/PropertyTree.h"
 #include "orlix/device/pump/DuofluxTiming.h"
 #include "orlix/device/pump/DuofluxValve.h"
 #include "orlix/device/pump/Syringe.h"
@@ -12,7 +13,6 @@
 #include "tests/support/FakeValve.h"
 #include "tests/support/LogCapture.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include <climits>

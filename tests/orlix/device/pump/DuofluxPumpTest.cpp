@@ -5,6 +5,7 @@
 #include "orlix/device/pump/DuofluxPump.h"
 
 #include "orlix/common/Exceptions.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/Environment.h"
 #include "orlix/device/pump/DuofluxControlQt.h"
 #include "orlix/device/pump/DuofluxParam.h"
@@ -20,7 +21,6 @@
 #include "tests/support/QtWorker.h"
 #include "tests/support/WaitFor.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -4,6 +4,7 @@
 #include "orlix/device/pump/PeristalticPump.h"
 
 #include "orlix/common/Exceptions.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/device/axis/AxisSiUnits.h"
 #include "orlix/device/pump/FlowOutOfRangeException.h"
 #include "orlix/device/pump/PeristalticPumpFactory.h"
@@ -12,7 +13,6 @@
 #include "tests/support/FakeAxis.h"
 #include "tests/support/LogCapture.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include <limits>

@@ -3,6 +3,7 @@
 #include "orlix/device/pump/IPumpInterface.h"
 
 #include "orlix/common/Exceptions.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/device/pump/FlowOutOfRangeException.h"
 #include "orlix/device/pump/IPumpContainerInterface.h"
 #include "orlix/device/pump/PeristalticPump.h"
@@ -12,7 +13,6 @@
 #include "tests/support/FakeAxis.h"
 #include "tests/support/FakeValve.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include <stdexcept>

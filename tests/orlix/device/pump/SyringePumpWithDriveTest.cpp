@@ -5,6 +5,7 @@
 #include "orlix/device/pump/SyringePumpWithDrive.h"
 
 #include "orlix/common/Exceptions.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/device/axis/AxisSiUnits.h"
 #include "orlix/device/pump/FlowOutOfRangeException.h"
 #include "orlix/device/pump/PumpDriveSiUnits.h"
@@ -17,7 +18,6 @@
 #include "tests/support/WaitFor.h"
 #include "zub/EventListener.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -2,9 +2,9 @@
 #include "orlix/device/valve/IValve.h"
 
 #include "orlix/common/Exceptions.h"
+#include "orlix/common/PropertyTree.h"
 #include "tests/support/FakeValve.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include <limits>

@@ -7,8 +7,8 @@
 #include "tests/support/FakeCoreObjects.h"
 #include "tests/support/FakeIoDevices.h"
 
-#include <boost/property_tree/ptree.hpp>
-#include <boost/property_tree/xml_parser.hpp>
+#include "orlix/common/PropertyTree.h"
+#include "orlix/common/PropertyTreeXml.h"
 
 #include <atomic>
 #include <memory>

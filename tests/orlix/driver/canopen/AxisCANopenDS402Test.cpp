@@ -3,6 +3,7 @@
 // prepared moves, homing, device events and emergency messages, and what a
 // drive without the needed operation mode does.
 #include "orlix/common/Exceptions.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/device/axis/IHomingInterface.h"
 #include "orlix/driver/canopen/Axis/AxisCANopenDS402.h"
 #include "parlo/emcy/EmcyMsg.h"
@@ -10,7 +11,6 @@
 #include "tests/parlo/profiles/ds402/DriveBench.h"
 #include "tests/support/LogCapture.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include <atomic>

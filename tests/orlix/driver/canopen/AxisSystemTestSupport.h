@@ -4,12 +4,11 @@
 #pragma once
 
 #include "orlix/common/Exceptions.h"
+#include "orlix/common/PropertyTree.h"
 #include "tests/support/EnvironmentFixture.h"
 #include "tests/support/FakeAxis.h"
 #include "tests/support/WaitFor.h"
 #include "zub/AlarmTimer.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <functional>
 #include <memory>

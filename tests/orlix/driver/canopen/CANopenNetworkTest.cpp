@@ -2,6 +2,7 @@
 // initialisation, host-defined PDOs, preset entries, NMT requests, stack
 // events and the drivers' object-dictionary access, then a reconnect.
 #include "orlix/common/Exceptions.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/CommunicationStateRequest.h"
 #include "orlix/device/DeviceAcessGuard.h"
 #include "orlix/device/EmergencyEvent.h"
@@ -16,7 +17,6 @@
 #include "tests/orlix/driver/canopen/CANopenTestNetwork.h"
 #include "tests/support/LogCapture.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -4,6 +4,7 @@
 // an alarm waiting for the device lock, failures inside an alarm, and the
 // EPOS extras (handshake, home reference, polarity from the homing method).
 #include "orlix/common/Exceptions.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/device/DeviceAcessGuard.h"
 #include "orlix/driver/canopen/Axis/EposAxisBase.h"
 #include "orlix/driver/canopen/Axis/EposAxisBase_p.h"
@@ -12,7 +13,6 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/parlo/EposTestDrive.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -2,6 +2,7 @@
 // the drive, the brake and its channel check, the enable input, the drive's
 // I/O devices with their events from PDOs, and the position marker.
 #include "orlix/common/Exceptions.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/device/axis/AxisSiUnits.h"
 #include "orlix/device/io/IAnalogInInterface.h"
 #include "orlix/device/io/IDigitalInInterface.h"
@@ -16,7 +17,6 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/parlo/EposTestDrive.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -2,8 +2,11 @@
 // first request of the process.
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/FactoryRegistry.h"
+#include "orlix/common/PropertyTree.h"
+#include "orlix/core/Environment.h"
 #include "orlix/driver/canopen/Bus/ICANopenDeviceFactory.h"
 #include "orlix/driver/canopen/Bus/ParloCANopenBus.h"
+#include "orlix/driver/canopen/CANopenFactoriesRegistration.h"
 #include "parlo/device/LogicalDevice.h"
 #include "parlo/device/RemoteDevice.h"
 #include "parlo/driver/ds301/KsVarioCtrl.h"
@@ -25,15 +28,12 @@
 #include "parlo/profiles/ds406/EncoderDevice.h"
 #include "parlo/profiles/ds434/SyringePumpDevice.h"
 #include "parlo/profiles/ds434/SyringePumpDeviceV0.h"
-#include "orlix/core/Environment.h"
-#include "orlix/driver/canopen/CANopenFactoriesRegistration.h"
 #include "tests/support/EnvironmentFixture.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/canopen/CANopenTestFactories.h"
 #include "tests/support/parlo/DS406TestEncoder.h"
 #include "tests/support/parlo/LocalNodeNetwork.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <functional>
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 // as a configuration would, and a recorder of an I/O object's events.
 #pragma once
 
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/BusRegistry.h"
 #include "orlix/core/DeviceRegistryBase.h"
 #include "orlix/core/Environment.h"
@@ -14,7 +15,6 @@
 
 #include <rix/RixDevice.h>
 
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -1,13 +1,13 @@
 // The conditional loop: limits, threshold hysteresis, "no limit", the tripped
 // state across enable and parameter changes, configuration and sets.
-#include "tests/support/LogCapture.h"
+#include "orlix/common/PropertyTree.h"
 #include "tests/orlix/driver/local/LoopTestDoubles.h"
+#include "tests/support/LogCapture.h"
 
 #include "orlix/common/Exceptions.h"
 #include "orlix/driver/local/controller/controlloop/ConditionalControlLoop.h"
 #include "orlix/driver/local/controller/controlloop/TwoLevelParameters.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include <limits>

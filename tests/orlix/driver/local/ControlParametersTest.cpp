@@ -1,7 +1,7 @@
 // Parameter sets: validity, write protection from configuration, positions.
+#include "orlix/common/PropertyTree.h"
 #include "orlix/driver/local/controller/common/ControlParameters.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include <limits>

@@ -2,16 +2,16 @@
 // construction traces; the registered loop and processor factories.
 #include "tests/support/LogCapture.h"
 
+#include "orlix/common/PropertyTree.h"
+#include "orlix/driver/local/controller/common/IControlLoop.h"
 #include "orlix/driver/local/controller/common/ILoopInFactory.h"
 #include "orlix/driver/local/controller/common/ILoopProcessor.h"
 #include "orlix/driver/local/controller/common/TimedLoopProcessorFactory.h"
 #include "orlix/driver/local/controller/controlloop/ConditionalControlLoopFactory.h"
 #include "orlix/driver/local/controller/controlloop/PIDControlLoopFactory.h"
 #include "orlix/driver/local/controller/controlloop/TwoLevelControlLoopFactory.h"
-#include "orlix/driver/local/controller/common/IControlLoop.h"
 #include "tests/orlix/driver/local/LoopTestDoubles.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -7,6 +7,7 @@
 //   Pump1  a peristaltic pump on the fake axis "PumpDrive", 10 ml/min at most
 #pragma once
 
+#include "orlix/common/PropertyTree.h"
 #include "orlix/device/io/AnalogInChannel.h"
 #include "orlix/device/io/AnalogOutChannel.h"
 #include "orlix/device/io/DigitalOutChannel.h"
@@ -14,8 +15,6 @@
 #include "tests/support/EnvironmentFixture.h"
 #include "tests/support/FakeAxis.h"
 #include "tests/support/FakeIoDevices.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <memory>
 #include <string>

@@ -3,13 +3,12 @@
 // time and cycle length the test sets.
 #pragma once
 
+#include "orlix/common/PropertyTree.h"
 #include "orlix/driver/local/controller/common/ControlParameters.h"
 #include "orlix/driver/local/controller/common/IControlLoop.h"
 #include "orlix/driver/local/controller/common/ILoopIn.h"
 #include "orlix/driver/local/controller/common/ILoopInOut.h"
 #include "orlix/driver/local/controller/common/ILoopOut.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <atomic>
 #include <chrono>

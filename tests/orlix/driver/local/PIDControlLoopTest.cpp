@@ -1,12 +1,12 @@
 // The PID loop: coefficients, the cycle's order (limit, then integral from the
 // previous I with back-calculation), clearing of the terms, bumpless gain
 // changes, parameter sets and configuration, and two worked step responses.
-#include "tests/support/LogCapture.h"
+#include "orlix/common/PropertyTree.h"
 #include "tests/orlix/driver/local/LoopTestDoubles.h"
+#include "tests/support/LogCapture.h"
 
 #include "orlix/driver/local/controller/controlloop/PIDControlLoop.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -3,11 +3,11 @@
 #include "orlix/driver/local/controller/controlloopinput/PT1Element.h"
 
 #include "orlix/common/Exceptions.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/driver/local/controller/controlloopinput/PT1ElementFactory.h"
 #include "tests/support/EnvironmentFixture.h"
 #include "tests/support/WaitFor.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -1,13 +1,13 @@
 // The two-level loop: switching points, hysteresis, writes only on a switch,
 // configuration and parameter sets.
-#include "tests/support/LogCapture.h"
+#include "orlix/common/PropertyTree.h"
 #include "tests/orlix/driver/local/LoopTestDoubles.h"
+#include "tests/support/LogCapture.h"
 
 #include "orlix/common/Exceptions.h"
 #include "orlix/driver/local/controller/controlloop/PIDParameters.h"
 #include "orlix/driver/local/controller/controlloop/TwoLevelControlLoop.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include <limits>

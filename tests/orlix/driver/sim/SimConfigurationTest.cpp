@@ -3,6 +3,7 @@
 // plug-ins registered themselves.
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/FactoryRegistry.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/BremaEnvironmentConfigurator.h"
 #include "orlix/core/Environment.h"
 #include "orlix/core/IDeviceFactory.h"
@@ -21,7 +22,6 @@
 #include "tests/orlix/driver/sim/SimFixture.h"
 #include "tests/support/WaitFor.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 namespace {

@@ -1,5 +1,6 @@
-#include "orlix/driver/sim/SimDeviceInterface.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/driver/sim/SimDeviceFactory.h"
+#include "orlix/driver/sim/SimDeviceInterface.h"
 
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/FactoryRegistry.h"
@@ -9,7 +10,6 @@
 #include "tests/support/LogCapture.h"
 
 #include <boost/property_tree/exceptions.hpp>
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include <array>

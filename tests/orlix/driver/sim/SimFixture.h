@@ -2,6 +2,7 @@
 // simulation plug-in has registered its factories and "SimulatedBus".
 #pragma once
 
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/BusRegistry.h"
 #include "orlix/core/Environment.h"
 #include "orlix/driver/sim/Bus/SimBus.h"
@@ -10,7 +11,6 @@
 #include "orlix/core/IDeviceFactory.h"
 #include "zub/EventListener.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include <atomic>

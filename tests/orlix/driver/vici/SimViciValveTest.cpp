@@ -1,8 +1,8 @@
 #include "orlix/driver/vici/SimViciValve.h"
 
 #include "orlix/common/Exceptions.h"
+#include "orlix/common/PropertyTree.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 namespace {

@@ -2,13 +2,13 @@
 #include "orlix/driver/vici/ViciValve.h"
 
 #include "orlix/common/Exceptions.h"
+#include "orlix/common/PropertyTree.h"
 #include "selector_valve_io/ViciValveInterface.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/QtMessageCapture.h"
 #include "tests/support/WaitFor.h"
 #include "tests/support/serial/ViciValveTwin.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -1,6 +1,5 @@
+#include "orlix/common/PropertyTree.h"
 #include "orlix/driver/local/controller/common/ControlParameters.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <stdexcept>
 

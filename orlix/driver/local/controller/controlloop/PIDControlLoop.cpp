@@ -1,11 +1,11 @@
 #include "orlix/driver/local/controller/controlloop/PIDControlLoop.h"
 
 #include "orlix/common/Loggers.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/driver/local/controller/common/ControlLoopElementGuard.h"
 #include "orlix/driver/local/controller/common/IControlLoop_p.h"
 #include "orlix/driver/local/controller/controlloop/LoopParameterChecks_p.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 

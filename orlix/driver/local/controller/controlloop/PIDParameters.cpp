@@ -1,8 +1,7 @@
 #include "orlix/driver/local/controller/controlloop/PIDParameters.h"
 
+#include "orlix/common/PropertyTree.h"
 #include "orlix/driver/local/controller/controlloop/LoopParameterChecks_p.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <algorithm>
 #include <cmath>

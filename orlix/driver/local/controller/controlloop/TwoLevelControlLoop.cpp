@@ -1,11 +1,10 @@
 #include "orlix/driver/local/controller/controlloop/TwoLevelControlLoop.h"
 
 #include "orlix/common/Exceptions.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/driver/local/controller/common/ControlLoopElementGuard.h"
 #include "orlix/driver/local/controller/common/IControlLoop_p.h"
 #include "orlix/driver/local/controller/controlloop/LoopParameterChecks_p.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <cmath>
 

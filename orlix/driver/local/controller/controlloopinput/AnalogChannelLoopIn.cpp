@@ -1,12 +1,11 @@
 #include "orlix/driver/local/controller/controlloopinput/AnalogChannelLoopIn.h"
 
 #include "orlix/common/Exceptions.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/device/io/AnalogInChannel.h"
 #include "orlix/driver/local/controller/common/BoundIoChannel_p.h"
 #include "zub/Guard.h"
 #include "zub/Mutex.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <limits>
 #include <string>

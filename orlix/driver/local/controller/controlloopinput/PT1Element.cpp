@@ -1,9 +1,8 @@
 #include "orlix/driver/local/controller/controlloopinput/PT1Element.h"
 
 #include "orlix/common/Exceptions.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/driver/local/controller/common/ControlLoopElementGuard.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <algorithm>
 #include <chrono>

@@ -1,11 +1,10 @@
 #include "orlix/driver/local/controller/controlloopoutput/AbstractTwoQuadrantLoopOut.h"
 
 #include "orlix/common/Exceptions.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/device/io/IDigitalOutInterface.h"
 #include "orlix/driver/local/controller/common/ControlLoopElementGuard.h"
 #include "orlix/driver/local/controller/controlloopoutput/AbstractTwoQuadrantLoopOut_p.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <cmath>
 #include <locale>

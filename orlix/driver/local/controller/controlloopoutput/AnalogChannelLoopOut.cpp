@@ -1,10 +1,9 @@
 #include "orlix/driver/local/controller/controlloopoutput/AnalogChannelLoopOut.h"
 
+#include "orlix/common/PropertyTree.h"
 #include "orlix/device/io/AnalogOutChannel.h"
 #include "orlix/driver/local/controller/common/ControlLoopElementGuard.h"
 #include "orlix/driver/local/controller/controlloopoutput/ChannelLoopOut_p.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <string>
 

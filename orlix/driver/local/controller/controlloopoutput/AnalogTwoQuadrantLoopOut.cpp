@@ -1,11 +1,10 @@
 #include "orlix/driver/local/controller/controlloopoutput/AnalogTwoQuadrantLoopOut.h"
 
+#include "orlix/common/PropertyTree.h"
 #include "orlix/device/io/AnalogOutChannel.h"
 #include "orlix/driver/local/controller/common/BoundIoChannel_p.h"
 #include "orlix/driver/local/controller/common/ControlLoopElementGuard.h"
 #include "orlix/driver/local/controller/controlloopoutput/AbstractTwoQuadrantLoopOut_p.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <string>
 

@@ -1,12 +1,11 @@
 #include "orlix/driver/local/controller/controlloopoutput/PWMTwoQuadrantLoopOut.h"
 
+#include "orlix/common/PropertyTree.h"
 #include "orlix/device/io/DigitalOutChannel.h"
 #include "orlix/driver/local/controller/common/BoundIoChannel_p.h"
 #include "orlix/driver/local/controller/common/ControlLoopElementGuard.h"
 #include "orlix/driver/local/controller/controlloopoutput/AbstractTwoQuadrantLoopOut_p.h"
 #include "orlix/driver/local/controller/controlloopoutput/PWMDutyCycle_p.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <string>
 

@@ -2,10 +2,9 @@
 
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/LoggedThrow.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/device/pump/IPumpInterface.h"
 #include "orlix/driver/local/controller/common/ControlLoopElementGuard.h"
-
-#include <boost/property_tree/ptree.hpp>
 
 #include <algorithm>
 #include <cmath>

@@ -4,6 +4,7 @@
 #include "orlix/driver/canopen/Pump/MelvarAxis.h"
 
 #include "orlix/common/Exceptions.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/device/axis/IEncoderInterface.h"
 #include "orlix/device/axis/IEncoderInterface_p.h"
 #include "orlix/device/io/IDigitalInInterface.h"
@@ -12,7 +13,6 @@
 #include "tests/support/EnvironmentFixture.h"
 #include "tests/support/parlo/ElmoPumpTestDrive.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include <memory>

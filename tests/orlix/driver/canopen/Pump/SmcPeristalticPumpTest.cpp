@@ -4,6 +4,7 @@
 #include "orlix/driver/canopen/Pump/SmcPeristalticPump.h"
 
 #include "orlix/common/Exceptions.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/device/axis/AxisSiUnits.h"
 #include "orlix/device/pump/PumpSiUnits.h"
 #include "orlix/driver/canopen/Axis/AxisCANopenDS402.h"
@@ -13,7 +14,6 @@
 #include "tests/support/FakeAxis.h"
 #include "tests/support/parlo/SmcTestDrive.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include <cmath>

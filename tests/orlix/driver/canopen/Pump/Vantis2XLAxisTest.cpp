@@ -4,6 +4,7 @@
 #include "orlix/driver/canopen/Pump/Vantis2XLAxis.h"
 
 #include "orlix/common/Exceptions.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/Environment.h"
 #include "orlix/device/io/AnalogInChannel.h"
 #include "orlix/device/io/DigitalInChannel.h"
@@ -15,7 +16,6 @@
 #include "tests/support/FakeIoDevices.h"
 #include "tests/support/parlo/ElmoPumpTestDrive.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -2,6 +2,7 @@
 // drive objects, error texts, and whole task runs on the simulated motion.
 #include "orlix/driver/canopen/Pump/Vantis2XLSimAxis.h"
 
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/BusRegistry.h"
 #include "orlix/core/Environment.h"
 #include "orlix/core/IBus.h"
@@ -13,7 +14,6 @@
 #include "tests/support/EnvironmentFixture.h"
 #include "tests/support/FakeIoDevices.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include <memory>

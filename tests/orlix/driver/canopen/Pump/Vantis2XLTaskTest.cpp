@@ -4,6 +4,7 @@
 #include "orlix/driver/canopen/Pump/Vantis2XLAxisBase.h"
 
 #include "orlix/common/Exceptions.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/IObjectDictionaryInterface.h"
 #include "orlix/device/axis/AxisSiUnits.h"
 #include "orlix/device/io/AnalogInChannel.h"
@@ -16,7 +17,6 @@
 #include "tests/support/LogCapture.h"
 #include "zub/EventListener.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 // The fourth-generation pump axis against its EPOS4 twin: connect order and
 // configuration word, the drive's monitoring switch, the output multiplex of
 // both revisions, the encoder check, the cap on connected, and the guards.
+#include "orlix/common/PropertyTree.h"
 #include "orlix/driver/canopen/Pump/Vantis4Axis.h"
 #include "orlix/driver/canopen/Pump/Vantis4DigOut.h"
 
@@ -17,7 +18,6 @@
 #include "tests/support/FakeIoDevices.h"
 #include "tests/support/parlo/Vantis4TestDrive.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include <chrono>

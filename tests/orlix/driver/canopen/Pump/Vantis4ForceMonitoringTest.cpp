@@ -1,5 +1,6 @@
 // Force monitoring of the fourth-generation pump, on the simulated axis that
 // carries it, with recording I/O devices behind its five channels.
+#include "orlix/common/PropertyTree.h"
 #include "orlix/driver/canopen/Pump/Vantis4SimAxis.h"
 #include "orlix/driver/canopen/Pump/Vantis4SimAxisFactory.h"
 
@@ -17,7 +18,6 @@
 #include "tests/support/FakeIoDevices.h"
 #include "tests/support/LogCapture.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -4,6 +4,7 @@
 #include "orlix/driver/canopen/Pump/VantisAxis.h"
 
 #include "orlix/common/Exceptions.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/device/axis/AxisSiUnits.h"
 #include "orlix/device/axis/IHomingInterface.h"
 #include "orlix/driver/canopen/Axis/EposAxis_p.h"
@@ -14,7 +15,6 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/parlo/EposTestDrive.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include <memory>

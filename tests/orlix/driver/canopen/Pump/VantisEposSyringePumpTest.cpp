@@ -3,11 +3,11 @@
 #include "orlix/driver/canopen/Pump/VantisEposSyringePump.h"
 
 #include "orlix/common/Exceptions.h"
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/Environment.h"
 #include "tests/support/EnvironmentFixture.h"
 #include "tests/support/FakeAxis.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -2,6 +2,7 @@
 // "ReadAxisConfigFromDevice", the configured ones without.
 #include "orlix/driver/canopen/Pump/VantisSimAxis.h"
 
+#include "orlix/common/PropertyTree.h"
 #include "orlix/core/BusRegistry.h"
 #include "orlix/core/Environment.h"
 #include "orlix/core/IBus.h"
@@ -9,7 +10,6 @@
 #include "orlix/driver/sim/SimPlugin.h"
 #include "tests/support/EnvironmentFixture.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -1,3 +1,4 @@
+#include "orlix/common/PropertyTree.h"
 #include "orlix/driver/sim/AnalogIn/SimAnalogIn.h"
 #include "orlix/driver/sim/AnalogIn/SimAnalogInDevice.h"
 #include "orlix/driver/sim/AnalogIn/SimAnalogInDeviceFactory.h"
@@ -7,7 +8,6 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/WaitFor.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,4 @@
+#include "orlix/common/PropertyTree.h"
 #include "orlix/driver/sim/Axis/SimAxis.h"
 #include "orlix/driver/sim/Axis/SimAxisFactory.h"
 #include "orlix/driver/sim/Axis/SimAxis_p.h"
@@ -14,7 +15,6 @@
 #include "tests/orlix/driver/sim/SimFixture.h"
 #include "tests/support/LogCapture.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include <limits>

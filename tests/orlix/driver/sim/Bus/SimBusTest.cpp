@@ -1,3 +1,4 @@
+#include "orlix/common/PropertyTree.h"
 #include "orlix/driver/sim/Bus/SimBus.h"
 #include "orlix/driver/sim/Bus/SimBusFactory.h"
 
@@ -6,7 +7,6 @@
 #include "tests/support/LogCapture.h"
 
 #include <boost/property_tree/exceptions.hpp>
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -1,3 +1,4 @@
+#include "orlix/common/PropertyTree.h"
 #include "orlix/driver/sim/DigitalIn/SimDigitalIn.h"
 #include "orlix/driver/sim/DigitalIn/SimDigitalInDevice.h"
 #include "orlix/driver/sim/DigitalIn/SimDigitalInDeviceFactory.h"
@@ -6,7 +7,6 @@
 #include "tests/orlix/driver/sim/SimFixture.h"
 #include "tests/support/LogCapture.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 namespace {

@@ -1,3 +1,4 @@
+#include "orlix/common/PropertyTree.h"
 #include "orlix/driver/sim/IO/BufferedSimIoDevice.h"
 #include "orlix/driver/sim/IO/BufferedSimIoDeviceFactory.h"
 #include "orlix/driver/sim/IO/SimIoDevice.h"
@@ -15,7 +16,6 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/WaitFor.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 namespace {
