@@ -32,17 +32,23 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kFramesPerIteration = 200000;
 
-class CCountingListener : public Zub::CCANListener
+// Frames that reached a receiver, and when the last one did.
+struct CArrivals
 {
-public:
-    explicit CCountingListener(unsigned int canId) : CCANListener(canId, PDO) {}
-    void processRxMsg(const Zub::CCANMsg&) override
+    void note()
     {
-        lastArrival.store(Clock::now().time_since_epoch().count(), std::memory_order_release);
+        lastAt.store(Clock::now().time_since_epoch().count(), std::memory_order_release);
         received.fetch_add(1, std::memory_order_release);
     }
     std::atomic<long> received{0};
-    std::atomic<long long> lastArrival{0};
+    std::atomic<long long> lastAt{0};
+};
+
+class CCountingListener : public Zub::CCANListener, public CArrivals
+{
+public:
+    explicit CCountingListener(unsigned int canId) : CCANListener(canId, PDO) {}
+    void processRxMsg(const Zub::CCANMsg&) override { note(); }
 };
 
 // Waits without spinning hard: the receiving threads need the cores.
@@ -271,10 +277,11 @@ double cpuSeconds(clockid_t clock)
 // One frame every millisecond: the median, 99th percentile and largest
 // latency, and the processor time the process spent per frame, less what
 // the measuring thread spent watching for the arrival and pausing.
-template <class Send, class Arrived>
-void measureLatency(benchmark::State& state, Send send, Arrived arrivedAfter)
+template <class Send>
+void measureLatency(benchmark::State& state, Send send, const CArrivals& arrivals)
 {
     std::vector<double> samples;
+    long seen = 0;
     double watching = 0;
     const double processStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     for (auto _ : state) {
@@ -282,9 +289,10 @@ void measureLatency(benchmark::State& state, Send send, Arrived arrivedAfter)
             const Clock::time_point start = Clock::now();
             send();
             const double watchStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-            Clock::time_point arrival;
-            while (!arrivedAfter(arrival))
+            while (arrivals.received.load(std::memory_order_acquire) == seen)
                 std::this_thread::yield();
+            ++seen;
+            const Clock::time_point arrival(Clock::duration(arrivals.lastAt.load(std::memory_order_acquire)));
             samples.push_back(std::chrono::duration<double, std::micro>(arrival - start).count());
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             watching += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - watchStart;
@@ -303,8 +311,7 @@ void BM_Baseline_LatencyMutexCondVar(benchmark::State& state)
     std::mutex mutex;
     std::condition_variable notEmpty;
     std::deque<Zub::CCANMsg> queue;
-    std::atomic<long long> arrivedAt{0};
-    std::atomic<long> count{0};
+    CArrivals arrivals;
     bool stop = false;
     std::thread consumer([&] {
         for (;;) {
@@ -314,11 +321,9 @@ void BM_Baseline_LatencyMutexCondVar(benchmark::State& state)
                 return;
             queue.pop_front();
             lock.unlock();
-            arrivedAt.store(Clock::now().time_since_epoch().count(), std::memory_order_release);
-            count.fetch_add(1, std::memory_order_release);
+            arrivals.note();
         }
     });
-    long seen = 0;
     measureLatency(
         state,
         [&] {
@@ -327,14 +332,7 @@ void BM_Baseline_LatencyMutexCondVar(benchmark::State& state)
                 queue.emplace_back(0x181, 8);
             }
             notEmpty.notify_one();
-        },
-        [&](Clock::time_point& arrival) {
-            if (count.load(std::memory_order_acquire) == seen)
-                return false;
-            ++seen;
-            arrival = Clock::time_point(Clock::duration(arrivedAt.load(std::memory_order_acquire)));
-            return true;
-        });
+        }, arrivals);
     {
         std::lock_guard<std::mutex> lock(mutex);
         stop = true;
@@ -384,8 +382,7 @@ void BM_Baseline_LatencyTwoHandOffs(benchmark::State& state)
     };
     CHop first;
     CHop second;
-    std::atomic<long long> arrivedAt{0};
-    std::atomic<long> count{0};
+    CArrivals arrivals;
     std::thread relay([&] {
         Zub::CCANMsg msg;
         while (first.take(msg))
@@ -394,21 +391,12 @@ void BM_Baseline_LatencyTwoHandOffs(benchmark::State& state)
     std::thread consumer([&] {
         Zub::CCANMsg msg;
         while (second.take(msg)) {
-            arrivedAt.store(Clock::now().time_since_epoch().count(), std::memory_order_release);
-            count.fetch_add(1, std::memory_order_release);
+            arrivals.note();
         }
     });
     const Zub::CCANMsg frame(0x181, 8);
-    long seen = 0;
     measureLatency(
-        state, [&] { first.put(frame); },
-        [&](Clock::time_point& arrival) {
-            if (count.load(std::memory_order_acquire) == seen)
-                return false;
-            ++seen;
-            arrival = Clock::time_point(Clock::duration(arrivedAt.load(std::memory_order_acquire)));
-            return true;
-        });
+        state, [&] { first.put(frame); }, arrivals);
     first.finish();
     relay.join();
     second.finish();
@@ -423,16 +411,8 @@ void BM_LatencyWriteToProcessRx(benchmark::State& state)
     net.buses[0]->addListener(listener);
     net.connect();
     const Zub::CCANMsg frame(0x181, 8);
-    long seen = 0;
     measureLatency(
-        state, [&] { net.writer.writeMsg(frame); },
-        [&](Clock::time_point& arrival) {
-            if (listener.received.load(std::memory_order_acquire) == seen)
-                return false;
-            ++seen;
-            arrival = Clock::time_point(Clock::duration(listener.lastArrival.load(std::memory_order_acquire)));
-            return true;
-        });
+        state, [&] { net.writer.writeMsg(frame); }, listener);
 }
 BENCHMARK(BM_LatencyWriteToProcessRx)->UseRealTime()->Iterations(4)->Unit(benchmark::kMillisecond);
 

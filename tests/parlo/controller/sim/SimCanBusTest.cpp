@@ -267,6 +267,17 @@ private:
 
 constexpr unsigned int BURST = 6000;
 
+// BURST numbered frames on 0x100 from a thread of their own, as a node
+// writes them; every write must be queued.
+void writeBurst(CSimCanController& writer)
+{
+    std::thread burst([&] {
+        for (unsigned int i = 0; i < BURST; ++i)
+            ASSERT_EQ(0, writer.writeMsg(numbered(0x100, i))) << i;
+    });
+    burst.join();
+}
+
 // A burst far beyond the bus queue and a receive queue (1024 frames each)
 // reaches a reader that lags behind it whole and in order, and the writer's
 // own controller gets every echo: the writer waits for the slowest reader,
@@ -285,11 +296,7 @@ TEST(SimCanBusTest, ABurstBeyondTheQueuesReachesASlowReaderWhole)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
     CReaderThread echoes(writer, 0x100);
-    std::thread burst([&] {
-        for (unsigned int i = 0; i < BURST; ++i)
-            ASSERT_EQ(0, writer.writeMsg(numbered(0x100, i))) << i;
-    });
-    burst.join();
+    writeBurst(writer);
     ASSERT_TRUE(OrxTest::waitFor([&] { return slow.count() == BURST && echoes.count() == BURST; }))
         << slow.count() << " and " << echoes.count() << " of " << BURST;
     EXPECT_TRUE(slow.inOrder());
@@ -323,11 +330,7 @@ TEST(SimCanBusTest, AReaderAnsweringFromItsOwnThreadNeverWaitsForItself)
     CSimCanController listener(&bus);
     listener.open(Zub::BAUDRATE_500K);
     CReaderThread secondsAnswers(listener, 0x202);
-    std::thread burst([&] {
-        for (unsigned int i = 0; i < BURST; ++i)
-            ASSERT_EQ(0, writer.writeMsg(numbered(0x100, i))) << i;
-    });
-    burst.join();
+    writeBurst(writer);
     ASSERT_TRUE(OrxTest::waitFor([&] { return answers.count() == BURST && secondsAnswers.count() == BURST; }))
         << answers.count() << " and " << secondsAnswers.count() << " of " << BURST;
     EXPECT_EQ(0, failedAnswers.load());
