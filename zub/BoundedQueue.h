@@ -223,6 +223,12 @@ public:
     // no longer than that (items come close together), or expectItem. A
     // queue whose items come further apart, or not at all, costs nothing:
     // its consumers sleep at once. 0: never.
+    // On one processor a consumer that has just taken items gives way once
+    // before it sleeps instead: asleep, it would be woken by the producer's
+    // next item and take the processor from it at once, one item per trip
+    // through the scheduler; still runnable, it lets the producer go on and
+    // takes a batch when its turn comes. One yield, no loop: it returns at
+    // once when no other thread wants the processor.
     void spinBeforeSleeping(std::uint32_t microseconds)
     {
         m_spinTime.store(std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(microseconds)).count(),
@@ -259,6 +265,7 @@ private:
     // little while for the next one before it sleeps.
     void noteTaken()
     {
+        m_tookItems = true;
         if (m_lastWaitShort && spinningAllowed())
             m_spinUntil.store((Clock::now() + spinTime()).time_since_epoch().count(), std::memory_order_relaxed);
     }
@@ -279,6 +286,14 @@ private:
         const Deadline deadline = start + std::chrono::milliseconds(waitMs);
         // Whether the item came within a spin's time of the wait's start.
         const auto cameSoon = [&] { return Clock::now() - start <= spinTime(); };
+        if (m_tookItems && m_spinTime.load(std::memory_order_relaxed) != 0 && !SpinWait::mayRunInParallel()) {
+            lock.unlock();
+            SpinWait::yieldProcessor();
+            lock.lock();
+            if (ready())
+                return true;
+        }
+        m_tookItems = false;
         for (;;) {
             if (spinningAllowed()) {
                 const Deadline until =
@@ -418,6 +433,8 @@ private:
     // m_count as a spinning consumer reads it without the lock.
     std::atomic<std::uint32_t> m_available{0};
     bool m_lastWaitShort = false;   // under m_mutex
+    // Items were taken since the last sleep (see spinBeforeSleeping); under m_mutex.
+    bool m_tookItems = false;
     std::atomic<Clock::rep> m_spinTime{0};
     // Consumers look for an item until then before they sleep.
     std::atomic<Clock::rep> m_spinUntil{0};
