@@ -68,11 +68,18 @@ public:
     // producer is given to answer. False only for a queue of capacity 0.
     bool storeUsingReserve(const T& item)
     {
+        return storeUsingReserve(&item, 1);
+    }
+
+    // The same for count items in order, under one lock.
+    bool storeUsingReserve(const T* items, std::uint32_t count)
+    {
         std::unique_lock<std::mutex> lock(m_mutex);
         if (m_capacity == 0)
             return false;
-        pushLocked(item);
-        wakeUnlocked(lock, m_notEmpty, m_waitingConsumers, 1);
+        for (std::uint32_t i = 0; i < count; ++i)
+            pushLocked(items[i]);
+        wakeUnlocked(lock, m_notEmpty, m_waitingConsumers, count);
         return true;
     }
 

@@ -244,6 +244,26 @@ int CCANopenBus::writeMsg(const CCANMsg& msg)
     if (!isConnected() || controller == nullptr)
         return -ZUB_ERR_CAN_NOT_CONNECTED;
     const int result = controller->writeCANMessage(msg);
+    noteWritten(&msg, result == 0 ? 1 : 0, result);
+    return result;
+}
+
+int CCANopenBus::writeMsgs(const CCANMsg* msgs, unsigned int count, unsigned int& written,
+                           const std::function<bool()>& giveUp)
+{
+    written = 0;
+    ICANController* controller = CANController();
+    if (!isConnected() || controller == nullptr)
+        return -ZUB_ERR_CAN_NOT_CONNECTED;
+    if (count == 0)
+        return 0;
+    const int result = controller->writeCANMessages(msgs, count, written, giveUp);
+    noteWritten(msgs, written, result);
+    return result;
+}
+
+void CCANopenBus::noteWritten(const CCANMsg* msgs, unsigned int written, int result)
+{
     // One report per run of identical results, even with several writers.
     const int previous = d->lastWriteResult.exchange(result, std::memory_order_relaxed);
     if (result != 0) {
@@ -252,12 +272,13 @@ int CCANopenBus::writeMsg(const CCANMsg& msg)
             PARLO_LOG(StackDiag::LEVEL_ERROR, "m_pCANController->writeMsg(rMsg) returned %d", result);
             notifyDllEvent(static_cast<unsigned int>(result));
         }
-    } else if (d->hasTxCallback.load(std::memory_order_acquire)) {
-        CGuard guard(d->txCallbackMutex);
-        if (d->txCallback)
-            d->txCallback(msg);
     }
-    return result;
+    if (written == 0 || !d->hasTxCallback.load(std::memory_order_acquire))
+        return;
+    CGuard guard(d->txCallbackMutex);
+    if (d->txCallback)
+        for (unsigned int i = 0; i < written; ++i)
+            d->txCallback(msgs[i]);
 }
 
 void CCANopenBus::notifyRecvMsg(const CCANMsg& msg)

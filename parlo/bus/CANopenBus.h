@@ -12,6 +12,7 @@
 #include "zub/Sigslot.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace Zub {
@@ -51,6 +52,12 @@ public:
     ICANController* CANController() const override;
     // -819 while not connected; a run of identical errors is reported once.
     int writeMsg(const CCANMsg& msg) override;
+    // count frames in order, as writeMsg each would send them, handed to the
+    // controller in one call (ICANController::writeCANMessages); stops at the
+    // first failure, reported as writeMsg reports it, or when giveUp holds.
+    // written: how many frames were sent.
+    int writeMsgs(const CCANMsg* msgs, unsigned int count, unsigned int& written,
+                  const std::function<bool()>& giveUp = std::function<bool()>());
     // Runs on "CAN Dispatch": the listener under the frame's identifier, then
     // the receive callback outside the bus mutex.
     void notifyRecvMsg(const CCANMsg& msg) override;
@@ -165,6 +172,10 @@ protected:
     CListenerArchive& listenerArchive() const;
 
 private:
+    // After a write of frames: reports a failure once per run of identical
+    // results and calls the transmit callback with each frame sent.
+    void noteWritten(const CCANMsg* msgs, unsigned int written, int result);
+
     friend class CDispatchThread;
     friend class CStackEventThread;
     std::unique_ptr<CCANopenBusPrivate> d;

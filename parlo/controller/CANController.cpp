@@ -2,6 +2,7 @@
 
 #include "parlo/common/CANMsg.h"
 #include "parlo/common/StackDiag.h"
+#include "parlo/controller/CANBurstWriter.h"
 #include "parlo/controller/ixxat_vci2/Vci2CanController.h"
 #include "parlo/controller/ixxat_vci3/Vci3CanController.h"
 #include "parlo/controller/systec_usbcan/SystecUsbCanController.h"
@@ -176,6 +177,32 @@ int ICANController::writeCANMessage(const CCANMsg& msg)
     if (d->selfReception.load(std::memory_order_relaxed) && result == 0 && msg.isSelfReceptionFlagSet()) {
         PARLO_TRACE_IF(StackDiag::TRACE_FRAMES, "m_SelfRxMessagQueue->write() ID %x", msg.getID());
         d->selfRxQueue.store(msg, 0);
+    }
+    return result;
+}
+
+int ICANController::writeCANMessages(const CCANMsg* msgs, unsigned int count, unsigned int& written,
+                                     const std::function<bool()>& giveUp)
+{
+    written = 0;
+    int result = 0;
+    if (ICANBurstWriter* burst = dynamic_cast<ICANBurstWriter*>(this)) {
+        result = burst->writeMsgs(msgs, count, written, giveUp);
+    } else {
+        while (written < count && !(giveUp && giveUp())) {
+            result = writeMsg(msgs[written]);
+            if (result != 0)
+                break;
+            ++written;
+        }
+    }
+    if (d->selfReception.load(std::memory_order_relaxed)) {
+        for (unsigned int i = 0; i < written; ++i) {
+            if (!msgs[i].isSelfReceptionFlagSet())
+                continue;
+            PARLO_TRACE_IF(StackDiag::TRACE_FRAMES, "m_SelfRxMessagQueue->write() ID %x", msgs[i].getID());
+            d->selfRxQueue.store(msgs[i], 0);
+        }
     }
     return result;
 }

@@ -8,6 +8,7 @@
 #include "parlo/common/CANopenData.h"
 #include "parlo/parlo_export.h"
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -66,6 +67,12 @@ public:
     // writeMsg, plus a copy for self-reception when that mode is on and the
     // frame asks for it.
     int writeCANMessage(const CCANMsg& msg);
+    // The same for count frames in order, in one call to a controller that
+    // takes bursts (ICANBurstWriter), else one writeMsg each; stops at the
+    // first failure, whose code it returns, or when giveUp holds. written:
+    // how many frames were accepted.
+    int writeCANMessages(const CCANMsg* msgs, unsigned int count, unsigned int& written,
+                         const std::function<bool()>& giveUp = std::function<bool()>());
 
     const std::string& deviceName() const;
     void setDeviceName(const std::string& name);

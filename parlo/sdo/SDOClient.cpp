@@ -115,6 +115,16 @@ int CSDOClientPrivate::write(const CCANMsg& msg)
     return bus->writeMsg(msg);
 }
 
+int CSDOClientPrivate::writeBurst(const CCANMsg* msgs, unsigned int count, unsigned int& written,
+                                  const std::function<bool()>& giveUp)
+{
+    written = 0;
+    CCANopenBus* bus = q->getBus();
+    if (bus == nullptr)
+        return -ZUB_ERR_CAN_NOT_CONNECTED;
+    return bus->writeMsgs(msgs, count, written, giveUp);
+}
+
 int CSDOClientPrivate::sendAbort(unsigned short index, unsigned char subIndex, unsigned int code)
 {
     CSDOMsg abort(requestId);

@@ -33,6 +33,9 @@ public:
     // A block size the server may choose: 1 to 127 segments.
     int takeBlockSize(unsigned char size, unsigned short index, unsigned char sub);
     int sendSubBlock(CRemoteObjDicEntry& entry);
+    // Fills the request with the next segment, sequence number seq.
+    void nextSegment(CRemoteObjDicEntry& entry, unsigned int seq);
+    int abortOnRequest(unsigned short index, unsigned char sub);
     // Checks the sub-block response's acknowledged sequence number against
     // the count sent and rewinds to the first segment the server did not take.
     int takeAcknowledgement(CRemoteObjDicEntry& entry, unsigned int start, unsigned int count);
@@ -69,53 +72,76 @@ int CSDOClientBlockTransferHandlerPrivate::sendSubBlock(CRemoteObjDicEntry& entr
     const unsigned int start = total - remaining;
     const unsigned int segmentsNeeded = (remaining + 6) / 7;
     const unsigned int count = std::min<unsigned int>(blockSize, segmentsNeeded);
-    for (unsigned int seq = 1; seq <= count; ++seq) {
-        lastSegmentBytes = static_cast<unsigned char>(remaining & 0xFF);
-        if (lastSegmentBytes > 7 || remaining > 7)
-            lastSegmentBytes = 7;
-        remaining = entry.writeToBlockTransferSDO(request);
-        request[0] = static_cast<unsigned char>((remaining == 0 ? 0x80 : 0x00) | seq);
-        if (seq < count) {
-            const int sent = cd().write(request);
-            if (sent != 0)
-                return fail(sent);
-            // A server may abort inside a sub-block; it does not wait for its end.
-            CSDOMsg early;
-            while (cd().poll(early)) {
-                if (early.isAbortMsg() && early.getIndexOD() == index && early.getSubIndexOD() == sub)
-                    return fail(CSDOClientPrivate::abortedByServer(early));
-            }
-        } else {
-            int result;
-            if (remaining == 0) {
-                CSdoTimeoutScope last(cd().timeoutMs, CSDOClientPrivate::LAST_SEGMENT_TIMEOUT);
-                result = cd().exchange(request, answer, index, sub, CSDOClientPrivate::eAnswer::BlockSub);
-            } else {
-                result = cd().exchange(request, answer, index, sub, CSDOClientPrivate::eAnswer::BlockSub);
-            }
-            if (result != 0)
-                return fail(result);
-            if (!answer.isBlockDownloadSubBlockResp()) {
-                cd().sendAbort(index, sub, SDO_ABORT_CMD_SPECIFIER);
-                PARLO_TRACE_IF(StackDiag::TRACE_SDO, "RX SDO is no sub-block response");
-                return fail(-ZUB_ERR_SDO_CMD_SPECIFIER);
-            }
-            const int acknowledged = takeAcknowledgement(entry, start, count);
-            if (acknowledged != 0)
-                return acknowledged;
-            const int sized = takeBlockSize(answer[2], index, sub);
-            if (sized != 0)
-                return sized;
-        }
+    // The segments before the sub-block's last go to the bus in one burst:
+    // one hand-over instead of one per segment, in the same order. Each is
+    // reported to the listener and followed by a look at the abort flag as
+    // it is added, so an abort still comes after at most one more segment.
+    CCANMsg burst[MAX_BLOCK_SIZE];
+    unsigned int built = 0;
+    for (unsigned int seq = 1; seq < count; ++seq) {
+        nextSegment(entry, seq);
+        burst[built++] = request;
         if (listener != nullptr)
             listener->notifyTransferStatus(total, total - remaining);
-        if (abortRequested) {
-            cd().sendAbort(index, sub, SDO_ABORT_GENERAL);
-            PARLO_TRACE_IF(StackDiag::TRACE_SDO, "SDO block transfer aborted due to abort request.");
-            return fail(-ZUB_ERR_SDO_ABORTED);
-        }
+        if (abortRequested)
+            break;
     }
+    unsigned int written = 0;
+    const int sent = cd().writeBurst(burst, built, written, [this] { return abortRequested.load(); });
+    if (sent != 0)
+        return fail(sent);
+    // A server may abort inside a sub-block; it does not wait for its end.
+    CSDOMsg early;
+    while (cd().poll(early)) {
+        if (early.isAbortMsg() && early.getIndexOD() == index && early.getSubIndexOD() == sub)
+            return fail(CSDOClientPrivate::abortedByServer(early));
+    }
+    if (abortRequested || written < built)
+        return abortOnRequest(index, sub);
+
+    // The last segment of the sub-block asks for the server's answer.
+    nextSegment(entry, count);
+    int result;
+    if (remaining == 0) {
+        CSdoTimeoutScope last(cd().timeoutMs, CSDOClientPrivate::LAST_SEGMENT_TIMEOUT);
+        result = cd().exchange(request, answer, index, sub, CSDOClientPrivate::eAnswer::BlockSub);
+    } else {
+        result = cd().exchange(request, answer, index, sub, CSDOClientPrivate::eAnswer::BlockSub);
+    }
+    if (result != 0)
+        return fail(result);
+    if (!answer.isBlockDownloadSubBlockResp()) {
+        cd().sendAbort(index, sub, SDO_ABORT_CMD_SPECIFIER);
+        PARLO_TRACE_IF(StackDiag::TRACE_SDO, "RX SDO is no sub-block response");
+        return fail(-ZUB_ERR_SDO_CMD_SPECIFIER);
+    }
+    const int acknowledged = takeAcknowledgement(entry, start, count);
+    if (acknowledged != 0)
+        return acknowledged;
+    const int sized = takeBlockSize(answer[2], index, sub);
+    if (sized != 0)
+        return sized;
+    if (listener != nullptr)
+        listener->notifyTransferStatus(total, total - remaining);
+    if (abortRequested)
+        return abortOnRequest(index, sub);
     return 0;
+}
+
+void CSDOClientBlockTransferHandlerPrivate::nextSegment(CRemoteObjDicEntry& entry, unsigned int seq)
+{
+    lastSegmentBytes = static_cast<unsigned char>(remaining & 0xFF);
+    if (lastSegmentBytes > 7 || remaining > 7)
+        lastSegmentBytes = 7;
+    remaining = entry.writeToBlockTransferSDO(request);
+    request[0] = static_cast<unsigned char>((remaining == 0 ? 0x80 : 0x00) | seq);
+}
+
+int CSDOClientBlockTransferHandlerPrivate::abortOnRequest(unsigned short index, unsigned char sub)
+{
+    cd().sendAbort(index, sub, SDO_ABORT_GENERAL);
+    PARLO_TRACE_IF(StackDiag::TRACE_SDO, "SDO block transfer aborted due to abort request.");
+    return fail(-ZUB_ERR_SDO_ABORTED);
 }
 
 int CSDOClientBlockTransferHandlerPrivate::takeAcknowledgement(CRemoteObjDicEntry& entry, unsigned int start,

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -94,6 +95,9 @@ public:
     int exchange(const CSDOMsg& request, CSDOMsg& answer, unsigned short index, unsigned char subIndex,
                  eAnswer expect);
     int write(const CCANMsg& msg);
+    // count frames in order in one hand-over to the bus (CCANopenBus::writeMsgs).
+    int writeBurst(const CCANMsg* msgs, unsigned int count, unsigned int& written,
+                   const std::function<bool()>& giveUp);
     int sendAbort(unsigned short index, unsigned char subIndex, unsigned int code);
     // Throws away every frame that waits in the mailbox.
     void drain();

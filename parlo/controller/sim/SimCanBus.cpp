@@ -154,6 +154,25 @@ bool CSimCanBus::putMsgToBus(const CCANMsg* msg)
     return d->thread->queue.store(*msg, kPutWaitMs);
 }
 
+unsigned int CSimCanBus::putMsgsToBus(const CCANMsg* msgs, unsigned int count, const std::function<bool()>& giveUp)
+{
+    if (msgs == nullptr || count == 0)
+        return 0;
+    CBoundedQueue<CCANMsg>& queue = d->thread->queue;
+    if (threadReadsSimCanController())
+        return queue.storeUsingReserve(msgs, count) ? count : 0;
+    const auto abandon = [&giveUp] { return giveUp && giveUp(); };
+    unsigned int stored = 0;
+    while (stored < count && !abandon()) {
+        // Every frame has its 200 ms, as when written one by one.
+        const unsigned int more = queue.storeSomeUnless(msgs + stored, count - stored, kPutWaitMs, abandon);
+        if (more == 0)
+            break;
+        stored += more;
+    }
+    return stored;
+}
+
 void CSimCanBus::close()
 {
     d->thread->requestStop();

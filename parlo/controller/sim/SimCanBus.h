@@ -5,6 +5,7 @@
 
 #include "parlo/parlo_export.h"
 
+#include <functional>
 #include <memory>
 
 namespace Zub {
@@ -40,6 +41,14 @@ public:
     // (the delivery may be waiting for it): its frames go beyond the queue,
     // into a reserve of another 1024 frames and then into a list that grows.
     bool putMsgToBus(const CCANMsg* msg);
+    // Queues copies of count frames in order, under one lock for every run
+    // of free entries, each wait for room again up to 200 ms; returns how
+    // many were queued. A writer with more to send hands them over at once,
+    // instead of meeting the delivery thread at the queue once per frame.
+    // giveUp, when set, ends a wait for room early (asked under the queue's
+    // lock).
+    unsigned int putMsgsToBus(const CCANMsg* msgs, unsigned int count,
+                              const std::function<bool()>& giveUp = std::function<bool()>());
     // Stops delivery for good.
     void close();
     CThread* getThreadObj() const;

@@ -93,6 +93,23 @@ int CSimCanController::writeMsg(const CCANMsg& msg)
     return 0;
 }
 
+int CSimCanController::writeMsgs(const CCANMsg* msgs, unsigned int count, unsigned int& written,
+                                 const std::function<bool()>& giveUp)
+{
+    written = 0;
+    if (count == 0)
+        return 0;
+    if (!d->link)
+        return -ZUB_ERR_CAN_TX_FULL;
+    std::shared_lock<std::shared_mutex> lock(d->link->mutex);
+    if (d->link->bus == nullptr)
+        return -ZUB_ERR_CAN_TX_FULL;
+    written = d->link->bus->putMsgsToBus(msgs, count, giveUp);
+    if (written < count && !(giveUp && giveUp()))
+        return -ZUB_ERR_CAN_TX_FULL;
+    return 0;
+}
+
 int CSimCanController::readEvent(CCANMsg& msg, unsigned int*)
 {
     threadReadsSimCanController() = true;

@@ -2,6 +2,7 @@
 // one simulated bus, with its own receive queue and software identifier filter.
 #pragma once
 
+#include "parlo/controller/CANBurstWriter.h"
 #include "parlo/controller/CANController.h"
 
 #include <memory>
@@ -13,7 +14,7 @@ class CSimCanBusLink;
 class CStdCanIdFilter;
 class CSimCanControllerPrivate;
 
-class PARLO_EXPORT CSimCanController : public ICANController
+class PARLO_EXPORT CSimCanController : public ICANController, public ICANBurstWriter
 {
 public:
     // Attaches to the bus; a full bus leaves the controller detached.
@@ -24,6 +25,10 @@ public:
 
     // Sends whether open or not; -770 when the bus queue stayed full 200 ms.
     int writeMsg(const CCANMsg& msg) override;
+    // A burst in one hand-over to the bus queue (putMsgsToBus); -770 for the
+    // first frame that found no room in 200 ms.
+    int writeMsgs(const CCANMsg* msgs, unsigned int count, unsigned int& written,
+                  const std::function<bool()>& giveUp) override;
     // -790 when no frame came within the read time-out or the software filter
     // rejected the one that came (it is consumed); -775 once after frames
     // were lost to a full receive queue, at most once per batch of frames

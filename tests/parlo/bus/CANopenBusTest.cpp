@@ -12,6 +12,7 @@
 #include <chrono>
 #include <future>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -264,6 +265,47 @@ TEST(CANopenBusTest, IdenticalWriteErrorsAreReportedOncePerRun)
     // Every failure at TRACE, the two changes also at ERROR.
     EXPECT_EQ(6, log.count("m_pCANController->writeMsg(rMsg) returned -770"));
     EXPECT_EQ(1, tx.count);
+}
+
+// Frames handed over together reach a controller without a burst path one
+// writeMsg each, in order, up to the first failure; the failure is reported
+// like a single write's, and only the frames sent reach the transmit
+// callback. Not connected, nothing is sent.
+TEST(CANopenBusTest, AFrameBurstIsSentInOrderUpToItsFirstFailure)
+{
+    ParloTest::CDiagCapture log;
+    CFakeController controller;
+    Zub::CCANopenBus bus;
+    bus.setController(&controller);
+    std::vector<CCANMsg> burst;
+    for (unsigned int i = 0; i < 5; ++i)
+        burst.emplace_back(0x20 + i, 0);
+    unsigned int written = 99;
+    EXPECT_EQ(-819, bus.writeMsgs(burst.data(), 5, written));
+    EXPECT_EQ(0u, written);
+    struct CTx
+    {
+        void onFrame(const CCANMsg& msg) { ids.push_back(msg.getID()); }
+        std::vector<unsigned int> ids;
+    } tx;
+    bus.setCANTxCallback(Zub::CCANopenBus::MsgCallback(&tx, &CTx::onFrame));
+    ASSERT_EQ(0, bus.connectToNetwork(Zub::BAUDRATE_500K));
+    controller.scriptWrites({0, 0, -770});
+    EXPECT_EQ(-770, bus.writeMsgs(burst.data(), 5, written));
+    EXPECT_EQ(2u, written);
+    EXPECT_EQ(0, bus.writeMsgs(burst.data() + 3, 2, written));
+    EXPECT_EQ(2u, written);
+    // A burst the writer gives up before it starts sends nothing.
+    EXPECT_EQ(0, bus.writeMsgs(burst.data(), 5, written, [] { return true; }));
+    EXPECT_EQ(0u, written);
+    bus.close();
+    std::vector<unsigned int> sent;
+    for (const auto& f : controller.written())
+        sent.push_back(f.getID());
+    EXPECT_EQ((std::vector<unsigned int>{0x20, 0x21, 0x22, 0x23, 0x24}), sent);
+    EXPECT_EQ((std::vector<unsigned int>{0x20, 0x21, 0x23, 0x24}), tx.ids);
+    // Once at TRACE, once at ERROR.
+    EXPECT_EQ(2, log.count("m_pCANController->writeMsg(rMsg) returned -770"));
 }
 
 TEST(CANopenBusTest, ReadErrorsPostAnEventWhenTheyChange)

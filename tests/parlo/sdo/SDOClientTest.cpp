@@ -591,6 +591,23 @@ TEST_F(SDOClientTest, BlockWritesAndReadsOfOneClientDoNotCross)
     EXPECT_EQ(data, peer().object(0x1F50, 1));
 }
 
+// An abort asked for while the segments of a sub-block are being handed to
+// the bus takes effect after the segment it was asked at, the following
+// ones unsent; the next transfer starts with the flag clear.
+TEST_F(SDOClientTest, AbortRequestEndsABlockDownloadAfterTheCurrentSegment)
+{
+    const auto data = pattern(30);
+    CAbortAfterFirst aborter(client);
+    EXPECT_EQ(-1025, client.blockWriteObjDicEntry(data.data(), 30, 0x1F50, 1, true, &aborter));
+    ASSERT_TRUE(waitForAbort());
+    const auto sent = requests();
+    ASSERT_EQ(3u, sent.size()); // initiate, one segment, abort
+    EXPECT_EQ("605#01", sent[1].substr(0, 6));
+    EXPECT_EQ("605#80 50 1F 01 00 00 00 08", sent[2]);
+    EXPECT_EQ(0, client.blockWriteObjDicEntry(data.data(), 30, 0x1F50, 1, true, nullptr));
+    EXPECT_EQ(data, peer().object(0x1F50, 1));
+}
+
 TEST_F(SDOClientTest, BlockDownloadOfNothingSendsInitiateAndEnd)
 {
     ASSERT_EQ(0, client.blockWriteObjDicEntry(nullptr, 0, 0x1F50, 1, true, nullptr));

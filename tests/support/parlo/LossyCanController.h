@@ -43,6 +43,18 @@ public:
         return result;
     }
 
+    // A run of frames meets the same fate frame by frame.
+    int writeMsgs(const Zub::CCANMsg* msgs, unsigned int count, unsigned int& written,
+                  const std::function<bool()>& giveUp) override
+    {
+        for (written = 0; written < count && !(giveUp && giveUp()); ++written) {
+            const int result = writeMsg(msgs[written]);
+            if (result != 0)
+                return result;
+        }
+        return 0;
+    }
+
 private:
     std::mutex m_mutex;
     Rule m_rule;

@@ -267,13 +267,33 @@ private:
 
 constexpr unsigned int BURST = 6000;
 
+// How a writer hands its frames to the bus: one by one, in runs of a block
+// download's sub-block (writeMsgs), or both in turn.
+enum class eWrites { OneByOne, InRuns, Mixed };
+const eWrites ALL_WRITES[] = {eWrites::OneByOne, eWrites::InRuns, eWrites::Mixed};
+constexpr unsigned int RUN = 126;
+
 // BURST numbered frames on 0x100 from a thread of their own, as a node
 // writes them; every write must be queued.
-void writeBurst(CSimCanController& writer)
+void writeBurst(CSimCanController& writer, eWrites how = eWrites::OneByOne)
 {
     std::thread burst([&] {
-        for (unsigned int i = 0; i < BURST; ++i)
-            ASSERT_EQ(0, writer.writeMsg(numbered(0x100, i))) << i;
+        std::vector<CCANMsg> run;
+        for (unsigned int i = 0; i < BURST;) {
+            const bool inRun = how == eWrites::InRuns || (how == eWrites::Mixed && (i / RUN) % 2 == 1);
+            if (!inRun) {
+                ASSERT_EQ(0, writer.writeMsg(numbered(0x100, i))) << i;
+                ++i;
+                continue;
+            }
+            run.clear();
+            for (unsigned int k = 0; k < RUN && i + k < BURST; ++k)
+                run.push_back(numbered(0x100, i + k));
+            unsigned int written = 0;
+            ASSERT_EQ(0, writer.writeMsgs(run.data(), static_cast<unsigned int>(run.size()), written, {})) << i;
+            ASSERT_EQ(run.size(), written) << i;
+            i += written;
+        }
     });
     burst.join();
 }
@@ -284,6 +304,8 @@ void writeBurst(CSimCanController& writer)
 // as a cable holds its writers back, instead of either losing frames.
 TEST(SimCanBusTest, ABurstBeyondTheQueuesReachesASlowReaderWhole)
 {
+    for (const eWrites how : ALL_WRITES) {
+    SCOPED_TRACE(static_cast<int>(how));
     CSimCanBus bus;
     CSimCanController writer(&bus);
     CSimCanController receiver(&bus);
@@ -296,13 +318,14 @@ TEST(SimCanBusTest, ABurstBeyondTheQueuesReachesASlowReaderWhole)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
     CReaderThread echoes(writer, 0x100);
-    writeBurst(writer);
+    writeBurst(writer, how);
     ASSERT_TRUE(OrxTest::waitFor([&] { return slow.count() == BURST && echoes.count() == BURST; }))
         << slow.count() << " and " << echoes.count() << " of " << BURST;
     EXPECT_TRUE(slow.inOrder());
     EXPECT_TRUE(echoes.inOrder());
     EXPECT_EQ(0u, slow.errors() + echoes.errors());
     EXPECT_EQ(0u, receiver.overrunCount() + writer.overrunCount());
+    }
 }
 
 // Readers that answer every frame from their own reading thread, as a
@@ -311,6 +334,8 @@ TEST(SimCanBusTest, ABurstBeyondTheQueuesReachesASlowReaderWhole)
 // No answer is lost, none stalls.
 TEST(SimCanBusTest, AReaderAnsweringFromItsOwnThreadNeverWaitsForItself)
 {
+    for (const eWrites how : ALL_WRITES) {
+    SCOPED_TRACE(static_cast<int>(how));
     CSimCanBus bus;
     CSimCanController writer(&bus);
     CSimCanController first(&bus);
@@ -330,7 +355,7 @@ TEST(SimCanBusTest, AReaderAnsweringFromItsOwnThreadNeverWaitsForItself)
     CSimCanController listener(&bus);
     listener.open(Zub::BAUDRATE_500K);
     CReaderThread secondsAnswers(listener, 0x202);
-    writeBurst(writer);
+    writeBurst(writer, how);
     ASSERT_TRUE(OrxTest::waitFor([&] { return answers.count() == BURST && secondsAnswers.count() == BURST; }))
         << answers.count() << " and " << secondsAnswers.count() << " of " << BURST;
     EXPECT_EQ(0, failedAnswers.load());
@@ -338,6 +363,27 @@ TEST(SimCanBusTest, AReaderAnsweringFromItsOwnThreadNeverWaitsForItself)
     EXPECT_TRUE(secondsAnswers.inOrder());
     for (CSimCanController* c : {&writer, &first, &second, &listener})
         EXPECT_EQ(0u, c->overrunCount());
+    }
+}
+
+// A run of frames handed to a bus whose delivery has stopped fills the bus
+// queue, waits its 200 ms for room and reports the rest as a full transmit
+// queue; a writer that gives up first queues nothing.
+TEST(SimCanBusTest, ARunOfFramesToAStoppedBusQueuesWhatFitsWithinItsWait)
+{
+    CSimCanBus bus;
+    CSimCanController writer(&bus);
+    bus.close();
+    std::vector<CCANMsg> run;
+    for (unsigned int i = 0; i < 1500; ++i)
+        run.push_back(numbered(0x100, i));
+    unsigned int written = 99;
+    EXPECT_EQ(0, writer.writeMsgs(run.data(), 1500, written, [] { return true; }));
+    EXPECT_EQ(0u, written);
+    const Zub::CPollingTimer started;
+    EXPECT_EQ(-770, writer.writeMsgs(run.data(), 1500, written, {}));
+    EXPECT_EQ(1024u, written);
+    EXPECT_LT(started.elapsed(), 5000u);
 }
 
 // While frames keep being lost to a reader that fell behind, the loss is
