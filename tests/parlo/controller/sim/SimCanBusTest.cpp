@@ -377,13 +377,18 @@ TEST(SimCanBusTest, ARunOfFramesToAStoppedBusQueuesWhatFitsWithinItsWait)
     std::vector<CCANMsg> run;
     for (unsigned int i = 0; i < 1500; ++i)
         run.push_back(numbered(0x100, i));
-    unsigned int written = 99;
-    EXPECT_EQ(0, writer.writeMsgs(run.data(), 1500, written, [] { return true; }));
-    EXPECT_EQ(0u, written);
-    const Zub::CPollingTimer started;
-    EXPECT_EQ(-770, writer.writeMsgs(run.data(), 1500, written, {}));
-    EXPECT_EQ(1024u, written);
-    EXPECT_LT(started.elapsed(), 5000u);
+    // A thread of its own: one that has read a simulated controller never
+    // waits for room.
+    std::thread writing([&] {
+        unsigned int written = 99;
+        EXPECT_EQ(0, writer.writeMsgs(run.data(), 1500, written, [] { return true; }));
+        EXPECT_EQ(0u, written);
+        const Zub::CPollingTimer started;
+        EXPECT_EQ(-770, writer.writeMsgs(run.data(), 1500, written, {}));
+        EXPECT_EQ(1024u, written);
+        EXPECT_LT(started.elapsed(), 5000u);
+    });
+    writing.join();
 }
 
 // While frames keep being lost to a reader that fell behind, the loss is
