@@ -265,7 +265,11 @@ int CCANopenBus::writeMsgs(const CCANMsg* msgs, unsigned int count, unsigned int
 void CCANopenBus::noteWritten(const CCANMsg* msgs, unsigned int written, int result)
 {
     // One report per run of identical results, even with several writers.
-    const int previous = d->lastWriteResult.exchange(result, std::memory_order_relaxed);
+    // A result like the last one changes nothing: no exchange, which would
+    // cost every frame of a run of successes a locked instruction.
+    int previous = d->lastWriteResult.load(std::memory_order_relaxed);
+    if (previous != result)
+        previous = d->lastWriteResult.exchange(result, std::memory_order_relaxed);
     if (result != 0) {
         PARLO_LOG(StackDiag::LEVEL_TRACE, "m_pCANController->writeMsg(rMsg) returned %d", result);
         if (result != previous) {
