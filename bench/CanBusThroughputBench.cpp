@@ -44,10 +44,21 @@ struct CArrivals
     std::atomic<long long> lastAt{0};
 };
 
-class CCountingListener : public Zub::CCANListener, public CArrivals
+// Counts what arrives, as the queue baseline's consumer does: the rate
+// benchmarks read no clock per frame on either side.
+class CCountingListener : public Zub::CCANListener
 {
 public:
     explicit CCountingListener(unsigned int canId) : CCANListener(canId, PDO) {}
+    void processRxMsg(const Zub::CCANMsg&) override { received.fetch_add(1, std::memory_order_release); }
+    std::atomic<long> received{0};
+};
+
+// Notes when each frame arrives, for the latency benchmarks.
+class CTimingListener : public Zub::CCANListener, public CArrivals
+{
+public:
+    explicit CTimingListener(unsigned int canId) : CCANListener(canId, PDO) {}
     void processRxMsg(const Zub::CCANMsg&) override { note(); }
 };
 
@@ -407,7 +418,7 @@ BENCHMARK(BM_Baseline_LatencyTwoHandOffs)->UseRealTime()->Iterations(4)->Unit(be
 void BM_LatencyWriteToProcessRx(benchmark::State& state)
 {
     CNetwork net(1);
-    CCountingListener listener(0x181);
+    CTimingListener listener(0x181);
     net.buses[0]->addListener(listener);
     net.connect();
     const Zub::CCANMsg frame(0x181, 8);
