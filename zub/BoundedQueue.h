@@ -230,12 +230,13 @@ public:
     // no longer than that (items come close together), or expectItem. A
     // queue whose items come further apart, or not at all, costs nothing:
     // its consumers sleep at once. 0: never.
-    // On one processor a consumer that has just taken items gives way once
-    // before it sleeps instead: asleep, it would be woken by the producer's
-    // next item and take the processor from it at once, one item per trip
-    // through the scheduler; still runnable, it lets the producer go on and
-    // takes a batch when its turn comes. One yield, no loop: it returns at
-    // once when no other thread wants the processor.
+    // On one processor a consumer that has just taken items that came close
+    // together gives way once before it sleeps instead: asleep, it would be
+    // woken by the producer's next item and take the processor from it at
+    // once, one item per trip through the scheduler; still runnable, it lets
+    // the producer go on and takes a batch when its turn comes. One yield,
+    // no loop: it returns at once when no other thread wants the processor.
+    // Items further apart are not held up by it.
     void spinBeforeSleeping(std::uint32_t microseconds)
     {
         m_spinTime.store(std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(microseconds)).count(),
@@ -284,6 +285,8 @@ private:
     template <typename Ready>
     bool waitForItemLocked(std::unique_lock<std::mutex>& lock, std::uint32_t waitMs, Ready ready)
     {
+        // The items taken last came close together (see noteTaken).
+        const bool takenClose = m_lastWaitShort;
         m_lastWaitShort = true;
         if (ready())
             return true;
@@ -293,7 +296,8 @@ private:
         const Deadline deadline = start + std::chrono::milliseconds(waitMs);
         // Whether the item came within a spin's time of the wait's start.
         const auto cameSoon = [&] { return Clock::now() - start <= spinTime(); };
-        if (m_tookItems && m_spinTime.load(std::memory_order_relaxed) != 0 && !SpinWait::mayRunInParallel()) {
+        if (m_tookItems && takenClose && m_spinTime.load(std::memory_order_relaxed) != 0 &&
+            !SpinWait::mayRunInParallel()) {
             lock.unlock();
             SpinWait::yieldProcessor();
             lock.lock();
