@@ -15,8 +15,15 @@
 #include <chrono>
 #include <future>
 
+// Own namespace: the helpers and fixtures below stay apart from those of
+// the other test sources compiled with this one.
+namespace EnvironmentConnectTests {
+
 namespace pt = boost::property_tree;
 using namespace OrxTest;
+// The configured fakes, not the interface fakes of the other core tests.
+using OrxTest::CFakeBus;
+using OrxTest::CFakeDevice;
 using ::testing::ElementsAre;
 
 namespace {
@@ -215,3 +222,5 @@ TEST_F(EnvironmentConnectTest, NoRegistryLockIsHeldWhileAnObjectIsCalled)
     EXPECT_TRUE(environment()->deviceRegistry().exists("D0"));
     EXPECT_FALSE(CCallJournal::instance().contains("connect device D0"));
 }
+
+} // namespace EnvironmentConnectTests
