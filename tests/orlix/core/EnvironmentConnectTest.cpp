@@ -179,9 +179,9 @@ TEST_F(EnvironmentConnectTest, FailingBusShutdownLeavesTheEnvironmentInPlace)
 
 TEST_F(EnvironmentConnectTest, EmptyEnvironmentStillLogsAndSignals)
 {
-    int signals = 0;
-    environment()->connected().connect([&] { ++signals; });
-    environment()->aboutToDisconnect().connect([&] { ++signals; });
+    int emitted = 0;
+    environment()->connected().connect([&] { ++emitted; });
+    environment()->aboutToDisconnect().connect([&] { ++emitted; });
     CLogCapture log("EnvLogger");
 
     environment()->connect();
@@ -190,7 +190,7 @@ TEST_F(EnvironmentConnectTest, EmptyEnvironmentStillLogsAndSignals)
         Orx::CCommunicationStateRequest(Orx::CCommunicationStateRequest::START));
     environment()->shutdown();
 
-    EXPECT_EQ(signals, 2);
+    EXPECT_EQ(emitted, 2);
     EXPECT_THAT(log.messages(),
                 ElementsAre("Environment connect", "Environment disconnect",
                             "Communication state request: START", "Environment shutdown"));
