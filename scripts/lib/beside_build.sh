@@ -7,7 +7,6 @@
 
 ORLIX_BESIDE_PID=
 ORLIX_BESIDE_LOG=
-ORLIX_BESIDE_START=
 
 # True when <build dir> has test programs to run beside the build.
 orlix_has_beside_build() {
@@ -19,18 +18,20 @@ orlix_beside_build_start() {
   local build_dir=$1 jobs=$2 test_jobs=$3
   cmake --build "$build_dir" --parallel "$jobs" --target orlix_beside_build_tests || return
   ORLIX_BESIDE_LOG="$(cd "$build_dir" && pwd)/beside_build_tests.log"
-  ORLIX_BESIDE_START=$EPOCHREALTIME
   local dirs=()
   mapfile -t dirs < "$build_dir/beside_build_dirs.txt"
   # ctest reads only these folders, whose programs are all built: nothing it
   # reads is being linked or listed by the build that goes on beside it.
+  # Their own run time goes to <log>.seconds for the step times.
   setsid bash -c '
+    start=$EPOCHREALTIME
     status=0
-    for dir in "${@:2}"; do
+    for dir in "${@:3}"; do
       ctest --test-dir "$dir" -L "^beside_build$" --output-on-failure \
-        --parallel "$1" --timeout 600 || status=$?
+        --parallel "$2" --timeout 600 || status=$?
     done
-    exit "$status"' beside "$test_jobs" "${dirs[@]}" > "$ORLIX_BESIDE_LOG" 2>&1 &
+    awk -v a="$start" -v b="$EPOCHREALTIME" "BEGIN { printf \"%.1f\", b - a }" > "$1.seconds"
+    exit "$status"' beside "$ORLIX_BESIDE_LOG" "$test_jobs" "${dirs[@]}" > "$ORLIX_BESIDE_LOG" 2>&1 &
   ORLIX_BESIDE_PID=$!
   echo "Tests that mostly wait run beside the build (output: $ORLIX_BESIDE_LOG)"
 }
@@ -44,7 +45,7 @@ orlix_beside_build_wait() {
   ORLIX_BESIDE_PID=
   echo "Tests run beside the build:"
   cat "$ORLIX_BESIDE_LOG"
-  ORLIX_STEP_TIMES+=("beside-build tests $(awk -v a="$ORLIX_BESIDE_START" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }') s from their start")
+  ORLIX_STEP_TIMES+=("tests beside the build $(cat "$ORLIX_BESIDE_LOG.seconds" 2>/dev/null || echo '?') s")
   return "$status"
 }
 
