@@ -29,14 +29,18 @@
 #       visibility, so that the instantiations are exported.
 #   orlix_add_program(<name> SOURCES ... [LINKS ...])
 #   orlix_add_test(<name> SOURCES ... [LINKS ...] [OWN_PROCESS <suite or case regex>...]
-#                  [SHARD_SECONDS <s>])
+#                  [SHARD_SECONDS <s>] [BESIDE_BUILD])
 #       GoogleTest executable. A full ctest run runs its cases in a few
 #       shards of about SHARD_SECONDS each (default 30, by the case times of
 #       tests/CaseSeconds.txt), one process each ("<name>:2/5"); when ctest
 #       selects tests by name (-R/-E) every case is a test of its own
 #       ("Suite.Case"). Suites and cases that match OWN_PROCESS always run one
 #       case per process: those that change process-wide state a later case
-#       cannot undo.
+#       cannot undo. BESIDE_BUILD marks a test program whose cases mostly
+#       wait (scenario runs on simulated clocks): its tests carry the CTest
+#       label "beside_build", and the target orlix_beside_build_tests builds
+#       it with every other test program of its folder, so that scripts/test
+#       can run them while the rest of the tree still compiles.
 #
 # Programs are linked with lld where it is installed.
 
@@ -243,7 +247,7 @@ function(orlix_test_cost test)
 endfunction()
 
 function(orlix_add_test name)
-  cmake_parse_arguments(ARG "" "SHARD_SECONDS" "SOURCES;LINKS;OWN_PROCESS" ${ARGN})
+  cmake_parse_arguments(ARG "BESIDE_BUILD" "SHARD_SECONDS" "SOURCES;LINKS;OWN_PROCESS" ${ARGN})
   if(NOT ARG_SHARD_SECONDS)
     set(ARG_SHARD_SECONDS 30)
   endif()
@@ -251,12 +255,47 @@ function(orlix_add_test name)
   _orlix_common_settings(${name} test)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${ORLIX_OUTPUT_DIR}")
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} orlix_test_support GTest::gmock)
-  _orlix_register_gtests(${name} "${ARG_OWN_PROCESS}" ${ARG_SHARD_SECONDS})
+  set(labels "")
+  if(ARG_BESIDE_BUILD)
+    set(labels beside_build)
+    _orlix_beside_build(${name})
+  endif()
+  _orlix_register_gtests(${name} "${ARG_OWN_PROCESS}" ${ARG_SHARD_SECONDS} "${labels}")
+endfunction()
+
+# ctest reads the test list of every test program in the folders it runs
+# from, so a program run beside the build is built with all the others of
+# its folder: none of them is still being linked or listed while ctest reads.
+# The folders are written to beside_build_dirs.txt for scripts/test.
+function(_orlix_beside_build target)
+  if(NOT TARGET orlix_beside_build_tests)
+    add_custom_target(orlix_beside_build_tests)
+    cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL _orlix_beside_build_finish)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY _ORLIX_BESIDE_BUILD_DIRS "${CMAKE_CURRENT_SOURCE_DIR}")
+endfunction()
+
+function(_orlix_beside_build_finish)
+  get_property(dirs GLOBAL PROPERTY _ORLIX_BESIDE_BUILD_DIRS)
+  list(REMOVE_DUPLICATES dirs)
+  set(binary_dirs "")
+  foreach(dir IN LISTS dirs)
+    get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(type STREQUAL "EXECUTABLE")
+        add_dependencies(orlix_beside_build_tests ${target})
+      endif()
+    endforeach()
+    get_property(binary_dir DIRECTORY "${dir}" PROPERTY BINARY_DIR)
+    string(APPEND binary_dirs "${binary_dir}\n")
+  endforeach()
+  file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/beside_build_dirs.txt" CONTENT "${binary_dirs}")
 endfunction()
 
 # The cases are listed after the executable is linked (again by ctest when
 # that list is out of date) and registered by cmake/OrlixTestDiscovery.cmake.
-function(_orlix_register_gtests target own_process shard_seconds)
+function(_orlix_register_gtests target own_process shard_seconds labels)
   set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}")
   string(CONCAT content
     "include([==[${_ORLIX_CMAKE_DIR}/OrlixTestDiscovery.cmake]==])\n"
@@ -268,6 +307,7 @@ function(_orlix_register_gtests target own_process shard_seconds)
     "  [==[${ORLIX_TEST_ENVIRONMENT}]==]\n"
     "  [==[${own_process}]==]\n"
     "  ${shard_seconds}\n"
+    "  [==[${labels}]==]\n"
     "  [==[${base}_include.cmake]==])\n")
   file(GENERATE OUTPUT "${base}_include.cmake" CONTENT "${content}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_include.cmake")

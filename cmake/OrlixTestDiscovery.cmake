@@ -46,7 +46,7 @@ endmacro()
 # (one test per shard, plus the OWN_PROCESS cases one by one) from the
 # executable's own list of its cases.
 function(_orlix_write_gtest_files target exe workdir base timeout environment own_process
-                                  shard_seconds)
+                                  shard_seconds labels)
   _orlix_read_case_seconds()
   execute_process(
     COMMAND "${exe}" --gtest_list_tests
@@ -67,6 +67,10 @@ function(_orlix_write_gtest_files target exe workdir base timeout environment ow
   string(REPLACE "\n" ";" lines "${output}")
 
   set(env "[==[${environment}]==]")
+  set(label_property "")
+  if(NOT labels STREQUAL "")
+    set(label_property " LABELS [==[${labels}]==]")
+  endif()
   set(cases "")
   set(own "")
   set(shardable 0)
@@ -114,7 +118,7 @@ function(_orlix_write_gtest_files target exe workdir base timeout environment ow
     string(CONCAT entry
       "add_test([==[${name}]==] [==[${exe}]==] [==[--gtest_filter=${filter}]==] --gtest_also_run_disabled_tests)\n"
       "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${workdir}]==]"
-      " SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==] TIMEOUT ${timeout} ENVIRONMENT ${env})\n")
+      " SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==] TIMEOUT ${timeout} ENVIRONMENT ${env}${label_property})\n")
     set(disabled FALSE)
     if(suite MATCHES "^DISABLED_" OR test MATCHES "^DISABLED_")
       set(disabled TRUE)
@@ -168,7 +172,7 @@ function(_orlix_write_gtest_files target exe workdir base timeout environment ow
       string(APPEND shards
         "add_test([==[${name}]==] [==[${exe}]==] [==[--gtest_filter=${filter}]==])\n"
         "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${workdir}]==]"
-        " TIMEOUT ${shard_timeout} COST ${cost} ENVIRONMENT ${env})\n")
+        " TIMEOUT ${shard_timeout} COST ${cost} ENVIRONMENT ${env}${label_property})\n")
     endforeach()
   endif()
 
@@ -269,10 +273,10 @@ endfunction()
 # the files while the build still has other steps to run beside it, and
 # ctest only reads them (it lists again only when they are out of date).
 macro(orlix_register_gtests target exe workdir base timeout environment own_process shard_seconds
-      include)
+      labels include)
   if(ORLIX_LIST_TESTS_ONLY)
     _orlix_write_gtest_files("${target}" "${exe}" "${workdir}" "${base}" "${timeout}"
-      "${environment}" "${own_process}" "${shard_seconds}")
+      "${environment}" "${own_process}" "${shard_seconds}" "${labels}")
   elseif(NOT EXISTS "${exe}")
     add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)
   else()
@@ -283,7 +287,7 @@ macro(orlix_register_gtests target exe workdir base timeout environment own_proc
        OR (EXISTS "${_ORLIX_CASE_SECONDS}"
            AND NOT "${base}_shards.cmake" IS_NEWER_THAN "${_ORLIX_CASE_SECONDS}"))
       _orlix_write_gtest_files("${target}" "${exe}" "${workdir}" "${base}" "${timeout}"
-        "${environment}" "${own_process}" "${shard_seconds}")
+        "${environment}" "${own_process}" "${shard_seconds}" "${labels}")
     endif()
     _orlix_ctest_selects_by_name(_orlix_per_case)
     if(_orlix_per_case)

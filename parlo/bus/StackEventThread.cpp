@@ -8,7 +8,7 @@ namespace Zub {
 
 namespace {
 constexpr int kEventThreadPriority = 6;
-constexpr unsigned int kTakeWaitMs = 90;
+constexpr unsigned int kEventTakeWaitMs = 90;
 
 const char* const kDeliveryTexts[] = {
     nullptr,
@@ -35,7 +35,7 @@ void CStackEventThread::run()
     PARLO_TRACE_IF(StackDiag::TRACE_THREADS, "THREAD StackEvent running");
     CStackEventData event;
     while (isActive()) {
-        if (!m_bus->d->beginDelivery(*m_queue, *this, event, kTakeWaitMs))
+        if (!m_bus->d->beginDelivery(*m_queue, *this, event, kEventTakeWaitMs))
             continue;
         // Ended also when a handler throws, or a purge would wait for ever.
         struct CDeliveryEnd {

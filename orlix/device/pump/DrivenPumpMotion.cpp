@@ -12,8 +12,6 @@
 
 namespace Orx {
 
-using namespace PumpTolerance;
-
 namespace {
 
 const SiUnits::CUnit kMillilitrePerSecond(-3, 68, 1);
@@ -95,8 +93,7 @@ void CDrivenPumpMotion::restore(const Command& previous)
 
 void throwOnPumpFlowOutOfRange(const std::string& pumpName, double flow, double maximum)
 {
-    const bool above =
-        flow - maximum > kRelativeTolerance * std::max(std::fabs(flow), std::fabs(maximum));
+    const bool above = PumpTolerance::exceeds(flow, maximum);
     if (!(flow < 0.0) && !above && !std::isnan(flow))
         return;
     throwLoggedRange<CFlowOutOfRangeException>("CFlowOutOfRangeException", 0.0, flow, maximum,

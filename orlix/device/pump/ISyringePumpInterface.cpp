@@ -19,8 +19,6 @@
 
 namespace Orx {
 
-using namespace PumpTolerance;
-
 namespace {
 
 // Looked up once; never destroyed, so late logging at exit still works.
@@ -143,10 +141,10 @@ bool ISyringePumpInterface::canPumpVolume(double volume)
     const double level = syringeFillLevel() - volume;
     const double maximum = maximumVolume();
     const double minimum = minimumVolume();
-    const double tolerance = kLevelTolerance * maximum;
-    if (exceeds(minimum, level) && std::fabs(level - minimum) > tolerance)
+    const double tolerance = PumpTolerance::kLevelTolerance * maximum;
+    if (PumpTolerance::exceeds(minimum, level) && std::fabs(level - minimum) > tolerance)
         return false;
-    if (exceeds(level, maximum) && std::fabs(level - maximum) > tolerance)
+    if (PumpTolerance::exceeds(level, maximum) && std::fabs(level - maximum) > tolerance)
         return false;
     return true;
 }

@@ -11,8 +11,6 @@
 
 namespace Orx {
 
-using namespace PumpTolerance;
-
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -124,8 +122,8 @@ void CSyringe::setMaximumPressure(double pressure_bar)
 void CSyringe::setMaximumVolume(double volume_ml)
 {
     const double syringeVolume = syringeVolume_ml();
-    if (exceeds(m_minimumVolume_ml, volume_ml) || exceeds(volume_ml, syringeVolume) ||
-        std::isnan(volume_ml))
+    if (PumpTolerance::exceeds(m_minimumVolume_ml, volume_ml) ||
+        PumpTolerance::exceeds(volume_ml, syringeVolume) || std::isnan(volume_ml))
         throwRange(m_minimumVolume_ml, volume_ml, syringeVolume,
                    "Cannot set maximum syringe volume.");
     m_maximumVolume_ml = volume_ml;
@@ -134,7 +132,8 @@ void CSyringe::setMaximumVolume(double volume_ml)
 void CSyringe::setMinimumVolume(double volume_ml)
 {
     const double syringeVolume = syringeVolume_ml();
-    if (exceeds(0.0, volume_ml) || exceeds(volume_ml, syringeVolume) || std::isnan(volume_ml))
+    if (PumpTolerance::exceeds(0.0, volume_ml) ||
+        PumpTolerance::exceeds(volume_ml, syringeVolume) || std::isnan(volume_ml))
         throwRange(0.0, volume_ml, syringeVolume, "Cannot set minimum syringe volume.");
     m_minimumVolume_ml = volume_ml;
 }

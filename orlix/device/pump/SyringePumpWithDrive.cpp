@@ -48,8 +48,6 @@ public:
     bool listening = false;
 };
 
-using namespace PumpTolerance;
-
 namespace {
 
 const CUnit kMillimetre(-3, 1, 1);
@@ -463,9 +461,11 @@ void CSyringePumpWithDrive::throwOnVolumeRangeExceeded(double level)
 {
     const double minimum = minimumVolume();
     const double maximum = maximumVolume();
-    const double tolerance = kLevelTolerance * maximum;
-    const bool below = exceeds(minimum, level) && std::fabs(level - minimum) > tolerance;
-    const bool above = exceeds(level, maximum) && std::fabs(level - maximum) > tolerance;
+    const double tolerance = PumpTolerance::kLevelTolerance * maximum;
+    const bool below =
+        PumpTolerance::exceeds(minimum, level) && std::fabs(level - minimum) > tolerance;
+    const bool above =
+        PumpTolerance::exceeds(level, maximum) && std::fabs(level - maximum) > tolerance;
     if (!below && !above && !std::isnan(level))
         return;
     throwLoggedRange<CSyringeLevelOutOfRangeException>(

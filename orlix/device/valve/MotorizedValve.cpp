@@ -26,7 +26,7 @@ namespace Orx {
 
 namespace {
 
-constexpr double kRelativeTolerance = 0.001;
+constexpr double kPositionRelativeTolerance = 0.001;
 const SiUnits::CUnit kRevolution(0, 254, 1);
 const SiUnits::CUnit kRevolutionsPerMinute(0, 254, 60);
 constexpr auto kHomingPoll = std::chrono::milliseconds(100);
@@ -157,7 +157,8 @@ void CMotorizedValve::initializeLogicalPosition()
     for (std::size_t i = 0; i < d->positions.size(); ++i) {
         const double position = d->positions[i];
         const double tolerance =
-            std::max(std::fabs(actual), std::fabs(position)) * kRelativeTolerance + halfUnit;
+            std::max(std::fabs(actual), std::fabs(position)) * kPositionRelativeTolerance +
+            halfUnit;
         if (std::fabs(position - actual) <= tolerance) {
             d->logicalPosition = static_cast<int>(i);
             return;

@@ -12,6 +12,7 @@
 #include "orlix/device/io/DigitalInChannel.h"
 #include "orlix/device/io/DigitalOutChannel.h"
 #include "orlix/device/io/IAnalogOutInterface.h"
+#include "orlix/driver/ledarray/LedArrayGroupTable_p.h"
 #include "orlix/driver/ledarray/LedArrayIO.h"
 #include "orlix/driver/ledarray/LedArrayThrow_p.h"
 
@@ -27,10 +28,6 @@ namespace Orx {
 
 namespace {
 
-constexpr unsigned short GroupTableBase = 0x2201;
-constexpr unsigned char GroupCountSub = 1;
-constexpr unsigned char FirstGroupEntrySub = 2;
-constexpr unsigned char MaxGroupEntryCount = 253;
 constexpr double Version1MaxBrightness = 100.0;
 constexpr double MaxBrightness = 32767.0;
 constexpr std::uint32_t Version1MultiChannelBrightness = 0x6412;
@@ -391,11 +388,12 @@ void ILedArrayInterface::checkGroup(unsigned short group) const
 
 void ILedArrayInterface::checkGroupEntry(unsigned char entry) const
 {
-    if (entry >= MaxGroupEntryCount) {
-        LedArray::throwLogged("std::out_of_range",
-                              std::out_of_range("Group entry index " + std::to_string(unsigned(entry)) +
-                                                " out of range - max. group entry index is " +
-                                                std::to_string(unsigned(MaxGroupEntryCount) - 1)));
+    if (entry >= LedArray::MaxGroupEntryCount) {
+        LedArray::throwLogged(
+            "std::out_of_range",
+            std::out_of_range("Group entry index " + std::to_string(unsigned(entry)) +
+                              " out of range - max. group entry index is " +
+                              std::to_string(unsigned(LedArray::MaxGroupEntryCount) - 1)));
     }
 }
 
@@ -403,23 +401,26 @@ int ILedArrayInterface::readGroupEntryCount(unsigned short group)
 {
     checkGroup(group);
     std::uint32_t count = 0;
-    objectDictionary()->readObjDicEntry(&count, 4, static_cast<unsigned short>(GroupTableBase + group), GroupCountSub,
-                                        true);
+    objectDictionary()->readObjDicEntry(
+        &count, 4, static_cast<unsigned short>(LedArray::GroupTableBase + group),
+        LedArray::GroupCountSub, true);
     return static_cast<int>(count);
 }
 
 void ILedArrayInterface::writeGroupEntryCount(unsigned short group, unsigned char count)
 {
     checkGroup(group);
-    if (count > MaxGroupEntryCount) {
-        LedArray::throwLogged("std::out_of_range",
-                              std::out_of_range("Group entry count " + std::to_string(unsigned(count)) +
-                                                " out of range - max. group entry count is " +
-                                                std::to_string(unsigned(MaxGroupEntryCount))));
+    if (count > LedArray::MaxGroupEntryCount) {
+        LedArray::throwLogged(
+            "std::out_of_range",
+            std::out_of_range("Group entry count " + std::to_string(unsigned(count)) +
+                              " out of range - max. group entry count is " +
+                              std::to_string(unsigned(LedArray::MaxGroupEntryCount))));
     }
     std::uint32_t value = count;
-    objectDictionary()->writeObjDicEntry(&value, 4, static_cast<unsigned short>(GroupTableBase + group), GroupCountSub,
-                                         true);
+    objectDictionary()->writeObjDicEntry(
+        &value, 4, static_cast<unsigned short>(LedArray::GroupTableBase + group),
+        LedArray::GroupCountSub, true);
 }
 
 unsigned short ILedArrayInterface::readGroupEntry(unsigned short group, unsigned char entry)
@@ -427,8 +428,9 @@ unsigned short ILedArrayInterface::readGroupEntry(unsigned short group, unsigned
     checkGroup(group);
     checkGroupEntry(entry);
     std::uint32_t value = 0;
-    objectDictionary()->readObjDicEntry(&value, 4, static_cast<unsigned short>(GroupTableBase + group),
-                                        static_cast<unsigned char>(entry + FirstGroupEntrySub), true);
+    objectDictionary()->readObjDicEntry(
+        &value, 4, static_cast<unsigned short>(LedArray::GroupTableBase + group),
+        static_cast<unsigned char>(entry + LedArray::FirstGroupEntrySub), true);
     return static_cast<unsigned short>(value & 0xFFFFu);
 }
 
@@ -443,8 +445,9 @@ void ILedArrayInterface::writeGroupEntry(unsigned short group, unsigned char ent
                                                 std::to_string(int(singleChannelCount()) + bankCount() - 1)));
     }
     std::uint32_t value = channel;
-    objectDictionary()->writeObjDicEntry(&value, 4, static_cast<unsigned short>(GroupTableBase + group),
-                                         static_cast<unsigned char>(entry + FirstGroupEntrySub), true);
+    objectDictionary()->writeObjDicEntry(
+        &value, 4, static_cast<unsigned short>(LedArray::GroupTableBase + group),
+        static_cast<unsigned char>(entry + LedArray::FirstGroupEntrySub), true);
 }
 
 std::string ILedArrayInterface::softwareVersion()

@@ -1,6 +1,7 @@
 #include "orlix/driver/ledarray/SimLedArrayDevice.h"
 
 #include "orlix/common/PropertyTree.h"
+#include "orlix/driver/ledarray/LedArrayGroupTable_p.h"
 #include "orlix/driver/ledarray/LedArrayThrow_p.h"
 
 #include <log4cplus/logger.h>
@@ -12,8 +13,6 @@ namespace Orx {
 
 namespace {
 
-constexpr unsigned short GroupTableBase = 0x2201;
-constexpr unsigned char GroupTableLastSub = 254;
 // Profile 401 with digital inputs, analog inputs and analog outputs.
 constexpr std::uint32_t SimulatedDeviceType = 0x0191u | (1u << 16) | (1u << 18) | (1u << 19);
 
@@ -60,11 +59,11 @@ void CSimLedArrayDevice::setProperties(const boost::property_tree::ptree& proper
     if (hardwareVersion() == 1)
         return;
     for (unsigned group = d->preloadedGroups; group < groupCount(); ++group) {
-        const auto index = static_cast<unsigned short>(GroupTableBase + group);
-        const std::uint8_t lastSub = GroupTableLastSub;
+        const auto index = static_cast<unsigned short>(LedArray::GroupTableBase + group);
+        const std::uint8_t lastSub = LedArray::GroupTableLastSub;
         addObjDicEntry(&lastSub, 1, objectKey(index, 0));
         const std::uint32_t empty = 0;
-        for (unsigned sub = 1; sub <= GroupTableLastSub; ++sub)
+        for (unsigned sub = 1; sub <= LedArray::GroupTableLastSub; ++sub)
             addObjDicEntry(&empty, 4, objectKey(index, static_cast<unsigned char>(sub)));
         d->preloadedGroups = group + 1;
     }

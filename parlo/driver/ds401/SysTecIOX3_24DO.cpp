@@ -4,6 +4,7 @@
 #include "parlo/driver/ds401/SysTecEmcyErrCode.h"
 #include "parlo/pdo/PdoList.h"
 #include "parlo/pdo/RemoteRxPDO.h"
+#include "parlo/profiles/ds401/DS401Functionality_p.h"
 #include "zub/ErrorCodes.h"
 
 #include <memory>
@@ -11,8 +12,8 @@
 namespace Zub {
 
 namespace {
-constexpr unsigned short OBJ_OUTPUT = 0x6200;
-constexpr unsigned char OUTPUT_OBJECTS = 3;
+// The 24 outputs are three sub-indices of eight lines.
+constexpr unsigned char OUTPUT_SUB_COUNT = 3;
 } // namespace
 
 CSysTecIOX3_24DO::CSysTecIOX3_24DO(CRemoteDevice* device)
@@ -39,8 +40,8 @@ int CSysTecIOX3_24DO::setupPDOs()
     // The node sets its PDOs up once; a second run only writes them again.
     if (pdoList(RX_PDO)->isEmpty()) {
         CRemoteRxPDO* pdo = createRemoteRxPDO(0);
-        for (unsigned char sub = 1; sub <= OUTPUT_OBJECTS; ++sub) {
-            const int result = pdo->mapProcessData(1, OBJ_OUTPUT, sub);
+        for (unsigned char sub = 1; sub <= OUTPUT_SUB_COUNT; ++sub) {
+            const int result = pdo->mapProcessData(1, DS401Objects::OBJ_OUTPUT, sub);
             if (result < 0)
                 return PARLO_REPORT_ERROR("Return code ", result);
         }

@@ -18,7 +18,6 @@ constexpr eDigIoGranularity PROBED_GRANULARITIES[3] = {DS401_DIG_GRANULARITY_8, 
                                                        DS401_DIG_GRANULARITY_32};
 constexpr unsigned char ALL_WIDTHS = DS401_DIG_GRANULARITY_8 | DS401_DIG_GRANULARITY_16 | DS401_DIG_GRANULARITY_32;
 constexpr unsigned short OBJ_INPUT = 0x6000;
-constexpr unsigned short OBJ_OUTPUT = 0x6200;
 constexpr unsigned short OBJ_POLARITY = 0x6202;
 constexpr unsigned short OBJ_ERROR_MODE = 0x6206;
 constexpr unsigned short OBJ_ERROR_VALUE = 0x6207;
@@ -230,14 +229,17 @@ void CDS401DigInFunctionality::handleInputChange(unsigned short, unsigned char s
 }
 
 CDS401DigOutFunctionality::CDS401DigOutFunctionality(CLogicalDevice* device)
-    : CDS401DigIOFunctionality(digitalPrivate(device, DS401_DIGITAL_OUTPUTS, ALL_WIDTHS, 0, OBJ_OUTPUT))
+    : CDS401DigIOFunctionality(
+          digitalPrivate(device, DS401_DIGITAL_OUTPUTS, ALL_WIDTHS, 0, DS401Objects::OBJ_OUTPUT))
 {
 }
 
-CDS401DigOutFunctionality::CDS401DigOutFunctionality(CLogicalDevice* device, unsigned char supportedGranularities,
-                                                     eDigIoGranularity granularity, unsigned short lines)
-    : CDS401DigIOFunctionality(
-          digitalPrivate(device, DS401_DIGITAL_OUTPUTS, supportedGranularities, lines, OBJ_OUTPUT))
+CDS401DigOutFunctionality::CDS401DigOutFunctionality(CLogicalDevice* device,
+                                                     unsigned char supportedGranularities,
+                                                     eDigIoGranularity granularity,
+                                                     unsigned short lines)
+    : CDS401DigIOFunctionality(digitalPrivate(device, DS401_DIGITAL_OUTPUTS, supportedGranularities,
+                                              lines, DS401Objects::OBJ_OUTPUT))
 {
     setAccessGranularity(granularity);
 }
@@ -271,7 +273,7 @@ int CDS401DigOutFunctionality::writeDigOutObjDicEntry(unsigned short object8, un
 
 int CDS401DigOutFunctionality::writeOutput(unsigned char channel, unsigned int value)
 {
-    return writeDigOutObjDicEntry(OBJ_OUTPUT, channel, value);
+    return writeDigOutObjDicEntry(DS401Objects::OBJ_OUTPUT, channel, value);
 }
 
 int CDS401DigOutFunctionality::readOutput(unsigned char channel, unsigned int& value)

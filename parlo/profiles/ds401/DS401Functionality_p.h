@@ -9,6 +9,11 @@
 
 namespace Zub {
 
+namespace DS401Objects {
+// The first object of the digital outputs: eight lines per sub-index.
+constexpr unsigned short OBJ_OUTPUT = 0x6200;
+} // namespace DS401Objects
+
 class PARLO_EXPORT CDS401FunctionalityPrivate
 {
 public:

@@ -10,6 +10,7 @@
 #include "parlo/pdo/RemoteRxPDO.h"
 #include "parlo/pdo/RemoteTxPDO.h"
 #include "parlo/profiles/ds402/DriveDevice_p.h"
+#include "parlo/profiles/ds402/DriveObjects_p.h"
 #include "parlo/profiles/ds402/EmcyErrCode.h"
 #include "parlo/profiles/ds402/HomingMode.h"
 #include "parlo/profiles/ds402/ProfilePositionMode.h"
@@ -27,7 +28,6 @@ namespace {
 constexpr unsigned short OBJ_CONTROL_WORD = 0x6040;
 constexpr unsigned short OBJ_STATUS_WORD = 0x6041;
 constexpr unsigned short OBJ_MODES_OF_OPERATION = 0x6060;
-constexpr unsigned short OBJ_MODES_OF_OPERATION_DISPLAY = 0x6061;
 constexpr unsigned short OBJ_POSITION_ACTUAL_VALUE = 0x6064;
 constexpr unsigned short OBJ_CURRENT_ACTUAL_VALUE = 0x6078;
 constexpr unsigned short OBJ_SOFTWARE_POSITION_LIMIT = 0x607D;
@@ -219,7 +219,8 @@ CHomingMode* CDriveDevice::homingMode() const
 
 int CDriveDevice::readOperationMode(signed char& modeId)
 {
-    return readProcData(&modeId, 1, OBJ_MODES_OF_OPERATION_DISPLAY, 0, ENDIAN_CANOPEN, TRANSFER_MODE_PROCESS_IMAGE);
+    return readProcData(&modeId, 1, DriveObjects::OBJ_MODES_OF_OPERATION_DISPLAY, 0, ENDIAN_CANOPEN,
+                        TRANSFER_MODE_PROCESS_IMAGE);
 }
 
 int CDriveDevice::writeOperationMode(signed char modeId, eTimeOfTransmission time)

@@ -1,6 +1,7 @@
 #include "parlo/profiles/ds402/OperationMode.h"
 
 #include "parlo/profiles/ds402/DriveDevice.h"
+#include "parlo/profiles/ds402/DriveObjects_p.h"
 #include "parlo/profiles/ds402/DriveTrace.h"
 #include "parlo/profiles/ds402/OperationMode_p.h"
 #include "zub/ErrorCodes.h"
@@ -11,7 +12,6 @@ namespace Zub {
 namespace DS402 {
 
 namespace {
-constexpr unsigned short OBJ_MODES_OF_OPERATION_DISPLAY = 0x6061;
 constexpr unsigned short OBJ_VELOCITY_ACTUAL_VALUE = 0x606C;
 constexpr unsigned int POLL_MS = 1;
 } // namespace
@@ -50,8 +50,9 @@ int COperationMode::init()
 int COperationMode::readIsModeActive()
 {
     signed char active = 0;
-    const int result = drive()->readProcData(&active, 1, OBJ_MODES_OF_OPERATION_DISPLAY, 0, ENDIAN_CANOPEN,
-                                             TRANSFER_MODE_PROCESS_IMAGE);
+    const int result =
+        drive()->readProcData(&active, 1, DriveObjects::OBJ_MODES_OF_OPERATION_DISPLAY, 0,
+                              ENDIAN_CANOPEN, TRANSFER_MODE_PROCESS_IMAGE);
     PARLO_LOG(StackDiag::LEVEL_INFO, "Mode active: %d", active);
     if (result < 0)
         return PARLO_REPORT_ERROR("Return code ", result);

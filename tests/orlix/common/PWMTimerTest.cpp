@@ -207,8 +207,9 @@ TEST(PWMTimerTest, PulseTrainSwitchesAndStopsItself)
         // delayed handler shortens the next gap as stamped, so the lower
         // bound is checked on the time since the start, not on the gap.
         EXPECT_GE(s[i].at_ms, expectedAt[i] - kEarly);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LE(s[i].at_ms - s[i - 1].at_ms, expectedAt[i] - expectedAt[i - 1] + kLate);
+        }
     }
     EXPECT_LE(s[0].at_ms, kLate);  // the first on phase begins at once
 }

@@ -15,8 +15,15 @@
 #include <chrono>
 #include <future>
 
+// Own namespace: the helpers and fixtures below stay apart from those of
+// the other test sources compiled with this one.
+namespace EnvironmentConnectTests {
+
 namespace pt = boost::property_tree;
 using namespace OrxTest;
+// The configured fakes, not the interface fakes of the other core tests.
+using OrxTest::CFakeBus;
+using OrxTest::CFakeDevice;
 using ::testing::ElementsAre;
 
 namespace {
@@ -172,9 +179,9 @@ TEST_F(EnvironmentConnectTest, FailingBusShutdownLeavesTheEnvironmentInPlace)
 
 TEST_F(EnvironmentConnectTest, EmptyEnvironmentStillLogsAndSignals)
 {
-    int signals = 0;
-    environment()->connected().connect([&] { ++signals; });
-    environment()->aboutToDisconnect().connect([&] { ++signals; });
+    int emitted = 0;
+    environment()->connected().connect([&] { ++emitted; });
+    environment()->aboutToDisconnect().connect([&] { ++emitted; });
     CLogCapture log("EnvLogger");
 
     environment()->connect();
@@ -183,7 +190,7 @@ TEST_F(EnvironmentConnectTest, EmptyEnvironmentStillLogsAndSignals)
         Orx::CCommunicationStateRequest(Orx::CCommunicationStateRequest::START));
     environment()->shutdown();
 
-    EXPECT_EQ(signals, 2);
+    EXPECT_EQ(emitted, 2);
     EXPECT_THAT(log.messages(),
                 ElementsAre("Environment connect", "Environment disconnect",
                             "Communication state request: START", "Environment shutdown"));
@@ -215,3 +222,5 @@ TEST_F(EnvironmentConnectTest, NoRegistryLockIsHeldWhileAnObjectIsCalled)
     EXPECT_TRUE(environment()->deviceRegistry().exists("D0"));
     EXPECT_FALSE(CCallJournal::instance().contains("connect device D0"));
 }
+
+} // namespace EnvironmentConnectTests

@@ -2,6 +2,7 @@
 
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/LinearScaling.h"
+#include "tests/support/WatchedScaling.h"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +16,7 @@ public:
     using Orx::IScalable::defaultScaling;
 };
 
-// A linear scaling that reports its destruction, to check ownership.
-class CWatchedScaling : public Orx::CLinearScaling
-{
-public:
-    CWatchedScaling(double factor, double offset, int& destroyed)
-        : Orx::CLinearScaling(factor, offset), m_destroyed(destroyed)
-    {
-    }
-    ~CWatchedScaling() override { ++m_destroyed; }
-
-private:
-    int& m_destroyed;
-};
+using OrxTest::CWatchedScaling;
 
 TEST(IScalableTest, NewChannelUsesTheIdentity)
 {

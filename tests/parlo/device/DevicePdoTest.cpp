@@ -12,6 +12,7 @@
 #include "tests/parlo/device/DeviceNetwork.h"
 #include "tests/parlo/device/RecordingDevice.h"
 #include "tests/support/WaitFor.h"
+#include "tests/support/parlo/FrameText.h"
 
 #include <gtest/gtest.h>
 
@@ -26,13 +27,7 @@ using Zub::CLogicalDevice;
 using ParloTest::CRecordingDevice;
 using ParloTest::DeviceNetworkTest;
 
-Zub::CCANMsg frame(unsigned int id, std::vector<unsigned char> bytes)
-{
-    Zub::CCANMsg msg(id, static_cast<unsigned char>(bytes.size()));
-    for (unsigned char i = 0; i < bytes.size(); ++i)
-        msg[i] = bytes[i];
-    return msg;
-}
+using ParloTest::dataFrame;
 
 // Node 5 with one RxPDO and one TxPDO in use, and one RxPDO switched off.
 class DevicePdoTest : public DeviceNetworkTest
@@ -114,7 +109,7 @@ TEST_F(DevicePdoTest, ReceivedTxPdosReachTheImageAndTheLogicalDevice)
     ASSERT_EQ(0, device->start(true));
     EXPECT_EQ("000#01 05", tx.texts().back());
 
-    ASSERT_EQ(0, peer().send(frame(0x185, {0x37, 0x02, 0x10, 0x27, 0x00, 0x00})));
+    ASSERT_EQ(0, peer().send(dataFrame(0x185, {0x37, 0x02, 0x10, 0x27, 0x00, 0x00})));
     ASSERT_TRUE(OrxTest::waitFor([&] { return journal.size() >= 2; }));
     EXPECT_EQ((std::vector<std::string>{"drive 6041/00", "drive 6064/00"}), journal.lines());
 
@@ -129,12 +124,12 @@ TEST_F(DevicePdoTest, ReceivedTxPdosReachTheImageAndTheLogicalDevice)
 
     // The same bytes, a short frame and a remote request change nothing. A
     // marker frame with one new value shows when they were all handled.
-    ASSERT_EQ(0, peer().send(frame(0x185, {0x37, 0x02, 0x10, 0x27, 0x00, 0x00})));
-    ASSERT_EQ(0, peer().send(frame(0x185, {0x40})));
+    ASSERT_EQ(0, peer().send(dataFrame(0x185, {0x37, 0x02, 0x10, 0x27, 0x00, 0x00})));
+    ASSERT_EQ(0, peer().send(dataFrame(0x185, {0x40})));
     Zub::CCANMsg request(0x185, 6);
     request.setRTR(true);
     ASSERT_EQ(0, peer().send(request));
-    ASSERT_EQ(0, peer().send(frame(0x185, {0x37, 0x06, 0x10, 0x27, 0x00, 0x00})));
+    ASSERT_EQ(0, peer().send(dataFrame(0x185, {0x37, 0x06, 0x10, 0x27, 0x00, 0x00})));
     ASSERT_TRUE(OrxTest::waitFor([&] { return journal.size() >= 3; }));
     EXPECT_EQ((std::vector<std::string>{"drive 6041/00", "drive 6064/00", "drive 6041/00"}), journal.lines());
     EXPECT_EQ(0, logical.readProcData(&status, 2, 0x6041, 0, Zub::ENDIAN_CANOPEN,

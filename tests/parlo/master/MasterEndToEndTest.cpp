@@ -11,6 +11,7 @@
 #include "parlo/pdo/PdoList.h"
 #include "tests/parlo/device/RecordingDevice.h"
 #include "tests/parlo/master/MasterNetwork.h"
+#include "tests/support/parlo/FrameText.h"
 #include "tests/support/parlo/TestLssSlave.h"
 
 #include <gtest/gtest.h>
@@ -56,13 +57,7 @@ private:
     int m_scanned = 0;
 };
 
-Zub::CCANMsg frame(unsigned int id, std::vector<unsigned char> bytes)
-{
-    Zub::CCANMsg msg(id, static_cast<unsigned char>(bytes.size()));
-    for (unsigned char i = 0; i < bytes.size(); ++i)
-        msg[i] = bytes[i];
-    return msg;
-}
+using ParloTest::dataFrame;
 
 // One RxPDO (control word) and one TxPDO (status word) per node, and a
 // heartbeat every 50 ms.
@@ -140,7 +135,7 @@ TEST_F(MasterEndToEndTest, NetworkComesUpRunsAndGoesDownAndUpAgain)
     EXPECT_TRUE(OrxTest::waitFor([&] { return devB->isNmtOperational(); })) << int(devB->getNodeState());
     EXPECT_TRUE(waitForMasterState(5)) << int(master->getNmtState());
     // A TxPDO of node 5 reaches its logical device through the master's bus.
-    ASSERT_EQ(0, peerB().send(frame(0x185, {0x37, 0x02})));
+    ASSERT_EQ(0, peerB().send(dataFrame(0x185, {0x37, 0x02})));
     ASSERT_TRUE(OrxTest::waitFor([&] { return journal.size() >= 1; }));
     EXPECT_EQ((std::vector<std::string>{"B 6041/00"}), journal.lines());
 

@@ -1,7 +1,8 @@
-#include "parlo/pdo/MappingEntry.h"
 #include "parlo/pdo/RemoteTxPDO.h"
+#include "parlo/pdo/MappingEntry.h"
 #include "tests/parlo/pdo/PdoNetworkFixture.h"
 #include "tests/parlo/pdo/SdoTranscript.h"
+#include "tests/support/parlo/FrameText.h"
 #include "zub/ErrorCodes.h"
 
 #include <memory>
@@ -15,13 +16,7 @@ using Zub::CRemoteTxPDO;
 
 using Changes = std::vector<std::pair<unsigned short, unsigned char>>;
 
-Zub::CCANMsg frame(unsigned int id, std::vector<unsigned char> bytes)
-{
-    Zub::CCANMsg msg(id, static_cast<unsigned char>(bytes.size()));
-    for (unsigned char i = 0; i < bytes.size(); ++i)
-        msg[i] = bytes[i];
-    return msg;
-}
+using ParloTest::dataFrame;
 
 // TxPDO 0 of node 5 mapping 6041h (2 bytes) and 6064h (4 bytes), and TxPDO 1
 // mapping 2000h sub 1 whose frames mark how far "CAN Event" got.
@@ -51,7 +46,7 @@ protected:
     {
         host.clearChanges();
         EXPECT_EQ(0, peer().send(msg));
-        EXPECT_EQ(0, peer().send(frame(0x285, {++m_marker})));
+        EXPECT_EQ(0, peer().send(dataFrame(0x285, {++m_marker})));
         EXPECT_TRUE(OrxTest::waitFor([&] { return !host.changes().empty() && host.changes().back().first == 0x2000; }));
         Changes changes = host.changes();
         if (!changes.empty())
@@ -66,14 +61,16 @@ protected:
 
 TEST_F(RemoteTxPDOTest, ReceivedValuesGoIntoTheImageAndChangesAreAnnounced)
 {
-    EXPECT_EQ((Changes{{0x6041, 0}, {0x6064, 0}}), receive(frame(0x185, {0x37, 0x02, 0x10, 0x27, 0x00, 0x00})));
+    EXPECT_EQ((Changes{{0x6041, 0}, {0x6064, 0}}),
+              receive(dataFrame(0x185, {0x37, 0x02, 0x10, 0x27, 0x00, 0x00})));
     EXPECT_EQ((std::vector<unsigned char>{0x37, 0x02}), host.entry(0x6041, 0, false)->bytes());
     EXPECT_EQ((std::vector<unsigned char>{0x10, 0x27, 0x00, 0x00}), host.entry(0x6064, 0, false)->bytes());
 
     // The same bytes again: nothing changed.
-    EXPECT_EQ(Changes{}, receive(frame(0x185, {0x37, 0x02, 0x10, 0x27, 0x00, 0x00})));
+    EXPECT_EQ(Changes{}, receive(dataFrame(0x185, {0x37, 0x02, 0x10, 0x27, 0x00, 0x00})));
     // One of two entries changed; bytes beyond the mapping play no part.
-    EXPECT_EQ((Changes{{0x6064, 0}}), receive(frame(0x185, {0x37, 0x02, 0x11, 0x27, 0x00, 0x00, 0x99, 0x98})));
+    EXPECT_EQ((Changes{{0x6064, 0}}),
+              receive(dataFrame(0x185, {0x37, 0x02, 0x11, 0x27, 0x00, 0x00, 0x99, 0x98})));
 
     unsigned char last[8] = {};
     tx->getData(last, 0, 8);
@@ -83,9 +80,10 @@ TEST_F(RemoteTxPDOTest, ReceivedValuesGoIntoTheImageAndChangesAreAnnounced)
 
 TEST_F(RemoteTxPDOTest, ShortFramesAndRemoteRequestsAreDropped)
 {
-    ASSERT_EQ((Changes{{0x6041, 0}, {0x6064, 0}}), receive(frame(0x185, {0x37, 0x02, 0x10, 0x27, 0x00, 0x00})));
-    EXPECT_EQ(Changes{}, receive(frame(0x185, {0x38})));
-    EXPECT_EQ(Changes{}, receive(frame(0x185, {0x38, 0x02, 0x10, 0x27, 0x00})));
+    ASSERT_EQ((Changes{{0x6041, 0}, {0x6064, 0}}),
+              receive(dataFrame(0x185, {0x37, 0x02, 0x10, 0x27, 0x00, 0x00})));
+    EXPECT_EQ(Changes{}, receive(dataFrame(0x185, {0x38})));
+    EXPECT_EQ(Changes{}, receive(dataFrame(0x185, {0x38, 0x02, 0x10, 0x27, 0x00})));
     Zub::CCANMsg rtr(0x185, 6, Zub::CAN_REMOTE_FRAME);
     EXPECT_EQ(Changes{}, receive(rtr));
     EXPECT_EQ((std::vector<unsigned char>{0x37, 0x02}), host.entry(0x6041, 0, false)->bytes());
@@ -96,7 +94,7 @@ TEST_F(RemoteTxPDOTest, ShortFramesAndRemoteRequestsAreDropped)
 
 TEST_F(RemoteTxPDOTest, GetDataCopiesOnlyInsideTheEightBytes)
 {
-    receive(frame(0x185, {1, 2, 3, 4, 5, 6, 7, 8}));
+    receive(dataFrame(0x185, {1, 2, 3, 4, 5, 6, 7, 8}));
     unsigned char buffer[4] = {0xAA, 0xAA, 0xAA, 0xAA};
     tx->getData(buffer, 6, 3);
     EXPECT_EQ(1, log.count("Assertion failed: (8 - Offset) >= DataLen"));

@@ -28,6 +28,8 @@ class ProfileNetworkTest : public ::testing::Test
 protected:
     static constexpr unsigned char NODE = 5;
     static constexpr unsigned int GENEROUS_TIMEOUT_MS = 3000;
+    // For a state the node reaches by itself.
+    static constexpr unsigned int GENEROUS_WAIT_MS = 3000;
     static constexpr unsigned int CYCLE_MS = 5;
     // Apart from the default, so a test can tell which one a node is on.
     static constexpr unsigned int PREOP_TIMEOUT_MS = 2500;

@@ -17,6 +17,10 @@
 #include <memory>
 #include <thread>
 
+// Own namespace: the helpers and fixtures below stay apart from those of
+// the other test sources compiled with this one.
+namespace LocalNodeTests {
+
 using namespace Zub;
 using ParloTest::CLocalNodeNetwork;
 
@@ -510,3 +514,5 @@ TEST_F(LocalNodeLifetimeTest, ANodeMovedToAnotherBusTakesItsListenersAlong)
     node.reset();
     EXPECT_EQ(other.listener(0), nullptr);
 }
+
+} // namespace LocalNodeTests

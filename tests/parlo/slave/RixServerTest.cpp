@@ -15,6 +15,10 @@
 #include <thread>
 #include <vector>
 
+// Own namespace: the helpers and fixtures below stay apart from those of
+// the other test sources compiled with this one.
+namespace RixServerTests {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -441,3 +445,5 @@ TEST(RixServerStandalone, OpenCloseAndNoAccessibleObject)
 }
 
 } // namespace
+
+} // namespace RixServerTests

@@ -1,4 +1,5 @@
-// Frames as "605#40 18 10 01 00 00 00 00" texts, for readable expectations.
+// Frames as "605#40 18 10 01 00 00 00 00" texts, for readable expectations,
+// and data frames made from their bytes.
 #pragma once
 
 #include "parlo/common/CANMsg.h"
@@ -29,6 +30,15 @@ inline std::vector<std::string> frameTexts(const std::vector<Zub::CCANMsg>& fram
     for (const auto& f : frames)
         out.push_back(frameText(f));
     return out;
+}
+
+// A data frame of id with bytes (at most eight) as its data.
+inline Zub::CCANMsg dataFrame(unsigned int id, const std::vector<unsigned char>& bytes)
+{
+    Zub::CCANMsg msg(id, static_cast<unsigned char>(bytes.size()));
+    for (unsigned char i = 0; i < bytes.size(); ++i)
+        msg[i] = bytes[i];
+    return msg;
 }
 
 } // namespace ParloTest

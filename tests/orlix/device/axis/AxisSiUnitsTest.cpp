@@ -2,6 +2,7 @@
 // the native unit and the refusal of factors that would divide by zero.
 #include "orlix/device/axis/AxisSiUnits.h"
 
+#include "orlix/common/AngleConversion.h"
 #include "orlix/common/PropertyTree.h"
 #include "tests/support/FakeAxis.h"
 
@@ -14,9 +15,8 @@
 namespace {
 
 using Orx::CAxisSiUnits;
+using Orx::kPi;
 using Orx::SiUnits::CUnit;
-
-constexpr double kPi = 3.14159265358979323846;
 
 // Default scaling: 2048 counts per revolution, 1000 velocity units per rpm,
 // 1 acceleration unit per rev/s², 1000 revolutions per metre.

@@ -7,6 +7,7 @@
 #include "tests/orlix/device/io/ChannelTestSupport.h"
 #include "tests/support/FakeIoDevices.h"
 #include "tests/support/WaitFor.h"
+#include "tests/support/WatchedScaling.h"
 
 #include <gtest/gtest.h>
 
@@ -30,20 +31,6 @@ protected:
     }
 
     CFakeBufferedAnalogInDevice m_device{"BDev"};
-};
-
-// Counts destructions, to check who owns a scaling.
-class CWatchedScaling : public Orx::CLinearScaling
-{
-public:
-    CWatchedScaling(double factor, int& destroyed)
-        : Orx::CLinearScaling(factor, 0.0), m_destroyed(destroyed)
-    {
-    }
-    ~CWatchedScaling() override { ++m_destroyed; }
-
-private:
-    int& m_destroyed;
 };
 
 TEST_F(BufferedAnalogInChannelTest, ConfiguredScalingReachesTheDeviceAndReadsAreNotScaledAgain)
@@ -80,7 +67,7 @@ TEST_F(BufferedAnalogInChannelTest, RemoveScalingPassesTheDefaultAndHandsTheClie
 {
     auto channel = configured("");
     int destroyed = 0;
-    auto* client = new CWatchedScaling(3, destroyed);
+    auto* client = new CWatchedScaling(3, 0.0, destroyed);
     channel->setScaling(client);
     std::unique_ptr<Orx::IScalingInterface> back(channel->removeScaling());
     EXPECT_EQ(back.get(), client);
@@ -100,7 +87,7 @@ TEST_F(BufferedAnalogInChannelTest, UserScalingLeavesTheDeviceWithItsDeviceScali
     {
         auto channel = configured("<ScalingFactor>2</ScalingFactor><ScalingOffset>0</ScalingOffset>");
         auto* user = new Orx::CUserScaling;
-        user->setUserScaling(new CWatchedScaling(10, destroyed));
+        user->setUserScaling(new CWatchedScaling(10, 0.0, destroyed));
         user->registerAt(channel.get());
         EXPECT_EQ(m_device.inputScaling(1), channel->scaling());
         EXPECT_EQ(m_device.inputScaling(1), user->deviceScaling());
@@ -117,7 +104,7 @@ TEST_F(BufferedAnalogInChannelTest, UserScalingOnAClientScalingTakesItOver)
     int destroyed = 0;
     {
         auto channel = configured("");
-        auto* client = new CWatchedScaling(3, destroyed);
+        auto* client = new CWatchedScaling(3, 0.0, destroyed);
         channel->setScaling(client);
         auto* user = new Orx::CUserScaling;
         user->registerAt(channel.get());

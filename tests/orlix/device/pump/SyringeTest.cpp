@@ -1,6 +1,7 @@
 // Tests of the syringe geometry, its factories, limits and equality.
 #include "orlix/device/pump/Syringe.h"
 
+#include "orlix/common/AngleConversion.h"
 #include "orlix/common/Exceptions.h"
 #include "tests/support/LogCapture.h"
 
@@ -12,8 +13,7 @@
 namespace {
 
 using Orx::CSyringe;
-
-constexpr double kPi = 3.141592653589793;
+using Orx::kPi;
 
 TEST(SyringeTest, DefaultSyringe)
 {

@@ -20,8 +20,6 @@ using Orx::CConditionalParameters;
 
 namespace {
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-
 boost::property_tree::ptree configuration(const char* lower = "10", const char* upper = "90",
                                           const char* threshold = "5")
 {

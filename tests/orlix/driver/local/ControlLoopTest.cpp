@@ -16,8 +16,6 @@ using namespace OrxTest;
 
 namespace {
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-
 class CDisabledAt : public Orx::CControlParameters
 {
 public:

@@ -14,11 +14,14 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 namespace OrxTest {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Gives the scripted values in turn, then the last one again and again.
 class CScriptedInput : public Orx::ILoopIn

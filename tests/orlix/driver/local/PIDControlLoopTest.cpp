@@ -24,8 +24,6 @@ using Orx::CPIDParameters;
 
 namespace {
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-
 CPIDParameters pidSet(double k, double ti, double td, double limit, double tt, double maxU, double minU,
                       double sampleTime = 100.0, double disabledU = 0.0)
 {

@@ -22,7 +22,7 @@ using ParloTest::CDs402TestDrive;
 namespace {
 
 using Journal = std::vector<std::string>;
-const std::vector<unsigned short> MOVE_OBJECTS = {0x6040, 0x6060, 0x6098, 0x607A};
+const std::vector<unsigned short> SMC_MOVE_OBJECTS = {0x6040, 0x6060, 0x6098, 0x607A};
 
 // An SMC with limits 0 and 100000, its node pre-operational so that every
 // value goes by SDO, in the order the drive writes it.
@@ -79,13 +79,13 @@ TEST_F(SmcDriveTest, RelativeMoveBeyondTheLimitResetsTheCounterAndMovesFromZero)
     twin.clearJournal();
 
     EXPECT_EQ(drive.profilePositionMode()->moveToPos(5000, 300, true, true), 0);
-    EXPECT_EQ(twin.journal(MOVE_OBJECTS),
+    EXPECT_EQ(twin.journal(SMC_MOVE_OBJECTS),
               (Journal{// halt, then homing method 35 on the current position
-                       "W6040/00=010F", "W6040/00=010F", "W6060/00=06", "W6098/00=23", "W6040/00=000F",
-                       "W6040/00=001F",
+                       "W6040/00=010F", "W6040/00=010F", "W6060/00=06", "W6098/00=23",
+                       "W6040/00=000F", "W6040/00=001F",
                        // the counter reads 0: an absolute move to the distance
-                       "W6040/00=010F", "W6060/00=01", "W6040/00=000F", "W607A/00=00001388", "W6040/00=003F",
-                       "W6040/00=002F"}));
+                       "W6040/00=010F", "W6060/00=01", "W6040/00=000F", "W607A/00=00001388",
+                       "W6040/00=003F", "W6040/00=002F"}));
     EXPECT_EQ(twin.value<int>(0x6064, 0), 5000);
 }
 
@@ -113,7 +113,8 @@ TEST_F(SmcDriveTest, MovesWithinTheLimits)
         twin.setValue<int>(0x6064, 0, c.actual);
         twin.clearJournal();
         EXPECT_EQ(drive.profilePositionMode()->moveToPos(c.target, 300, c.relative, c.changeImmediately), 0);
-        EXPECT_EQ(twin.journal(MOVE_OBJECTS), c.journal) << c.target << " " << c.relative << c.changeImmediately;
+        EXPECT_EQ(twin.journal(SMC_MOVE_OBJECTS), c.journal)
+            << c.target << " " << c.relative << c.changeImmediately;
         EXPECT_EQ(twin.value<int>(0x6064, 0), c.actualAfter);
     }
 }

@@ -260,10 +260,12 @@ TEST(TmcmModuleLifetimeTest, DestroyingTheModuleTakesItsAxesOffTheBus)
 
 TEST(TmcmEmcyTextTest, PlainTextsAndTheirFallBack)
 {
-    EXPECT_STREQ(EmcyErrCode::toString(0xFF00), "Under Voltage Error - The supply voltage is too low to drive a motor");
-    EXPECT_STREQ(EmcyErrCode::toString(0xFF01), "Limit Error - One of the hard- or software limits has been reached");
-    EXPECT_STREQ(EmcyErrCode::toString(0x4310), DS402::EmcyErrCode::toString(0x4310));
-    EXPECT_STREQ(EmcyErrCode::toString(0x1000), DS301::EmcyErrCode::toString(0x1000));
+    EXPECT_STREQ(Trinamic::EmcyErrCode::toString(0xFF00),
+                 "Under Voltage Error - The supply voltage is too low to drive a motor");
+    EXPECT_STREQ(Trinamic::EmcyErrCode::toString(0xFF01),
+                 "Limit Error - One of the hard- or software limits has been reached");
+    EXPECT_STREQ(Trinamic::EmcyErrCode::toString(0x4310), DS402::EmcyErrCode::toString(0x4310));
+    EXPECT_STREQ(Trinamic::EmcyErrCode::toString(0x1000), DS301::EmcyErrCode::toString(0x1000));
 }
 
 TEST(TmcmEmcyTextTest, DetailedTextsByCodeAndFirstManufacturerByte)
@@ -294,11 +296,12 @@ TEST(TmcmEmcyTextTest, DetailedTextsByCodeAndFirstManufacturerByte)
     };
     for (const CCase& c : cases) {
         CEmcyMsg msg(c.code, 0x80, c.detail);
-        EXPECT_EQ(EmcyErrCode::toStringEx(msg), c.text) << std::hex << c.code << " " << int(c.detail);
+        EXPECT_EQ(Trinamic::EmcyErrCode::toStringEx(msg), c.text)
+            << std::hex << c.code << " " << int(c.detail);
     }
     CRemoteDevice node(5);
     CTmcmLogicalDrive axis(&node, 0);
     EXPECT_EQ(axis.getEmcyErrMsgEx(CEmcyMsg(0x8810, 0, 0x03)),
               "CAN Rx buffer overflow. The software CAN receive buffer is full and so some CAN messages are lost.");
-    EXPECT_STREQ(axis.getEmcyErrMsg(0xFF00), EmcyErrCode::toString(0xFF00));
+    EXPECT_STREQ(axis.getEmcyErrMsg(0xFF00), Trinamic::EmcyErrCode::toString(0xFF00));
 }

@@ -26,7 +26,6 @@ using ParloTest::CTestPumpSlave;
 namespace {
 
 using Accesses = std::vector<std::string>;
-constexpr unsigned int GENEROUS_WAIT_MS = 3000;
 
 // The twin's PDOs: FSA status, pump status and dosed volume in TxPDO 0,
 // the I/O in TxPDO 1; volume and flow together in RxPDO 0, the control

@@ -16,7 +16,6 @@ using ParloTest::CTestPumpSlave;
 namespace {
 
 using Accesses = std::vector<std::string>;
-constexpr unsigned int GENEROUS_WAIT_MS = 3000;
 
 class SyringePumpDeviceV0Test : public ParloTest::ProfileNetworkTest
 {

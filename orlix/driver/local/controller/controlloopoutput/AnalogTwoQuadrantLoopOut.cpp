@@ -21,7 +21,7 @@ public:
                                                              "Orx::CAnalogTwoQuadrantLoopOut"};
 };
 
-CAnalogTwoQuadrantLoopOutPrivate* own(CAbstractTwoQuadrantLoopOutPrivate* d)
+CAnalogTwoQuadrantLoopOutPrivate* analogTwoQuadrant(CAbstractTwoQuadrantLoopOutPrivate* d)
 {
     return static_cast<CAnalogTwoQuadrantLoopOutPrivate*>(d);
 }
@@ -31,7 +31,7 @@ CAnalogTwoQuadrantLoopOutPrivate* own(CAbstractTwoQuadrantLoopOutPrivate* d)
 CAnalogTwoQuadrantLoopOut::CAnalogTwoQuadrantLoopOut(const boost::property_tree::ptree& properties)
     : CAbstractTwoQuadrantLoopOut(new CAnalogTwoQuadrantLoopOutPrivate, properties)
 {
-    CAnalogTwoQuadrantLoopOutPrivate* d = own(d_func());
+    CAnalogTwoQuadrantLoopOutPrivate* d = analogTwoQuadrant(d_func());
     d->lock.attach(*this);
     d->channel.bind(CAnalogOutChannel::NameServer.lookup(properties.get<std::string>("Channel")));
 }
@@ -40,7 +40,7 @@ CAnalogTwoQuadrantLoopOut::~CAnalogTwoQuadrantLoopOut() = default;
 
 void CAnalogTwoQuadrantLoopOut::writeOuputChannel(double magnitude)
 {
-    own(d_func())->channel.use().safeWriteOutput(magnitude);
+    analogTwoQuadrant(d_func())->channel.use().safeWriteOutput(magnitude);
 }
 
 } // namespace Orx

@@ -21,7 +21,7 @@ public:
     CBoundIoChannel<CDigitalOutChannel, CElementLock> channel{lock, "Orx::CPWMTwoQuadrantLoopOut"};
 };
 
-CPWMTwoQuadrantLoopOutPrivate* own(CAbstractTwoQuadrantLoopOutPrivate* d)
+CPWMTwoQuadrantLoopOutPrivate* pwmTwoQuadrant(CAbstractTwoQuadrantLoopOutPrivate* d)
 {
     return static_cast<CPWMTwoQuadrantLoopOutPrivate*>(d);
 }
@@ -31,7 +31,7 @@ CPWMTwoQuadrantLoopOutPrivate* own(CAbstractTwoQuadrantLoopOutPrivate* d)
 CPWMTwoQuadrantLoopOut::CPWMTwoQuadrantLoopOut(const boost::property_tree::ptree& properties)
     : CAbstractTwoQuadrantLoopOut(new CPWMTwoQuadrantLoopOutPrivate, properties)
 {
-    CPWMTwoQuadrantLoopOutPrivate* d = own(d_func());
+    CPWMTwoQuadrantLoopOutPrivate* d = pwmTwoQuadrant(d_func());
     d->lock.attach(*this);
     d->channel.bind(CDigitalOutChannel::NameServer.lookup(properties.get<std::string>("Channel")));
 }
@@ -41,12 +41,12 @@ CPWMTwoQuadrantLoopOut::~CPWMTwoQuadrantLoopOut() = default;
 void CPWMTwoQuadrantLoopOut::init()
 {
     CControlLoopElementGuard guard(this);
-    own(d_func())->channel.use().setPWMMode(true);
+    pwmTwoQuadrant(d_func())->channel.use().setPWMMode(true);
 }
 
 void CPWMTwoQuadrantLoopOut::writeOuputChannel(double magnitude)
 {
-    own(d_func())->channel.use().safeWritePWMDutyCycle(pwmDutyCycle(magnitude));
+    pwmTwoQuadrant(d_func())->channel.use().safeWritePWMDutyCycle(pwmDutyCycle(magnitude));
 }
 
 } // namespace Orx
