@@ -37,11 +37,13 @@ static int isOpen(const RixBusRecord* rec)
     return rec != NULL && rec->handle != 0;
 }
 
-static int64_t nowMs(void)
+/* Microseconds: a deadline counted in whole milliseconds from a start
+ * truncated to the millisecond would end a time-out up to 1 ms early. */
+static int64_t nowUs(void)
 {
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (int64_t)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+    return (int64_t)ts.tv_sec * 1000000 + ts.tv_nsec / 1000;
 }
 
 static int applySettings(int fd, unsigned int baudRate)
@@ -108,18 +110,21 @@ int RixHwSerChangeBaudrate(RixBusRecord* rec, unsigned int baudRate)
     return rc;
 }
 
-/* Reads up to count bytes until the deadline; a negative deadline waits
- * without limit. Returns bytes read, or a negative code. */
+/* Reads up to count bytes until the deadline (microseconds of nowUs); a
+ * negative deadline waits without limit. Returns bytes read, or a negative
+ * code. */
 static int readUntil(RixBusRecord* rec, uint8_t* buffer, unsigned int count, int64_t deadline)
 {
     unsigned int got = 0;
     while (got < count) {
         int timeout = -1;
         if (deadline >= 0) {
-            int64_t left = deadline - nowMs();
+            int64_t left = deadline - nowUs();
             if (left <= 0)
                 return RIX_ERR_TIMEOUT;
-            timeout = left > 0x7fffffff ? 0x7fffffff : (int)left;
+            /* Rounded up: poll's milliseconds never end the wait early. */
+            int64_t leftMs = (left + 999) / 1000;
+            timeout = leftMs > 0x7fffffff ? 0x7fffffff : (int)leftMs;
         }
         struct pollfd pfd = {rec->fd, POLLIN, 0};
         int n = poll(&pfd, 1, timeout);
@@ -160,7 +165,7 @@ static int64_t deadlineAfter(uint64_t timeoutMs)
 {
     /* Far-off time-outs are capped rather than wrapped. */
     const uint64_t cap = (uint64_t)1 << 40;
-    return nowMs() + (int64_t)(timeoutMs > cap ? cap : timeoutMs);
+    return nowUs() + (int64_t)(timeoutMs > cap ? cap : timeoutMs) * 1000;
 }
 
 int RixHwSerGetCharTimeout(RixBusRecord* rec, char* c, uint64_t timeoutMs)
