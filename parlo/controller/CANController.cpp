@@ -29,6 +29,19 @@ public:
     std::set<unsigned int> rxFilterIds;
     std::atomic<bool> open{false};
     std::atomic<bool> rxDisabled{false};
+
+    // Copies of the sent frames that ask for self-reception, when that mode is on.
+    void keepForSelfReception(const CCANMsg* msgs, unsigned int count)
+    {
+        if (!selfReception.load(std::memory_order_relaxed))
+            return;
+        for (unsigned int i = 0; i < count; ++i) {
+            if (!msgs[i].isSelfReceptionFlagSet())
+                continue;
+            PARLO_TRACE_IF(StackDiag::TRACE_FRAMES, "m_SelfRxMessagQueue->write() ID %x", msgs[i].getID());
+            selfRxQueue.store(msgs[i], 0);
+        }
+    }
 };
 
 ICANController::ICANController() : d(new ICANControllerPrivate)
@@ -174,10 +187,7 @@ void ICANController::platformDefaultControllers(std::vector<std::string>& names)
 int ICANController::writeCANMessage(const CCANMsg& msg)
 {
     const int result = writeMsg(msg);
-    if (d->selfReception.load(std::memory_order_relaxed) && result == 0 && msg.isSelfReceptionFlagSet()) {
-        PARLO_TRACE_IF(StackDiag::TRACE_FRAMES, "m_SelfRxMessagQueue->write() ID %x", msg.getID());
-        d->selfRxQueue.store(msg, 0);
-    }
+    d->keepForSelfReception(&msg, result == 0 ? 1 : 0);
     return result;
 }
 
@@ -196,14 +206,7 @@ int ICANController::writeCANMessages(const CCANMsg* msgs, unsigned int count, un
             ++written;
         }
     }
-    if (d->selfReception.load(std::memory_order_relaxed)) {
-        for (unsigned int i = 0; i < written; ++i) {
-            if (!msgs[i].isSelfReceptionFlagSet())
-                continue;
-            PARLO_TRACE_IF(StackDiag::TRACE_FRAMES, "m_SelfRxMessagQueue->write() ID %x", msgs[i].getID());
-            d->selfRxQueue.store(msgs[i], 0);
-        }
-    }
+    d->keepForSelfReception(msgs, written);
     return result;
 }
 
