@@ -22,6 +22,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -44,14 +45,64 @@ struct CArrivals
     std::atomic<long long> lastAt{0};
 };
 
+// Where a writer sleeps until its receivers have caught up, as the queue
+// baseline's producer sleeps on its not-full condition: the listener whose
+// frame brings the count of all arrivals to the writer's mark wakes it;
+// while nobody waits, counting costs a listener one extra load. (A writer
+// that yielded instead would hand its processor to whatever else runs there,
+// for a whole time slice when the machine is busy.)
+class CCatchUp
+{
+public:
+    void counted()
+    {
+        const long all = m_all.fetch_add(1, std::memory_order_seq_cst) + 1;
+        if (all >= m_wakeAt.load(std::memory_order_seq_cst)) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_arrived.notify_one();
+        }
+    }
+
+    // Sleeps until done() holds. needed() is a lower bound of the arrivals
+    // still missing: the writer is woken no earlier than that.
+    void waitUntil(const std::function<bool()>& done, const std::function<long()>& needed)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!done()) {
+            m_wakeAt.store(m_all.load(std::memory_order_seq_cst) + std::max(1L, needed()),
+                           std::memory_order_seq_cst);
+            // A listener that counted before the mark was set is seen here;
+            // one that counts after it notifies under the lock.
+            if (done())
+                break;
+            m_arrived.wait(lock, [&] { return m_all.load(std::memory_order_seq_cst) >= m_wakeAt.load(); });
+        }
+        m_wakeAt.store(kNobodyWaits, std::memory_order_seq_cst);
+    }
+
+private:
+    static constexpr long kNobodyWaits = std::numeric_limits<long>::max();
+    std::atomic<long> m_all{0};
+    std::atomic<long> m_wakeAt{kNobodyWaits};
+    std::mutex m_mutex;
+    std::condition_variable m_arrived;
+};
+
 // Counts what arrives, as the queue baseline's consumer does: the rate
 // benchmarks read no clock per frame on either side.
 class CCountingListener : public Zub::CCANListener
 {
 public:
-    explicit CCountingListener(unsigned int canId) : CCANListener(canId, PDO) {}
-    void processRxMsg(const Zub::CCANMsg&) override { received.fetch_add(1, std::memory_order_release); }
+    CCountingListener(unsigned int canId, CCatchUp& catchUp) : CCANListener(canId, PDO), m_catchUp(catchUp) {}
+    void processRxMsg(const Zub::CCANMsg&) override
+    {
+        received.fetch_add(1, std::memory_order_release);
+        m_catchUp.counted();
+    }
     std::atomic<long> received{0};
+
+private:
+    CCatchUp& m_catchUp;
 };
 
 // Notes when each frame arrives, for the latency benchmarks.
@@ -75,17 +126,26 @@ constexpr long kWindow = 512;
 // Writes count frames, frames[i % size] in turn, never more than kWindow
 // ahead of arrived() (counted from its value at the call): like a card on a
 // real cable, a receiving controller loses what arrives while its queue is
-// full, and a real cable's bit rate would pace the writer anyway.
+// full, and a real cable's bit rate would pace the writer anyway. A frame
+// written short of arrived() counts countedPerFrame arrivals at catchUp.
 void writePaced(Zub::CCANopenBus& writer, const std::vector<Zub::CCANMsg>& frames, long count,
-                const std::function<long()>& arrived)
+                const std::function<long()>& arrived, CCatchUp& catchUp, double countedPerFrame = 1.0)
 {
     const long before = arrived();
     for (long i = 0; i < count; ++i) {
         if (i % (kWindow / 4) == 0)
-            while (arrived() - before < i - kWindow)
-                std::this_thread::yield();
+            catchUp.waitUntil([&] { return arrived() - before >= i - kWindow; },
+                              [&] { return static_cast<long>(static_cast<double>(i - kWindow - (arrived() - before)) * countedPerFrame); });
         writer.writeMsg(frames[static_cast<std::size_t>(i) % frames.size()]);
     }
+}
+
+// Sleeps until arrived() reaches target.
+void waitForArrivals(CCatchUp& catchUp, const std::function<long()>& arrived, long target,
+                     double countedPerFrame = 1.0)
+{
+    catchUp.waitUntil([&] { return arrived() >= target; },
+                      [&] { return static_cast<long>(static_cast<double>(target - arrived()) * countedPerFrame); });
 }
 
 // A writing bus and receiving buses on one simulated CAN bus. The writer's
@@ -188,16 +248,18 @@ BENCHMARK(BM_Baseline_MutexCondVarQueue)->UseRealTime()->Unit(benchmark::kMillis
 void BM_OneProducerOneListener(benchmark::State& state)
 {
     CNetwork net(1);
+    CCatchUp catchUp;
     std::vector<std::unique_ptr<CCountingListener>> listeners;
-    listeners.emplace_back(new CCountingListener(0x181));
+    listeners.emplace_back(new CCountingListener(0x181, catchUp));
     net.buses[0]->addListener(*listeners[0]);
     net.connect();
     const std::vector<Zub::CCANMsg> frames{Zub::CCANMsg(0x181, 8)};
     long target = 0;
     for (auto _ : state) {
-        writePaced(net.writer, frames, kFramesPerIteration, [&] { return totalReceived(listeners); });
+        const auto arrived = [&] { return totalReceived(listeners); };
+        writePaced(net.writer, frames, kFramesPerIteration, arrived, catchUp);
         target += kFramesPerIteration;
-        waitUntil([&] { return totalReceived(listeners) >= target; });
+        waitForArrivals(catchUp, arrived, target);
     }
     state.SetItemsProcessed(state.iterations() * kFramesPerIteration);
 }
@@ -208,9 +270,10 @@ BENCHMARK(BM_OneProducerOneListener)->UseRealTime()->Unit(benchmark::kMillisecon
 void BM_TenListenersBehindSoftwareFilter(benchmark::State& state)
 {
     CNetwork net(1);
+    CCatchUp catchUp;
     std::vector<std::unique_ptr<CCountingListener>> listeners;
     for (unsigned int i = 0; i < 10; ++i) {
-        listeners.emplace_back(new CCountingListener(0x181 + i));
+        listeners.emplace_back(new CCountingListener(0x181 + i, catchUp));
         net.buses[0]->addListener(*listeners.back());
         net.controllers[0]->SwMsgFilter().setMsgAccept(static_cast<unsigned short>(0x181 + i), true);
     }
@@ -222,9 +285,10 @@ void BM_TenListenersBehindSoftwareFilter(benchmark::State& state)
     for (auto _ : state) {
         // Every other frame is filtered out: twice what reached a listener
         // has arrived.
-        writePaced(net.writer, frames, kFramesPerIteration, [&] { return 2 * totalReceived(listeners); });
+        writePaced(net.writer, frames, kFramesPerIteration, [&] { return 2 * totalReceived(listeners); }, catchUp,
+                   0.5);
         target += kFramesPerIteration / 2;
-        waitUntil([&] { return totalReceived(listeners) >= target; });
+        waitForArrivals(catchUp, [&] { return totalReceived(listeners); }, target);
     }
     // Written frames per second; half of them reach a listener.
     state.SetItemsProcessed(state.iterations() * kFramesPerIteration);
@@ -234,9 +298,10 @@ BENCHMARK(BM_TenListenersBehindSoftwareFilter)->UseRealTime()->Unit(benchmark::k
 void BM_FanOutToTenBuses(benchmark::State& state)
 {
     CNetwork net(10);
+    CCatchUp catchUp;
     std::vector<std::unique_ptr<CCountingListener>> listeners;
     for (auto& bus : net.buses) {
-        listeners.emplace_back(new CCountingListener(0x181));
+        listeners.emplace_back(new CCountingListener(0x181, catchUp));
         bus->addListener(*listeners.back());
     }
     net.connect();
@@ -244,9 +309,10 @@ void BM_FanOutToTenBuses(benchmark::State& state)
     const int frames = kFramesPerIteration / 10;
     long target = 0;
     for (auto _ : state) {
-        writePaced(net.writer, frame, frames, [&] { return leastReceived(listeners); });
+        // The slowest listener needs at least as many more arrivals as it lags.
+        writePaced(net.writer, frame, frames, [&] { return leastReceived(listeners); }, catchUp);
         target += frames * 10L;
-        waitUntil([&] { return totalReceived(listeners) >= target; });
+        waitForArrivals(catchUp, [&] { return totalReceived(listeners); }, target);
     }
     // Written frames per second; every one reaches ten listeners.
     state.SetItemsProcessed(state.iterations() * frames);
@@ -262,7 +328,8 @@ void BM_TwoThousandFramesBesideAClosedBus(benchmark::State& state)
 {
     CNetwork net(1);
     Zub::CSimCanController closed(&net.simBus);
-    CCountingListener listener(0x181);
+    CCatchUp catchUp;
+    CCountingListener listener(0x181, catchUp);
     net.buses[0]->addListener(listener);
     net.connect();
     if (state.range(0) == 0)
@@ -270,9 +337,10 @@ void BM_TwoThousandFramesBesideAClosedBus(benchmark::State& state)
     const std::vector<Zub::CCANMsg> frames{Zub::CCANMsg(0x181, 8)};
     long target = 0;
     for (auto _ : state) {
-        writePaced(net.writer, frames, 2000, [&] { return listener.received.load(std::memory_order_acquire); });
+        const auto arrived = [&] { return listener.received.load(std::memory_order_acquire); };
+        writePaced(net.writer, frames, 2000, arrived, catchUp);
         target += 2000;
-        waitUntil([&] { return listener.received.load(std::memory_order_acquire) >= target; });
+        waitForArrivals(catchUp, arrived, target);
     }
     state.SetItemsProcessed(state.iterations() * 2000);
 }
@@ -433,12 +501,13 @@ BENCHMARK(BM_LatencyWriteToProcessRx)->UseRealTime()->Iterations(4)->Unit(benchm
 void BM_IdleConnectedBus(benchmark::State& state)
 {
     CNetwork net(1);
-    CCountingListener listener(0x181);
+    CCatchUp catchUp;
+    CCountingListener listener(0x181, catchUp);
     net.buses[0]->addListener(listener);
     net.connect();
     for (int i = 0; i < 1000; ++i)
         net.writer.writeMsg(Zub::CCANMsg(0x181, 8));
-    waitUntil([&] { return listener.received.load(std::memory_order_acquire) >= 1000; });
+    waitForArrivals(catchUp, [&] { return listener.received.load(std::memory_order_acquire); }, 1000);
     double cpu = 0;
     for (auto _ : state) {
         const double start = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
