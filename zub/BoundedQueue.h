@@ -236,7 +236,9 @@ public:
     // once, one item per trip through the scheduler; still runnable, it lets
     // the producer go on and takes a batch when its turn comes. One yield,
     // no loop: it returns at once when no other thread wants the processor.
-    // Items further apart are not held up by it.
+    // Items further apart are not held up by it. Neither looks nor gives
+    // way while the processors are crowded with other work (a yield would
+    // hand it a whole time slice).
     void spinBeforeSleeping(std::uint32_t microseconds)
     {
         m_spinTime.store(std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(microseconds)).count(),
@@ -269,6 +271,18 @@ private:
         return m_spinTime.load(std::memory_order_relaxed) != 0 && SpinWait::mayRunInParallel();
     }
 
+    // While other work holds the processors, this queue's consumers sleep
+    // at once for a while: every yield would hand that work a time slice.
+    bool crowded() const
+    {
+        return Clock::now() < Deadline(Clock::duration(m_calmAgain.load(std::memory_order_relaxed))) ||
+               SpinWait::waitsForProcessor();
+    }
+    void noteCrowded()
+    {
+        m_calmAgain.store((Clock::now() + CROWDED_PAUSE).time_since_epoch().count(), std::memory_order_relaxed);
+    }
+
     // Taking an item that came soon is activity: the consumer looks a
     // little while for the next one before it sleeps.
     void noteTaken()
@@ -297,9 +311,10 @@ private:
         // Whether the item came within a spin's time of the wait's start.
         const auto cameSoon = [&] { return Clock::now() - start <= spinTime(); };
         if (m_tookItems && takenClose && m_spinTime.load(std::memory_order_relaxed) != 0 &&
-            !SpinWait::mayRunInParallel()) {
+            !SpinWait::mayRunInParallel() && !crowded()) {
             lock.unlock();
-            SpinWait::yieldProcessor();
+            if (!SpinWait::yieldUncrowded())
+                noteCrowded();
             lock.lock();
             if (ready())
                 return true;
@@ -310,15 +325,11 @@ private:
                 const Deadline until =
                     std::min(deadline, Deadline(Clock::duration(m_spinUntil.load(std::memory_order_relaxed))));
                 const Deadline now = Clock::now();
-                if (now < until && now >= Deadline(Clock::duration(m_calmAgain.load(std::memory_order_relaxed)))) {
+                if (now < until && !crowded()) {
                     lock.unlock();
-                    const SpinWait::eSpin spin = SpinWait::spinUntil(
-                        until, [this] { return m_available.load(std::memory_order_acquire) != 0; });
-                    // Other work holds the processors: this queue's
-                    // consumers sleep at once for a while.
-                    if (spin == SpinWait::eSpin::Crowded)
-                        m_calmAgain.store((Clock::now() + CROWDED_PAUSE).time_since_epoch().count(),
-                                          std::memory_order_relaxed);
+                    if (SpinWait::spinUntil(until, [this] { return m_available.load(std::memory_order_acquire) != 0; }) ==
+                        SpinWait::eSpin::Crowded)
+                        noteCrowded();
                     lock.lock();
                     if (ready())
                         return true;
@@ -449,7 +460,7 @@ private:
     std::atomic<Clock::rep> m_spinTime{0};
     // Consumers look for an item until then before they sleep.
     std::atomic<Clock::rep> m_spinUntil{0};
-    // Consumers do not look before then: the processors were crowded.
+    // Consumers neither look nor give way before then (see crowded).
     std::atomic<Clock::rep> m_calmAgain{0};
     static constexpr std::chrono::milliseconds CROWDED_PAUSE{100};
 };

@@ -1,5 +1,7 @@
 #include "zub/SpinWait.h"
 
+#include "zub/SchedStat.h"
+
 #include <sched.h>
 
 namespace Zub {
@@ -21,6 +23,51 @@ bool mayRunInParallel()
 void yieldProcessor()
 {
     sched_yield();
+}
+
+bool yieldUncrowded()
+{
+    const Clock::time_point before = Clock::now();
+    yieldProcessor();
+    return Clock::now() - before <= CROWDED_YIELD;
+}
+
+namespace {
+
+// A thread that waits this long on average for a processor each time it
+// becomes runnable competes with threads that run whole time slices. Hand-off
+// partners of this process, which run a few microseconds at a time, keep the
+// average at a few microseconds.
+constexpr double BUSY_WAIT_PER_RUN_NS = 10e3;
+
+struct CSample
+{
+    Clock::time_point at;
+    CSchedStat stat;
+    bool taken = false;
+    bool busy = false;
+};
+
+} // namespace
+
+bool waitsForProcessor()
+{
+    thread_local CSample last;
+    const Clock::time_point now = Clock::now();
+    if (last.taken && now - last.at < SAMPLE_PERIOD)
+        return last.busy;
+    CSchedStat stat;
+    if (!readOwnSchedStat(stat)) {
+        last = CSample{now, CSchedStat{}, true, false};
+        return false;
+    }
+    // Without a run since the last sample the verdict stands.
+    if (last.taken && stat.runs > last.stat.runs)
+        last.busy = waitedLongPerRun(last.stat, stat, BUSY_WAIT_PER_RUN_NS);
+    last.at = now;
+    last.stat = stat;
+    last.taken = true;
+    return last.busy;
 }
 
 } // namespace SpinWait

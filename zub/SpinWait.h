@@ -44,15 +44,32 @@ ZUB_EXPORT void yieldProcessor();
 // loses the processor, and the wait had better sleep.
 constexpr std::chrono::microseconds CROWDED_YIELD{200};
 
+// Yields; false when the yield kept the processor away longer than
+// CROWDED_YIELD.
+ZUB_EXPORT bool yieldUncrowded();
+
+// Whether the calling thread lately waited long for a processor each time
+// it became runnable: other work that runs whole time slices competes for
+// the processors, and every microsecond spent spinning is taken from this
+// process's share. Measured from the thread's scheduler statistics at most
+// every SAMPLE_PERIOD; false where the system keeps none.
+ZUB_EXPORT bool waitsForProcessor();
+
+constexpr std::chrono::milliseconds SAMPLE_PERIOD{20};
+
 enum class eSpin { Done, TimedOut, Crowded };
 
 // Calls done() until it holds or until is reached, letting the other
 // threads of this processor run between looks (on two processors the thread
-// that hands on the item may need this one). Crowded: a yield showed the
-// processors busy with other work, so the look ended early.
+// that hands on the item may need this one). Crowded: the spinning thread
+// lost its processor for longer than CROWDED_YIELD, to a yield or to
+// preemption, so the processors are busy with other work: the look ended
+// early. (A spinner preempted in mid-look holds up its queue for the time
+// slice; looking again would risk that again and again.)
 template <typename Done>
 eSpin spinUntil(Clock::time_point until, Done done)
 {
+    Clock::time_point lastLook = Clock::now();
     for (unsigned int round = 1;; ++round) {
         if (done())
             return eSpin::Done;
@@ -60,11 +77,14 @@ eSpin spinUntil(Clock::time_point until, Done done)
             relax();
             continue;
         }
-        const Clock::time_point before = Clock::now();
-        if (before >= until)
+        const Clock::time_point now = Clock::now();
+        if (now - lastLook > CROWDED_YIELD)
+            return done() ? eSpin::Done : eSpin::Crowded;
+        if (now >= until)
             return done() ? eSpin::Done : eSpin::TimedOut;
         yieldProcessor();
-        if (Clock::now() - before > CROWDED_YIELD)
+        lastLook = Clock::now();
+        if (lastLook - now > CROWDED_YIELD)
             return done() ? eSpin::Done : eSpin::Crowded;
     }
 }
