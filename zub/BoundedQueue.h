@@ -53,10 +53,10 @@ public:
     bool store(const T& item, std::uint32_t waitMs)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        if (!waitUntil(lock, m_notFull, m_waitingProducers, waitMs, [this] { return hasRoom(); }))
+        if (!waitUntil(lock, m_notFull, m_producers, waitMs, [this] { return hasRoom(); }))
             return false;
         pushLocked(item);
-        wakeUnlocked(lock, m_notEmpty, m_waitingConsumers, 1);
+        wakeUnlocked(lock, m_notEmpty, m_consumers, 1);
         return true;
     }
 
@@ -79,7 +79,7 @@ public:
             return false;
         for (std::uint32_t i = 0; i < count; ++i)
             pushLocked(items[i]);
-        wakeUnlocked(lock, m_notEmpty, m_waitingConsumers, count);
+        wakeUnlocked(lock, m_notEmpty, m_consumers, count);
         return true;
     }
 
@@ -92,7 +92,7 @@ public:
             return false;
         popLocked(item);
         noteTaken();
-        wakeUnlocked(lock, m_notFull, m_waitingProducers, 1);
+        wakeUnlocked(lock, m_notFull, m_producers, 1);
         return true;
     }
 
@@ -141,7 +141,7 @@ public:
         m_count = kept + static_cast<std::uint32_t>(m_spill.size());
         m_available.store(m_count, std::memory_order_release);
         const std::uint32_t removed = before - m_count;
-        wakeUnlocked(lock, m_notFull, m_waitingProducers, removed);
+        wakeUnlocked(lock, m_notFull, m_producers, removed);
         return removed;
     }
 
@@ -167,10 +167,10 @@ public:
             if (!hasRoom()) {
                 // The consumers free the room this call waits for: tell
                 // them first, keeping the lock.
-                wake(m_notEmpty, m_waitingConsumers, unannounced);
+                wake(m_notEmpty, m_consumers, unannounced);
                 unannounced = 0;
                 if (waitMs == 0 || abandon() ||
-                    !waitCounted(lock, m_notFull, m_waitingProducers, deadline,
+                    !waitCounted(lock, m_notFull, m_producers, deadline,
                                  [&] { return hasRoom() || abandon(); }) ||
                     !hasRoom())
                     break;
@@ -180,7 +180,7 @@ public:
                 ++unannounced;
             }
         }
-        wakeUnlocked(lock, m_notEmpty, m_waitingConsumers, unannounced);
+        wakeUnlocked(lock, m_notEmpty, m_consumers, unannounced);
         return stored;
     }
 
@@ -204,7 +204,7 @@ public:
         while (taken < maxItems && m_count > 0)
             popLocked(items[taken++]);
         noteTaken();
-        wakeUnlocked(lock, m_notFull, m_waitingProducers, taken);
+        wakeUnlocked(lock, m_notFull, m_producers, taken);
         return taken;
     }
 
@@ -213,6 +213,7 @@ public:
     void wakeWaitingProducers()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        m_producers.signalled = m_producers.asleep;
         m_notFull.notify_all();
     }
 
@@ -220,6 +221,7 @@ public:
     void wakeWaitingConsumers()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        m_consumers.signalled = m_consumers.asleep;
         m_notEmpty.notify_all();
     }
 
@@ -335,9 +337,9 @@ private:
                         return true;
                 }
             }
-            ++m_waitingConsumers;
+            m_consumers.fallAsleep();
             const std::cv_status status = m_notEmpty.wait_until(lock, deadline);
-            --m_waitingConsumers;
+            m_consumers.wokeUp();
             if (ready()) {
                 m_lastWaitShort = cameSoon();
                 return true;
@@ -381,62 +383,98 @@ private:
         m_available.store(m_count, std::memory_order_release);
     }
 
-    // One wake-up per item that changed hands: each item can release exactly
-    // one waiting thread, so several waiters are all served even when items
-    // arrive faster than they wake. None when nobody waits.
-    static void wake(std::condition_variable& condition, std::uint32_t waiting, std::uint32_t items)
+    // Threads asleep on one condition, and how many of them a notification
+    // is already on its way to. A thread that stores or takes notifies only
+    // when a sleeper is left without one: a burst of items into a queue
+    // whose consumer has not run yet (on a busy or single processor) costs
+    // one wake-up, not one per item. Under m_mutex.
+    struct CSleepers
     {
-        if (waiting == 0 || items == 0)
-            return;
-        if (items == 1)
+        std::uint32_t asleep = 0;
+        std::uint32_t signalled = 0;   // at most the notifications still on their way
+
+        void fallAsleep() { ++asleep; }
+        // A sleeper is back, notified or not: counting a notification as
+        // received errs towards one notification too many, never too few.
+        void wokeUp()
+        {
+            --asleep;
+            if (signalled > 0)
+                --signalled;
+        }
+        // One wake-up per item that changed hands, up to the sleepers left
+        // without one: each item can release exactly one waiting thread, so
+        // several waiters are all served even when items arrive faster than
+        // they wake. Returns how many to notify: 0, 1, or more (all).
+        std::uint32_t claim(std::uint32_t items)
+        {
+            const std::uint32_t wakes = std::min(items, asleep - signalled);
+            signalled = wakes > 1 ? asleep : signalled + wakes;
+            return wakes;
+        }
+    };
+
+    static void notify(std::condition_variable& condition, std::uint32_t wakes)
+    {
+        if (wakes == 1)
             condition.notify_one();
-        else
+        else if (wakes > 1)
             condition.notify_all();
+    }
+
+    // Notifies under the lock.
+    static void wake(std::condition_variable& condition, CSleepers& sleepers, std::uint32_t items)
+    {
+        notify(condition, sleepers.claim(items));
     }
 
     // The same, after releasing the lock: a thread woken while the lock is
     // still held would only wake to block on it again, two scheduler trips
-    // for one hand-off. The waiting count is read while the lock is held.
+    // for one hand-off. Who is notified is settled while the lock is held.
     // The woken thread may return and let the queue be destroyed before the
     // notification is done: m_waking, raised under the lock, holds the
     // destructor until it is.
-    void wakeUnlocked(std::unique_lock<std::mutex>& lock, std::condition_variable& condition,
-                      std::uint32_t waiting, std::uint32_t items)
+    void wakeUnlocked(std::unique_lock<std::mutex>& lock, std::condition_variable& condition, CSleepers& sleepers,
+                      std::uint32_t items)
     {
-        if (waiting == 0 || items == 0) {
+        const std::uint32_t wakes = sleepers.claim(items);
+        if (wakes == 0) {
             lock.unlock();
             return;
         }
         m_waking.fetch_add(1, std::memory_order_relaxed);
         lock.unlock();
-        wake(condition, waiting, items);
+        notify(condition, wakes);
         m_waking.fetch_sub(1, std::memory_order_release);
     }
 
-    // waiting counts the threads waiting on condition, so that the other
-    // side notifies only when someone waits.
     template <typename Ready>
     static bool waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& condition,
-                          std::uint32_t& waiting, std::uint32_t waitMs, Ready ready)
+                          CSleepers& sleepers, std::uint32_t waitMs, Ready ready)
     {
         if (ready())
             return true;
         if (waitMs == 0)
             return false;
-        return waitCounted(lock, condition, waiting,
+        return waitCounted(lock, condition, sleepers,
                            std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs), ready);
     }
 
+    // The predicate is tested after every wake-up: a second waiter woken for
+    // the same entry sleeps again, counted afresh, or gives up at its
+    // deadline.
     template <typename Ready>
     static bool waitCounted(std::unique_lock<std::mutex>& lock, std::condition_variable& condition,
-                            std::uint32_t& waiting, Deadline deadline, Ready ready)
+                            CSleepers& sleepers, Deadline deadline, Ready ready)
     {
-        // The predicate is tested after every wake-up: a second waiter woken
-        // for the same entry waits again or gives up at its deadline.
-        ++waiting;
-        const bool result = condition.wait_until(lock, deadline, ready);
-        --waiting;
-        return result;
+        while (!ready()) {
+            sleepers.fallAsleep();
+            const std::cv_status status = condition.wait_until(lock, deadline);
+            sleepers.wokeUp();
+            if (status == std::cv_status::timeout)
+                return ready();
+        }
+        return true;
     }
 
     const std::uint32_t m_capacity;
@@ -444,8 +482,8 @@ private:
     std::uint32_t m_write = 0;
     std::uint32_t m_read = 0;
     std::uint32_t m_count = 0;
-    std::uint32_t m_waitingProducers = 0;   // under m_mutex
-    std::uint32_t m_waitingConsumers = 0;   // under m_mutex
+    CSleepers m_producers;
+    CSleepers m_consumers;
     std::deque<T> m_spill;   // items beyond the reserve, newer than the ring's
     std::unique_ptr<T[]> m_entries;
     mutable std::mutex m_mutex;

@@ -182,6 +182,35 @@ TEST(BoundedQueue, EveryWaitingProducerIsServedByABurstOfTakes)
     EXPECT_EQ(items, (std::vector<int>{0, 1, 2, 3}));
 }
 
+// A consumer woken for an item that another thread took first sleeps again
+// and is woken by the next item, not by its deadline: a notification on
+// its way is not counted twice.
+TEST(BoundedQueue, AConsumerWhoseItemWasTakenFirstIsWokenByTheNext)
+{
+    for (int round = 0; round < 200; ++round) {
+        Zub::CBoundedQueue<int> queue(4);
+        std::atomic<bool> got{false};
+        std::thread consumer([&] {
+            int item = 0;
+            got = queue.take(item, kLongWaitMs);
+        });
+        // Often the consumer is asleep by now; the outcome must be the same
+        // if it is not.
+        std::this_thread::yield();
+        const auto start = Clock::now();
+        int item = 0;
+        ASSERT_TRUE(queue.store(1, 0));
+        const bool tookBack = queue.take(item, 0);
+        if (tookBack) {
+            ASSERT_TRUE(queue.store(2, 0));
+        }
+        consumer.join();
+        ASSERT_TRUE(got.load());
+        ASSERT_LT(elapsedSince(start).count(), static_cast<long>(kLongWaitMs) / 2);
+        EXPECT_EQ(0u, queue.count());
+    }
+}
+
 // Also with consumers that look for the next item before they sleep, and
 // producers that say an item is coming.
 TEST(BoundedQueue, ManyProducersAndConsumersLoseAndDuplicateNothing)
