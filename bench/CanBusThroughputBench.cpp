@@ -353,7 +353,7 @@ double cpuSeconds(clockid_t clock)
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// One frame every millisecond: the median, 99th percentile and largest
+// One frame about every millisecond: the median, 99th percentile and largest
 // latency, and the processor time the process spent per frame, less what
 // the measuring thread spent watching for the arrival and pausing.
 template <class Send>
@@ -368,12 +368,15 @@ void measureLatency(benchmark::State& state, Send send, const CArrivals& arrival
             const Clock::time_point start = Clock::now();
             send();
             const double watchStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+            // Asleep while the frame travels, as a caller waiting for an
+            // answer is: a watcher spinning meanwhile would take a processor
+            // from the threads that carry the frame.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
             while (arrivals.received.load(std::memory_order_acquire) == seen)
                 std::this_thread::yield();
             ++seen;
             const Clock::time_point arrival(Clock::duration(arrivals.lastAt.load(std::memory_order_acquire)));
             samples.push_back(std::chrono::duration<double, std::micro>(arrival - start).count());
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
             watching += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - watchStart;
         }
     }
