@@ -123,29 +123,29 @@ void waitUntil(const std::function<bool()>& done)
 // Frames a writer may be ahead of the slowest receiver: half a receive queue.
 constexpr long kWindow = 512;
 
-// Writes count frames, frames[i % size] in turn, never more than kWindow
-// ahead of arrived() (counted from its value at the call): like a card on a
-// real cable, a receiving controller loses what arrives while its queue is
-// full, and a real cable's bit rate would pace the writer anyway. A frame
-// written short of arrived() counts countedPerFrame arrivals at catchUp.
-void writePaced(Zub::CCANopenBus& writer, const std::vector<Zub::CCANMsg>& frames, long count,
-                const std::function<long()>& arrived, CCatchUp& catchUp, double countedPerFrame = 1.0)
-{
-    const long before = arrived();
-    for (long i = 0; i < count; ++i) {
-        if (i % (kWindow / 4) == 0)
-            catchUp.waitUntil([&] { return arrived() - before >= i - kWindow; },
-                              [&] { return static_cast<long>(static_cast<double>(i - kWindow - (arrived() - before)) * countedPerFrame); });
-        writer.writeMsg(frames[static_cast<std::size_t>(i) % frames.size()]);
-    }
-}
-
-// Sleeps until arrived() reaches target.
+// Sleeps until arrived() reaches target; an arrival still missing counts
+// countedPerFrame arrivals at catchUp.
 void waitForArrivals(CCatchUp& catchUp, const std::function<long()>& arrived, long target,
                      double countedPerFrame = 1.0)
 {
     catchUp.waitUntil([&] { return arrived() >= target; },
                       [&] { return static_cast<long>(static_cast<double>(target - arrived()) * countedPerFrame); });
+}
+
+// Writes count frames, frames[i % size] in turn, never more than kWindow
+// ahead of arrived() (counted from its value at the call): like a card on a
+// real cable, a receiving controller loses what arrives while its queue is
+// full, and a real cable's bit rate would pace the writer anyway.
+void writePaced(Zub::CCANopenBus& writer, const std::vector<Zub::CCANMsg>& frames, long count,
+                const std::function<long()>& arrived, CCatchUp& catchUp, double countedPerFrame = 1.0)
+{
+    const long before = arrived();
+    const auto arrivedSince = [&] { return arrived() - before; };
+    for (long i = 0; i < count; ++i) {
+        if (i % (kWindow / 4) == 0)
+            waitForArrivals(catchUp, arrivedSince, i - kWindow, countedPerFrame);
+        writer.writeMsg(frames[static_cast<std::size_t>(i) % frames.size()]);
+    }
 }
 
 // A writing bus and receiving buses on one simulated CAN bus. The writer's

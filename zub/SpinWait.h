@@ -77,15 +77,15 @@ eSpin spinUntil(Clock::time_point until, Done done)
             relax();
             continue;
         }
+        // The time since the last look spans the last yield and the
+        // rounds since.
         const Clock::time_point now = Clock::now();
         if (now - lastLook > CROWDED_YIELD)
             return done() ? eSpin::Done : eSpin::Crowded;
         if (now >= until)
             return done() ? eSpin::Done : eSpin::TimedOut;
         yieldProcessor();
-        lastLook = Clock::now();
-        if (lastLook - now > CROWDED_YIELD)
-            return done() ? eSpin::Done : eSpin::Crowded;
+        lastLook = now;
     }
 }
 
