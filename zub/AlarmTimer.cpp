@@ -11,6 +11,7 @@
 #include "zub/AlarmHandler.h"
 #include "zub/AlarmTimerManager.h"
 #include "zub/AlarmTimer_p.h"
+#include "zub/ThreadName.h"
 
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
@@ -247,12 +248,6 @@ void applyScheduling(const CAlarmTimerThread::Scheduling& scheduling)
     // Refused (no right to this priority): the thread keeps the starting
     // thread's policy and priority, which it inherited.
     pthread_setschedparam(pthread_self(), scheduling.policy, &param);
-}
-
-void nameThread(pthread_t thread, const std::string& name)
-{
-    // The kernel keeps 15 characters.
-    pthread_setname_np(thread, name.substr(0, 15).c_str());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "zub/Thread_p.h"
 
 #include "zub/Diag.h"
+#include "zub/ThreadName.h"
 
 #include <QThread>
 
@@ -73,6 +74,8 @@ CThreadPrivate::CThreadPrivate(CThread* owner_, const char* name_, int priority_
 void CThreadPrivate::threadMain(std::shared_ptr<CThreadPrivate> self)
 {
     self->threadId = CThread::currentThreadId();
+    if (!self->name.empty())
+        nameThread(pthread_self(), self->name);
     applyPriority(self->priority);
     logThreadLine(self->threadId, self->name, "start");
 

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -194,6 +195,27 @@ TEST(ThreadTest, NameIsCopiedAndLongLogLinesAreCut)
 
     const std::string full = threadLine(0, longName, "finished");
     EXPECT_EQ(1, log.count(full.substr(0, 255)));
+}
+
+// The system shows the thread under its name, cut to the 15 characters the
+// kernel keeps.
+TEST(ThreadTest, TheSystemShowsTheThreadUnderItsName)
+{
+    const auto shownName = [] {
+        std::ifstream comm("/proc/thread-self/comm");
+        std::string shown;
+        std::getline(comm, shown);
+        return shown;
+    };
+    for (const std::string& name : {std::string("CAN Dispatch"), std::string("NodeLifeTimer_Node_12")}) {
+        std::string shown;
+        {
+            CFunctionThread thread(name.c_str(), 3, [&](CFunctionThread&) { shown = shownName(); });
+            thread.start();
+            ASSERT_TRUE(thread.waitForCompletion(kLongWait));
+        }
+        EXPECT_EQ(name.substr(0, 15), shown);
+    }
 }
 
 TEST(ThreadTest, ExceptionInBodyEndsOnlyTheThread)
