@@ -328,6 +328,58 @@ TEST(SimCanBusTest, ABurstBeyondTheQueuesReachesASlowReaderWhole)
     }
 }
 
+// Frames of two writers meet in the bus queue and go out in batches that
+// mix them: every controller, the writers' own too, reads all of them in
+// one and the same order, each writer's frames in the order written.
+TEST(SimCanBusTest, FramesOfSeveralWritersReachEveryControllerInOneOrder)
+{
+    constexpr unsigned int kFrames = 3000;
+    CSimCanBus bus;
+    CSimCanController first(&bus);
+    CSimCanController second(&bus);
+    CSimCanController observer(&bus);
+    CSimCanController* const controllers[] = {&first, &second, &observer};
+    for (CSimCanController* controller : controllers)
+        controller->open(Zub::BAUDRATE_500K);
+
+    std::vector<unsigned int> seen[3];
+    std::atomic<unsigned int> counts[3] = {};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 3; ++i)
+        readers.emplace_back([&, i] {
+            CCANMsg msg;
+            while (!stop)
+                if (controllers[i]->readEvent(msg, nullptr) == 0) {
+                    seen[i].push_back(msg.getID() << 16 | numberOf(msg));
+                    ++counts[i];
+                }
+        });
+    const auto writeAll = [&](CSimCanController& writer, unsigned int id) {
+        for (unsigned int n = 0; n < kFrames; ++n)
+            ASSERT_EQ(0, writer.writeMsg(numbered(id, n))) << n;
+    };
+    std::thread firstWriter([&] { writeAll(first, 0x100); });
+    std::thread secondWriter([&] { writeAll(second, 0x200); });
+    firstWriter.join();
+    secondWriter.join();
+    const bool all = OrxTest::waitFor([&] {
+        return counts[0] == 2 * kFrames && counts[1] == 2 * kFrames && counts[2] == 2 * kFrames;
+    });
+    stop = true;
+    for (std::thread& reader : readers)
+        reader.join();
+    ASSERT_TRUE(all) << counts[0] << ", " << counts[1] << ", " << counts[2] << " of " << 2 * kFrames;
+    EXPECT_EQ(seen[2], seen[0]);
+    EXPECT_EQ(seen[2], seen[1]);
+    unsigned int next[2] = {0, 0};
+    for (const unsigned int frame : seen[2]) {
+        unsigned int& expected = next[(frame >> 16) == 0x100 ? 0 : 1];
+        ASSERT_EQ(expected, frame & 0xFFFF);
+        ++expected;
+    }
+}
+
 // Readers that answer every frame from their own reading thread, as a
 // node's dispatch thread does, while a burst keeps the bus queue full: the
 // delivery thread waits for those readers, so they must never wait for it.
