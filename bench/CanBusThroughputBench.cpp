@@ -57,10 +57,16 @@ public:
     void counted()
     {
         const long all = m_all.fetch_add(1, std::memory_order_seq_cst) + 1;
-        if (all >= m_wakeAt.load(std::memory_order_seq_cst)) {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_arrived.notify_one();
-        }
+        if (all < m_wakeAt.load(std::memory_order_seq_cst))
+            return;
+        // The first listener to reach the mark wakes the writer and takes the
+        // mark down: those that count after it, until the writer runs again
+        // (on one processor, the rest of a batch), pay no lock.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (all < m_wakeAt.load(std::memory_order_seq_cst))
+            return;
+        m_wakeAt.store(kNobodyWaits, std::memory_order_seq_cst);
+        m_arrived.notify_one();
     }
 
     // Sleeps until done() holds. needed() is a lower bound of the arrivals
@@ -72,10 +78,10 @@ public:
             m_wakeAt.store(m_all.load(std::memory_order_seq_cst) + std::max(1L, needed()),
                            std::memory_order_seq_cst);
             // A listener that counted before the mark was set is seen here;
-            // one that counts after it notifies under the lock.
+            // one that counts after it takes the mark down under the lock.
             if (done())
                 break;
-            m_arrived.wait(lock, [&] { return m_all.load(std::memory_order_seq_cst) >= m_wakeAt.load(); });
+            m_arrived.wait(lock, [&] { return m_wakeAt.load(std::memory_order_seq_cst) == kNobodyWaits; });
         }
         m_wakeAt.store(kNobodyWaits, std::memory_order_seq_cst);
     }
