@@ -53,13 +53,10 @@ public:
     bool store(const T& item, std::uint32_t waitMs)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        // The consumers free the room this call waits for.
-        if (!hasRoom() && m_held > 0)
-            wake(m_notEmpty, m_consumers, releaseHeld(0));
         if (!waitUntil(lock, m_notFull, m_producers, waitMs, [this] { return hasRoom(); }))
             return false;
         pushLocked(item);
-        wakeUnlocked(lock, m_notEmpty, m_consumers, releaseHeld(1));
+        wakeUnlocked(lock, m_notEmpty, m_consumers, 1);
         return true;
     }
 
@@ -82,7 +79,7 @@ public:
             return false;
         for (std::uint32_t i = 0; i < count; ++i)
             pushLocked(items[i]);
-        wakeUnlocked(lock, m_notEmpty, m_consumers, releaseHeld(count));
+        wakeUnlocked(lock, m_notEmpty, m_consumers, count);
         return true;
     }
 
@@ -172,7 +169,7 @@ public:
             if (!hasRoom()) {
                 // The consumers free the room this call waits for: tell
                 // them first, keeping the lock.
-                wake(m_notEmpty, m_consumers, releaseHeld(unannounced));
+                wake(m_notEmpty, m_consumers, unannounced);
                 unannounced = 0;
                 if (waitMs == 0 || abandon())
                     break;
@@ -189,33 +186,8 @@ public:
                 ++unannounced;
             }
         }
-        wakeUnlocked(lock, m_notEmpty, m_consumers, releaseHeld(unannounced));
+        wakeUnlocked(lock, m_notEmpty, m_consumers, unannounced);
         return stored;
-    }
-
-    // Stores what fits of count items at once, in order, and wakes no
-    // consumer yet: for a producer that fills several queues and then wakes
-    // their consumers in an order of its choosing (wakeForHeld). Returns how
-    // many were stored; wakeDue tells whether a consumer sleeps that must be
-    // woken for them. Until then a sleeping consumer does not see them (a
-    // looking one does), so wakeForHeld follows soon; any later store wakes
-    // for them too.
-    std::uint32_t storeSomeHeld(const T* items, std::uint32_t count, bool& wakeDue)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        std::uint32_t stored = 0;
-        while (stored < count && hasRoom())
-            pushLocked(items[stored++]);
-        m_held += stored;
-        wakeDue = m_held > 0 && m_consumers.asleep > m_consumers.signalled;
-        return stored;
-    }
-
-    // Wakes the consumers for the items storeSomeHeld stored.
-    void wakeForHeld()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        wakeUnlocked(lock, m_notEmpty, m_consumers, releaseHeld(0));
     }
 
     // Moves up to maxItems of the oldest items into items, in order. Waits up
@@ -386,14 +358,6 @@ private:
     // The helpers below run under m_mutex.
     bool hasRoom() const { return m_count < m_capacity; }
 
-    // Items to wake consumers for: those just stored and those held back.
-    std::uint32_t releaseHeld(std::uint32_t stored)
-    {
-        const std::uint32_t held = m_held;
-        m_held = 0;
-        return stored + held;
-    }
-
     // m_count counts the ring's items and the spill's; the spill is used
     // only while the ring is full, and refills it as items are taken, so the
     // ring always holds the oldest items.
@@ -526,7 +490,6 @@ private:
     std::uint32_t m_count = 0;
     CSleepers m_producers;
     CSleepers m_consumers;
-    std::uint32_t m_held = 0;   // stored by storeSomeHeld, no consumer woken yet
     std::deque<T> m_spill;   // items beyond the reserve, newer than the ring's
     std::unique_ptr<T[]> m_entries;
     mutable std::mutex m_mutex;

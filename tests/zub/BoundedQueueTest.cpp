@@ -10,7 +10,6 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
-#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -209,67 +208,6 @@ TEST(BoundedQueue, AConsumerWhoseItemWasTakenFirstIsWokenByTheNext)
         ASSERT_TRUE(got.load());
         ASSERT_LT(elapsedSince(start).count(), static_cast<long>(kLongWaitMs) / 2);
         EXPECT_EQ(0u, queue.count());
-    }
-}
-
-// Items stored held back wake nobody until the producer releases them;
-// wakeDue says whether a consumer sleeps that needs the wake-up. Only what
-// fits is stored.
-TEST(BoundedQueue, HeldItemsWakeTheSleepingConsumerWhenReleased)
-{
-    for (int round = 0; round < 50; ++round) {
-        Zub::CBoundedQueue<int> queue(2);
-        std::atomic<std::uint32_t> got{0};
-        std::thread consumer([&] {
-            int out[2];
-            got = queue.takeSome(out, 2, kLongWaitMs);
-        });
-        // Mostly the consumer sleeps by now; when it does not, it finds
-        // the items itself.
-        std::this_thread::sleep_for(std::chrono::milliseconds(round % 2));
-        const auto start = Clock::now();
-        const int items[3] = {1, 2, 3};
-        bool wakeDue = false;
-        ASSERT_EQ(2u, queue.storeSomeHeld(items, 3, wakeDue));
-        if (wakeDue)
-            queue.wakeForHeld();
-        consumer.join();
-        EXPECT_EQ(2u, got.load());
-        ASSERT_LT(elapsedSince(start).count(), static_cast<long>(kLongWaitMs) / 2);
-    }
-}
-
-// A producer that finds the queue full of held items wakes the consumer for
-// them before it waits for room, whether or not they were ever released.
-TEST(BoundedQueue, AStoreWaitingForRoomWakesTheConsumerForHeldItems)
-{
-    using Store = std::function<bool(Zub::CBoundedQueue<int>&)>;
-    const Store stores[] = {[](Zub::CBoundedQueue<int>& q) { return q.store(3, kLongWaitMs); },
-                            [](Zub::CBoundedQueue<int>& q) {
-                                const int item = 3;
-                                return q.storeSome(&item, 1, kLongWaitMs) == 1;
-                            }};
-    for (const Store& store : stores) {
-        Zub::CBoundedQueue<int> queue(2);
-        std::atomic<std::uint32_t> taken{0};
-        std::thread consumer([&] {
-            int out[3];
-            while (taken < 3) {
-                const std::uint32_t n = queue.takeSome(out, 3, kLongWaitMs);
-                if (n == 0)
-                    return;
-                taken += n;
-            }
-        });
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        const auto start = Clock::now();
-        const int items[2] = {1, 2};
-        bool wakeDue = false;
-        ASSERT_EQ(2u, queue.storeSomeHeld(items, 2, wakeDue));
-        EXPECT_TRUE(store(queue));
-        consumer.join();
-        EXPECT_EQ(3u, taken.load());
-        EXPECT_LT(elapsedSince(start).count(), static_cast<long>(kLongWaitMs) / 2);
     }
 }
 

@@ -25,37 +25,6 @@ constexpr unsigned int kDeliverWaitMs = 200;
 constexpr unsigned int kStopWaitMs = 300;
 constexpr int kBusThreadPriority = 6;
 constexpr unsigned int kBatchSize = 64;
-// Frames of a run handed to the bus queue under one lock: a whole sub-block
-// of a block transfer (127 segments).
-constexpr unsigned int kRunSize = 128;
-
-// A frame on the cable and the controller that wrote it (none when written
-// through putMsgToBus); the sender is only compared, never called.
-struct CBusFrame
-{
-    CCANMsg msg;
-    const CSimCanController* sender = nullptr;
-};
-
-// The distinct senders of a batch, for the order of the wake-ups.
-class CSenders
-{
-public:
-    void note(const CSimCanController* sender)
-    {
-        if (sender == nullptr || std::find(m_senders, m_senders + m_count, sender) != m_senders + m_count)
-            return;
-        m_senders[m_count++] = sender;
-    }
-    bool sent(const CSimCanController* controller) const
-    {
-        return std::find(m_senders, m_senders + m_count, controller) != m_senders + m_count;
-    }
-
-private:
-    const CSimCanController* m_senders[kBatchSize];
-    unsigned int m_count = 0;
-};
 } // namespace
 
 class CSimCanBusThread : public CThread
@@ -69,7 +38,7 @@ public:
     }
     void run() override;
 
-    CBoundedQueue<CBusFrame> queue{kBusQueueSize, kReaderReserve};
+    CBoundedQueue<CCANMsg> queue{kBusQueueSize, kReaderReserve};
 
 private:
     CSimCanBusPrivate* m_bus;
@@ -80,77 +49,28 @@ class CSimCanBusPrivate
 public:
     explicit CSimCanBusPrivate(CSimCanBus* owner) : q(owner) {}
 
-    void deliver(CCANMsg* msgs, unsigned int n, const CSenders& senders)
+    void deliver(CCANMsg* msgs, unsigned int n)
     {
         // Held across the delivery, so a controller that detaches waits until
         // the delivery thread no longer uses it.
         std::lock_guard<std::mutex> lock(controllersMutex);
-        // Every controller with room takes the frames at once; their readers
-        // are woken next, the senders' own last, so that on a processor
-        // shared by several readers the one a frame is meant for runs first.
-        // Then the delivery waits for room at those whose readers lag, as a
-        // cable holds back its writers until every card has taken the frame.
-        // A writer that reads a controller itself never waits for the bus,
-        // so the readers waited for here are not waiting for this thread.
+        // Every controller with room takes the frames at once; then the
+        // delivery waits for room at those whose readers lag, as a cable
+        // holds back its writers until every card has taken the frame. A
+        // writer that reads a controller itself never waits for the bus, so
+        // the readers waited for here are not waiting for this thread.
         unsigned int lagging[CSimCanBus::MAX_CONTROLLERS];
         unsigned int taken[CSimCanBus::MAX_CONTROLLERS];
-        bool wakeDue[CSimCanBus::MAX_CONTROLLERS];
         unsigned int laggingCount = 0;
         for (unsigned int i = 0; i < count; ++i) {
-            const unsigned int stored = controllers[i]->receiveMsgs(msgs, n, wakeDue[i]);
+            const unsigned int stored = controllers[i]->receiveMsgs(msgs, n);
             if (stored < n) {
                 lagging[laggingCount] = i;
                 taken[laggingCount++] = stored;
             }
         }
-        for (const bool senderPass : {false, true})
-            for (unsigned int i = 0; i < count; ++i)
-                if (wakeDue[i] && senders.sent(controllers[i]) == senderPass)
-                    controllers[i]->wakeReader();
         for (unsigned int k = 0; k < laggingCount; ++k)
             controllers[lagging[k]]->receiveRest(msgs + taken[k], n - taken[k], kDeliverWaitMs);
-    }
-
-    // Queues frames of one writer in order, each wait for room up to 200 ms,
-    // until giveUp; returns how many were queued.
-    template <typename GiveUp>
-    unsigned int put(const CSimCanController* sender, const CCANMsg* msgs, unsigned int count, GiveUp giveUp)
-    {
-        CBoundedQueue<CBusFrame>& queue = thread->queue;
-        // A thread that reads a controller (a bus's dispatch thread answering
-        // a frame) must not wait for the delivery thread, which may be
-        // waiting for that very reader, or for another reader waiting in
-        // turn: its frames go beyond the queue's capacity at once.
-        const bool reader = threadReadsSimCanController();
-        if (count == 1) {
-            const CBusFrame frame{*msgs, sender};
-            return (reader ? queue.storeUsingReserve(frame) : queue.store(frame, kPutWaitMs)) ? 1 : 0;
-        }
-        CBusFrame frames[kRunSize];
-        unsigned int stored = 0;
-        while (stored < count) {
-            const unsigned int chunk = std::min(count - stored, kRunSize);
-            for (unsigned int i = 0; i < chunk; ++i)
-                frames[i] = CBusFrame{msgs[stored + i], sender};
-            if (reader) {
-                if (!queue.storeUsingReserve(frames, chunk))
-                    return stored;
-                stored += chunk;
-                continue;
-            }
-            unsigned int done = 0;
-            while (done < chunk && !giveUp()) {
-                // Every frame has its 200 ms, as when written one by one.
-                const unsigned int more = queue.storeSomeUnless(frames + done, chunk - done, kPutWaitMs, giveUp);
-                if (more == 0)
-                    return stored + done;
-                done += more;
-            }
-            stored += done;
-            if (done < chunk)
-                return stored;
-        }
-        return stored;
     }
 
     CSimCanBus* q;
@@ -165,20 +85,14 @@ void CSimCanBusThread::run()
 {
     // Frames waiting together are handed on together: one lock per queue
     // per batch instead of per frame, in the same order.
-    CBusFrame batch[kBatchSize];
-    CCANMsg msgs[kBatchSize];
+    CCANMsg batch[kBatchSize];
     while (isActive()) {
         const unsigned int n = queue.takeSomeUnless(batch, kBatchSize, kTakeWaitMs, [this] { return !isActive(); });
         if (n == 0)
             continue;
-        CSenders senders;
-        for (unsigned int i = 0; i < n; ++i) {
-            msgs[i] = batch[i].msg;
-            senders.note(batch[i].sender);
-        }
-        m_bus->deliver(msgs, n, senders);
+        m_bus->deliver(batch, n);
         for (unsigned int i = 0; i < n; ++i)
-            PARLO_TRACE_IF(StackDiag::TRACE_FRAMES, "%s", msgs[i].toString().c_str());
+            PARLO_TRACE_IF(StackDiag::TRACE_FRAMES, "%s", batch[i].toString().c_str());
     }
 }
 
@@ -229,25 +143,34 @@ bool CSimCanBus::removeSimCanController(CSimCanController* controller)
 
 bool CSimCanBus::putMsgToBus(const CCANMsg* msg)
 {
-    return msg != nullptr && putMsgFrom(nullptr, *msg);
+    if (msg == nullptr)
+        return false;
+    // A thread that reads a controller (a bus's dispatch thread answering a
+    // frame) must not wait for the delivery thread, which may be waiting for
+    // that very reader, or for another reader waiting in turn: its frames go
+    // beyond the queue's capacity at once.
+    if (threadReadsSimCanController())
+        return d->thread->queue.storeUsingReserve(*msg);
+    return d->thread->queue.store(*msg, kPutWaitMs);
 }
 
 unsigned int CSimCanBus::putMsgsToBus(const CCANMsg* msgs, unsigned int count, const std::function<bool()>& giveUp)
 {
-    return putMsgsFrom(nullptr, msgs, count, giveUp);
-}
-
-bool CSimCanBus::putMsgFrom(const CSimCanController* sender, const CCANMsg& msg)
-{
-    return d->put(sender, &msg, 1, [] { return false; }) == 1;
-}
-
-unsigned int CSimCanBus::putMsgsFrom(const CSimCanController* sender, const CCANMsg* msgs, unsigned int count,
-                                     const std::function<bool()>& giveUp)
-{
     if (msgs == nullptr || count == 0)
         return 0;
-    return d->put(sender, msgs, count, [&giveUp] { return giveUp && giveUp(); });
+    CBoundedQueue<CCANMsg>& queue = d->thread->queue;
+    if (threadReadsSimCanController())
+        return queue.storeUsingReserve(msgs, count) ? count : 0;
+    const auto abandon = [&giveUp] { return giveUp && giveUp(); };
+    unsigned int stored = 0;
+    while (stored < count && !abandon()) {
+        // Every frame has its 200 ms, as when written one by one.
+        const unsigned int more = queue.storeSomeUnless(msgs + stored, count - stored, kPutWaitMs, abandon);
+        if (more == 0)
+            break;
+        stored += more;
+    }
+    return stored;
 }
 
 void CSimCanBus::close()
@@ -276,7 +199,7 @@ unsigned int CSimCanBus::controllerCount() const
 void CSimCanBus::receiveMsg(CCANMsg* msg)
 {
     if (msg != nullptr)
-        d->deliver(msg, 1, CSenders());
+        d->deliver(msg, 1);
 }
 
 } // namespace Zub

@@ -62,15 +62,6 @@ protected:
     void receiveMsg(CCANMsg* msg);
 
 private:
-    // What an attached controller writes: the same as putMsgToBus and
-    // putMsgsToBus, noting the sender, whose own reader the delivery wakes
-    // after the others (the echo of its own frame is the one it is least
-    // likely to be waiting for).
-    bool putMsgFrom(const CSimCanController* sender, const CCANMsg& msg);
-    unsigned int putMsgsFrom(const CSimCanController* sender, const CCANMsg* msgs, unsigned int count,
-                             const std::function<bool()>& giveUp);
-
-    friend class CSimCanController;
     friend class CSimCanBusPrivate;
     std::unique_ptr<CSimCanBusPrivate> d;
 };

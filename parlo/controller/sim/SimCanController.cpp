@@ -88,7 +88,7 @@ int CSimCanController::writeMsg(const CCANMsg& msg)
         return -ZUB_ERR_CAN_TX_FULL;
     std::shared_lock<std::shared_mutex> lock(d->link->mutex);
     // A controller whose bus is full, or gone, has nowhere to put the frame.
-    if (d->link->bus == nullptr || !d->link->bus->putMsgFrom(this, msg))
+    if (d->link->bus == nullptr || !d->link->bus->putMsgToBus(&msg))
         return -ZUB_ERR_CAN_TX_FULL;
     return 0;
 }
@@ -104,7 +104,7 @@ int CSimCanController::writeMsgs(const CCANMsg* msgs, unsigned int count, unsign
     std::shared_lock<std::shared_mutex> lock(d->link->mutex);
     if (d->link->bus == nullptr)
         return -ZUB_ERR_CAN_TX_FULL;
-    written = d->link->bus->putMsgsFrom(this, msgs, count, giveUp);
+    written = d->link->bus->putMsgsToBus(msgs, count, giveUp);
     if (written < count && !(giveUp && giveUp()))
         return -ZUB_ERR_CAN_TX_FULL;
     return 0;
@@ -175,11 +175,7 @@ CStdCanIdFilter& CSimCanController::SwMsgFilter()
 
 void CSimCanController::receiveMsg(CCANMsg* msg)
 {
-    bool wakeDue = false;
-    const unsigned int stored = receiveMsgs(msg, 1, wakeDue);
-    if (wakeDue)
-        wakeReader();
-    if (stored == 0)
+    if (receiveMsgs(msg, 1) == 0)
         receiveRest(msg, 1, kReceiveWaitMs);
 }
 
@@ -200,19 +196,13 @@ void stampAll(CCANMsg* msgs, unsigned int count, std::uint64_t startTime)
 }
 } // namespace
 
-unsigned int CSimCanController::receiveMsgs(CCANMsg* msgs, unsigned int count, bool& wakeDue)
+unsigned int CSimCanController::receiveMsgs(CCANMsg* msgs, unsigned int count)
 {
-    wakeDue = false;
     // A card that is not open takes nothing from the cable.
     if (!isOpen())
         return count;
     stampAll(msgs, count, d->startTime);
-    return d->rxQueue.storeSomeHeld(msgs, count, wakeDue);
-}
-
-void CSimCanController::wakeReader()
-{
-    d->rxQueue.wakeForHeld();
+    return d->rxQueue.storeSome(msgs, count, 0);
 }
 
 void CSimCanController::receiveRest(CCANMsg* msgs, unsigned int count, unsigned int waitMs)

@@ -54,15 +54,12 @@ protected:
     void receiveMsg(CCANMsg* msg);
 
 private:
-    // The delivery thread's batch form, in three steps: receiveMsgs stamps
-    // and queues what fits at once, without waking the reader, and returns
-    // how many frames it took (all of them when closed), wakeDue telling
-    // whether the reader sleeps; wakeReader wakes it; receiveRest waits up
-    // to waitMs for room for the rest, unless the reader let an earlier wait
-    // run out and has not read since, and counts what still finds no room
-    // as lost.
-    unsigned int receiveMsgs(CCANMsg* msgs, unsigned int count, bool& wakeDue);
-    void wakeReader();
+    // The delivery thread's batch form, in two steps: receiveMsgs stamps and
+    // queues what fits at once and returns how many frames it took (all of
+    // them when closed); receiveRest waits up to waitMs for room for the
+    // rest, unless the reader let an earlier wait run out and has not read
+    // since, and counts what still finds no room as lost.
+    unsigned int receiveMsgs(CCANMsg* msgs, unsigned int count);
     void receiveRest(CCANMsg* msgs, unsigned int count, unsigned int waitMs);
     friend class CSimCanBus;
     friend class CSimCanBusPrivate;
