@@ -281,10 +281,10 @@ private:
 
     // While other work holds the processors, this queue's consumers sleep
     // at once for a while: every yield would hand that work a time slice.
-    bool crowded() const
+    bool crowded(Deadline now) const
     {
-        return Clock::now() < Deadline(Clock::duration(m_calmAgain.load(std::memory_order_relaxed))) ||
-               SpinWait::waitsForProcessor();
+        return now < Deadline(Clock::duration(m_calmAgain.load(std::memory_order_relaxed))) ||
+               SpinWait::waitsForProcessor(now);
     }
     void noteCrowded()
     {
@@ -319,7 +319,7 @@ private:
         // Whether the item came within a spin's time of the wait's start.
         const auto cameSoon = [&] { return Clock::now() - start <= spinTime(); };
         if (m_tookItems && takenClose && m_spinTime.load(std::memory_order_relaxed) != 0 &&
-            !SpinWait::mayRunInParallel() && !crowded()) {
+            !SpinWait::mayRunInParallel() && !crowded(start)) {
             lock.unlock();
             if (!SpinWait::yieldUncrowded())
                 noteCrowded();
@@ -333,7 +333,7 @@ private:
                 const Deadline until =
                     std::min(deadline, Deadline(Clock::duration(m_spinUntil.load(std::memory_order_relaxed))));
                 const Deadline now = Clock::now();
-                if (now < until && !crowded()) {
+                if (now < until && !crowded(now)) {
                     lock.unlock();
                     if (SpinWait::spinUntil(until, [this] { return m_available.load(std::memory_order_acquire) != 0; }) ==
                         SpinWait::eSpin::Crowded)

@@ -50,10 +50,9 @@ struct CSample
 
 } // namespace
 
-bool waitsForProcessor()
+bool waitsForProcessor(Clock::time_point now)
 {
     thread_local CSample last;
-    const Clock::time_point now = Clock::now();
     if (last.taken && now - last.at < SAMPLE_PERIOD)
         return last.busy;
     CSchedStat stat;

@@ -52,8 +52,9 @@ ZUB_EXPORT bool yieldUncrowded();
 // it became runnable: other work that runs whole time slices competes for
 // the processors, and every microsecond spent spinning is taken from this
 // process's share. Measured from the thread's scheduler statistics at most
-// every SAMPLE_PERIOD; false where the system keeps none.
-ZUB_EXPORT bool waitsForProcessor();
+// every SAMPLE_PERIOD; false where the system keeps none. now: the time the
+// caller has just read.
+ZUB_EXPORT bool waitsForProcessor(Clock::time_point now);
 
 constexpr std::chrono::milliseconds SAMPLE_PERIOD{20};
 
