@@ -86,8 +86,12 @@ int CSDOClientBlockTransferHandlerPrivate::sendSubBlock(CRemoteObjDicEntry& entr
         if (abortRequested)
             break;
     }
+    // Each segment built counts as sent before the abort flag is looked at
+    // after it: an abort seen while building still lets them all go out.
+    // One that comes later only cuts a wait for room on the bus.
+    const bool abortSeen = abortRequested;
     unsigned int written = 0;
-    const int sent = cd().writeBurst(burst, built, written, [this] { return abortRequested.load(); });
+    const int sent = cd().writeBurst(burst, built, written, [this, abortSeen] { return !abortSeen && abortRequested; });
     if (sent != 0)
         return fail(sent);
     // A server may abort inside a sub-block; it does not wait for its end.
