@@ -312,7 +312,7 @@ struct CLocalBenchNetwork
             throw std::runtime_error("local node did not start");
         // Millions of frames pass: a record of them all would hold up the
         // master's dispatch thread as it grows, and the transfers time out.
-        net.recorder().setRecording(false);
+        net.setRecording(false);
         net.master().addListener(client);
     }
     ~CLocalBenchNetwork() { net.master().removeListener(client); }

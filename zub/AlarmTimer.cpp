@@ -533,8 +533,7 @@ unsigned int CAlarmTimer::getInterval() const
 
 bool CAlarmTimer::isStarted() const
 {
-    std::lock_guard<std::mutex> lock(d->stateLock);
-    return d->running;
+    return d->running.load(std::memory_order_acquire);
 }
 
 void CAlarmTimer::setName(const std::string& name)

@@ -69,7 +69,10 @@ public:
     std::string name;
 
     // Run bookkeeping, under the state lock.
-    bool running = false;             // a thread of the current generation is in its loop
+    // A thread of the current generation is in its loop. Written under the
+    // state lock; isStarted reads it without, as callers that ask once per
+    // received frame do.
+    std::atomic<bool> running{false};
     std::atomic<bool> stopping{false};
     bool selfStopped = false;         // the last stop came from the timer's own handler
     std::atomic<std::uint64_t> generation{0};   // a thread of an older one is abandoned

@@ -328,6 +328,11 @@ std::uint64_t CCANopenBus::msecsSinceLastRx() const
     return CPollingTimer::getMilliSec() - d->lastRxTime.load(std::memory_order_relaxed);
 }
 
+std::uint64_t CCANopenBus::lastRxMilliSec() const
+{
+    return d->lastRxTime.load(std::memory_order_relaxed);
+}
+
 CCANListener* CCANopenBus::addListener(CCANListener& listener)
 {
     const unsigned int canId = listener.getCanId();

@@ -125,6 +125,10 @@ public:
     // Switches the hand-over of received frames to listeners; sending stays.
     void setMsgTxRxEnable(bool enable);
     std::uint64_t msecsSinceLastRx() const;
+    // The millisecond clock (CPollingTimer::getMilliSec) when the last frame
+    // came in. A listener called for a frame reads that frame's: the bus
+    // takes the time just before it hands the frame on, under the same lock.
+    std::uint64_t lastRxMilliSec() const;
 
     CCANListener* removeListener(unsigned int canId);
     CCANListener* setListener(CCANListener* listener, unsigned int canId);

@@ -202,6 +202,16 @@ void CSDOServer::processRxMsg(const CCANMsg& frame)
     std::lock_guard<std::recursive_mutex> lock(d->requestMutex);
     if (!isSdoAvailable())
         return;
+    // Called by the bus as it hands the frame on: the bus's reception time
+    // is this frame's. Only for this request: the serial server's come
+    // without one.
+    struct CReceivedAt
+    {
+        CSDOServerPrivate& d;
+        ~CReceivedAt() { d.receivedAt = 0; }
+    } scope{*d};
+    const CCANopenBus* bus = getBus();
+    d->receivedAt = bus != nullptr ? bus->lastRxMilliSec() : 0;
     processRxSdo(frame, d->response);
     if (d->answered)
         writeCANMsg(d->response);

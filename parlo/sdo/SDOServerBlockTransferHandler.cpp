@@ -81,7 +81,8 @@ std::uint32_t CSDOServerBlockTransferHandler::handle(const CCANMsg& request, CCA
 {
     answered = false;
     CSDOServerPrivate& server = *d->server->d;
-    d->deadline = CPollingTimer(server.blockTimeoutMs);
+    d->deadline.setPeriod(server.blockTimeoutMs);
+    d->deadline.restartFrom(server.frameTime());
 
     const std::uint8_t command = request[0];
     if (d->state == BLOCK_RECEIVING) {

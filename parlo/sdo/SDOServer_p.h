@@ -6,6 +6,7 @@
 #include "parlo/sdo/SDOServerBlockTransferHandler.h"
 #include "parlo/sdo/SDOServerDownload_p.h"
 #include "zub/AlarmTimer.h"
+#include "zub/PollingTimer.h"
 
 #include <memory>
 #include <mutex>
@@ -48,11 +49,19 @@ public:
     bool answered = true;
     std::uint32_t domainLimit = CSDOServer::DefaultDomainSizeLimit;
     unsigned int blockTimeoutMs = CSDOServer::DefaultBlockTimeoutMs;
+    // When the request in hand came in, as the bus that delivered it took
+    // it (see frameTime); 0: read the clock.
+    std::uint64_t receivedAt = 0;
     // Serialises request processing: the outermost lock of the node.
     std::recursive_mutex requestMutex;
     std::unique_ptr<CSDOServerBlockTransferHandler> blockHandler;
     // Declared last: destroyed first, so no alarm reaches a half-gone server.
     std::unique_ptr<CSdoBlockTimeoutTimer> blockTimer;
+
+    // The time the request in hand came in, for the block time-out: each
+    // segment of a block download moves it, and the bus has just read the
+    // clock for it. A request not handed on by a bus takes the clock's.
+    std::uint64_t frameTime() const { return receivedAt != 0 ? receivedAt : CPollingTimer::getMilliSec(); }
 };
 
 } // namespace Zub

@@ -1,6 +1,7 @@
 #include "parlo/bus/CANopenBus.h"
 
 #include "parlo/bus/StackEvent.h"
+#include "zub/PollingTimer.h"
 #include "tests/parlo/DiagCapture.h"
 #include "tests/parlo/ParloFakes.h"
 #include "tests/parlo/SimNetwork.h"
@@ -181,6 +182,40 @@ TEST(CANopenBusTest, ReceptionOffStillCallsTheReceiveCallbackAndStampsTheTime)
     net.busB.close();
     EXPECT_EQ(1u, listener.count());
     EXPECT_EQ(2, trace.count);
+}
+
+// A listener reads the reception time of the frame it is called for, not
+// of an earlier one.
+TEST(CANopenBusTest, AListenerReadsTheReceptionTimeOfItsFrame)
+{
+    struct CStampReader : Zub::CCANListener
+    {
+        explicit CStampReader(Zub::CCANopenBus& bus) : Zub::CCANListener(0x181, eListenerTypes(1)), bus(bus) {}
+        void processRxMsg(const CCANMsg&) override
+        {
+            stamp = bus.lastRxMilliSec();
+            calledAt = Zub::CPollingTimer::getMilliSec();
+            ++count;
+        }
+        Zub::CCANopenBus& bus;
+        std::atomic<std::uint64_t> stamp{0};
+        std::atomic<std::uint64_t> calledAt{0};
+        std::atomic<int> count{0};
+    };
+    CSimNetwork net;
+    CStampReader reader(net.busB);
+    net.busB.addListener(reader);
+    ASSERT_TRUE(net.connectBoth());
+    ASSERT_EQ(0, net.busA.writeMsg(CCANMsg(0x181, 0)));
+    ASSERT_TRUE(OrxTest::waitFor([&] { return reader.count == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::uint64_t sent = Zub::CPollingTimer::getMilliSec();
+    ASSERT_EQ(0, net.busA.writeMsg(CCANMsg(0x181, 0)));
+    ASSERT_TRUE(OrxTest::waitFor([&] { return reader.count == 2; }));
+    net.busB.close();
+    EXPECT_GE(reader.stamp.load(), sent);
+    EXPECT_LE(reader.stamp.load(), reader.calledAt.load());
+    net.busB.removeListener(reader);
 }
 
 TEST(CANopenBusTest, DisplacedListenerKeepsItsBusButGetsNoFrames)

@@ -184,6 +184,30 @@ TEST_F(LocalNodeTest, BlockDownloadCutByAStopEndsWithoutAFrame)
               (std::vector<std::uint8_t>{0x80, 0x04, 0x20, 0x01, 0x01, 0x00, 0x04, 0x05}));
 }
 
+// Every frame of a block download that reaches the node through its bus
+// moves the time-out on, counted from when the bus took that frame in: a
+// transfer whose frames span more than the time-out, each closer to the
+// last than that, is not aborted; the silence after the last one is.
+TEST_F(LocalNodeTest, BlockTimeOutCountsFromEachFrameTheBusDelivers)
+{
+    node.setBlockTransferTimeout(600);
+    ASSERT_TRUE(network.startAndWaitForPreOperational(node));
+    ASSERT_EQ(sdo({0xC6, 0x04, 0x20, 0x01, 4, 0, 0, 0}),
+              (std::vector<std::uint8_t>{0xA4, 0x04, 0x20, 0x01, 0x7F, 0, 0, 0}));
+    network.recorder().clear();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 9; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // Out of sequence: ignored and unanswered, yet a frame of the transfer.
+        network.sendFromMaster(0x600 + NODE, {0x05, 0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36});
+    }
+    ASSERT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(600));
+    EXPECT_TRUE(network.recorder().framesWithId(0x580u + NODE).empty());
+    CCANMsg abort;
+    ASSERT_TRUE(network.recorder().waitForFrame([](const CCANMsg& f) { return f.getID() == 0x580u + NODE; }, &abort));
+    EXPECT_TRUE(isFrame(abort, 0x580u + NODE, {0x80, 0x04, 0x20, 0x01, 0x00, 0x00, 0x04, 0x05}));
+}
+
 TEST_F(LocalNodeTest, BlockDownloadFromAClientWithoutCrc)
 {
     ASSERT_TRUE(network.startAndWaitForPreOperational(node));

@@ -132,6 +132,14 @@ public:
     Zub::CCANopenBus& master() { return m_master; }
     Zub::CSimCanBus& simBus() { return m_simBus; }
     CFrameRecorder& recorder() { return m_recorder; }
+    // Off, the master bus hands its frames to no recorder at all: a
+    // benchmark measures the stack, not the test's bookkeeping.
+    void setRecording(bool on)
+    {
+        m_recorder.setRecording(on);
+        m_master.setCANRxCallback(on ? Zub::CCANopenBus::MsgCallback(&m_recorder, &CFrameRecorder::record)
+                                     : Zub::CCANopenBus::MsgCallback());
+    }
     Zub::CCANopenBus& busOf(const Zub::CSlaveDevice& node)
     {
         for (auto& station : m_stations)
