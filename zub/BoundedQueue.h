@@ -173,9 +173,10 @@ public:
                 unannounced = 0;
                 if (waitMs == 0 || abandon())
                     break;
-                if (!waited)
+                if (!waited) {
                     deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-                waited = true;
+                    waited = true;
+                }
                 if (!waitCounted(lock, m_notFull, m_producers, deadline,
                                  [&] { return hasRoom() || abandon(); }) ||
                     !hasRoom())

@@ -325,7 +325,7 @@ void CCANopenBus::setMsgTxRxEnable(bool enable)
 
 std::uint64_t CCANopenBus::msecsSinceLastRx() const
 {
-    return CPollingTimer::getMilliSec() - d->lastRxTime.load(std::memory_order_relaxed);
+    return CPollingTimer::getMilliSec() - lastRxMilliSec();
 }
 
 std::uint64_t CCANopenBus::lastRxMilliSec() const

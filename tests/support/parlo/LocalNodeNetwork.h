@@ -86,7 +86,7 @@ public:
         : m_masterController(&m_simBus)
     {
         m_master.setController(&m_masterController);
-        m_master.setCANRxCallback(Zub::CCANopenBus::MsgCallback(&m_recorder, &CFrameRecorder::record));
+        setRecording(true);
         m_master.connectToNetwork(Zub::BAUDRATE_1000K);
     }
 
