@@ -282,14 +282,24 @@ void ILedArrayInterface::createIoChannels()
         registerIoChannel(new CDigitalOutChannel(name + "_DO" + std::to_string(output), digitalOut(), output, false));
 
     IAnalogOutInterface* outputs = analogOutInterface();
-    unsigned short number = 0;
+    // An analog output object reads its output from the device when the
+    // environment connects it, so a number the device does not serve gets
+    // none: a version-1 array serves its LED channels only, not the banks and
+    // the global channel numbered after them.
+    const unsigned served = outputs->getNoOfChannels();
+    unsigned number = 0;
+    const auto createServed = [&](const std::string& outputName) {
+        if (number < served)
+            createAnalogOutChannel(outputName, outputs, static_cast<unsigned short>(number));
+        ++number;
+    };
     for (unsigned i = 0; i < singleChannelCount(); ++i)
-        createAnalogOutChannel(name + "_Channel" + std::to_string(i), outputs, number++);
+        createServed(name + "_Channel" + std::to_string(i));
     for (unsigned j = 0; j < bankCount(); ++j)
-        createAnalogOutChannel(name + "_Bank" + std::to_string(j), outputs, number++);
+        createServed(name + "_Bank" + std::to_string(j));
     for (unsigned k = 0; k < groupCount(); ++k)
-        createAnalogOutChannel(name + "_Group" + std::to_string(k), outputs, number++);
-    createAnalogOutChannel(name + "_Global", outputs, number);
+        createServed(name + "_Group" + std::to_string(k));
+    createServed(name + "_Global");
 }
 
 CAnalogOutChannel* ILedArrayInterface::createAnalogOutChannel(const std::string& name, IAnalogOutInterface* device,

@@ -97,9 +97,10 @@ public:
 
     // The array's named channel objects, into the environment's channel
     // registry: analog inputs (device type bit 18), digital inputs (bit 16),
-    // digital outputs, then one analog output per channel number, scaled to
-    // percent of the maximum brightness. Done once per array: a second call
-    // leaves the first objects in place.
+    // digital outputs, then one analog output per channel number that the
+    // device serves (below its getNoOfChannels: on hardware version 1 the LED
+    // channels only), scaled to percent of the maximum brightness. Done once
+    // per array: a second call leaves the first objects in place.
     void createIoChannels();
     // Null when the registry already holds the name (the object is gone).
     CAnalogOutChannel* createAnalogOutChannel(const std::string& name, IAnalogOutInterface* device,

@@ -16,6 +16,7 @@
 #include "tests/orlix/driver/ledarray/LedArrayTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/serial/LedArrayTwin.h"
 
 #include <dlfcn.h>
 #include <elf.h>
@@ -25,6 +26,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -148,5 +150,99 @@ TEST_F(LedArrayConfiguration, TheSimulatedArraysOpenThroughTheEnvironment)
     EXPECT_FALSE(CAnalogOutChannel::NameServer.isRegistered("BenchLedArray_Global"));
     environment->disconnect();
 }
+
+// An array on a serial line, configured through a configuration folder, that
+// creates its channel objects when it connects.
+struct SArrayOnTheLine
+{
+    int hardwareVersion;
+    // Analog outputs besides the twelve LED channels, with their numbers.
+    std::vector<std::pair<std::string, unsigned>> furtherOutputs;
+    // Every other channel object.
+    std::vector<std::string> inputsAndOutputs;
+    // What a brightness of 50 % is on the line.
+    std::uint32_t halfBrightness;
+};
+
+std::ostream& operator<<(std::ostream& out, const SArrayOnTheLine& array)
+{
+    return out << "hardware version " << array.hardwareVersion;
+}
+
+class LedArrayConfigurationOnTheLine : public LedArrayConfiguration,
+                                       public ::testing::WithParamInterface<SArrayOnTheLine>
+{
+protected:
+    // A folder with the plug-in, a serial bus on the twin's port and the
+    // array "LA" on it.
+    void writeConfiguration(int hardwareVersion)
+    {
+        folder.write("device_properties.xml",
+                     "<Properties><Orlix><Environment/>"
+                     "<PluginList><Plugin>orlix_ledarray</Plugin></PluginList>"
+                     "<BusList><Bus><Type>Orx::CRixBus</Type><BusName>Line</BusName>"
+                     "<BaudRate>115200</BaudRate><DeviceName>" +
+                         twin.portPath() +
+                         "</DeviceName><TimeoutMs>2000</TimeoutMs></Bus></BusList>"
+                         "<DeviceList><Device Name=\"LA\"><Type>Orx::CLedArrayAnalogOutDevice</Type>"
+                         "<Bus>Line</Bus><HardwareVersion>" +
+                         std::to_string(hardwareVersion) +
+                         "</HardwareVersion><ReadConfigFromDevice>true</ReadConfigFromDevice>"
+                         "</Device></DeviceList></Orlix><Core><PluginList/></Core></Properties>");
+    }
+
+    // Members outlive TearDown, which shuts the environment down: the array
+    // never polls a line that is gone.
+    OrxTest::CLedArrayTwin twin;
+    OrxTest::CTempDir folder;
+};
+
+TEST_P(LedArrayConfigurationOnTheLine, ConnectsWithAChannelObjectForEachNumberTheArrayServes)
+{
+    const SArrayOnTheLine& array = GetParam();
+    ASSERT_TRUE(twin.ok());
+    writeConfiguration(array.hardwareVersion);
+    Orx::CBremaEnvironmentConfigurator().configureEnvironment(folder.path());
+    CEnvironment* environment = CEnvironment::getInstance();
+    // Every analog output object reads its channel on connect.
+    ASSERT_NO_THROW(environment->connect());
+
+    std::vector<std::pair<std::string, unsigned>> outputs;
+    for (unsigned i = 0; i < 12; ++i)
+        outputs.emplace_back("_Channel" + std::to_string(i), i);
+    outputs.insert(outputs.end(), array.furtherOutputs.begin(), array.furtherOutputs.end());
+    std::set<std::string> expected;
+    for (const auto& o : outputs) {
+        expected.insert("LA" + o.first);
+        ASSERT_NE(nullptr, output("LA" + o.first)) << o.first;
+        EXPECT_EQ(o.second, output("LA" + o.first)->getChannelNr()) << o.first;
+    }
+    for (const std::string& name : array.inputsAndOutputs)
+        expected.insert("LA" + name);
+    const std::vector<std::string> registered = environment->ioChannelRegistry().getAllNames();
+    EXPECT_EQ(expected, std::set<std::string>(registered.begin(), registered.end()));
+    Orx::IAnalogOutInterface* device = Orx::IAnalogOutInterface::NameServer.lookup("LA");
+    EXPECT_EQ(outputs.size(), device->getNoOfChannels());
+
+    // The last LED channel object reaches its LED, in percent.
+    output("LA_Channel11")->writeOutput(50.0);
+    EXPECT_EQ(array.halfBrightness, twin.value(0x6411, 12));
+    environment->disconnect();
+}
+
+const std::vector<std::string> DigitalOutputObjects = {"_DO0", "_DO1", "_DO2"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Versions, LedArrayConfigurationOnTheLine,
+    ::testing::Values(
+        // The array serves its LED channels only: no bank or global object.
+        SArrayOnTheLine{1, {}, DigitalOutputObjects, 50},
+        // The twin's layout: 12 LED channels in one bank, two groups, and
+        // digital and analog inputs.
+        SArrayOnTheLine{2,
+                        {{"_Bank0", 12}, {"_Group0", 13}, {"_Group1", 14}, {"_Global", 15}},
+                        {"_AI0_Temperature", "_AI1", "_AI2", "_DI1", "_DI2", "_DI3", "_DI_TempWarn", "_DI_TempOver",
+                         "_DI_Cover", "_DI_Plate", "_DO0", "_DO1", "_DO2"},
+                        16384}));
 
 } // namespace
