@@ -37,14 +37,19 @@ ORLIX_VALVE_API_EXPORT long OXV_NumberOfValvePositions(dev_hdl valve) ORLIX_C_NO
 
 /*
  * Starts switching to `position` and returns; the switch may end later.
- * 0; -22 for a position outside 0 to the number of positions - 1.
+ * 0 once the valve has taken the command; -22 for a position outside 0 to
+ * the number of positions - 1. A valve that does not take the command gives
+ * its error code with the reason in the last-error string: a serial
+ * selector valve gives -515 when it refuses, does not answer or its port is
+ * not open, and its position is then not known until it is read again.
  */
 ORLIX_VALVE_API_EXPORT long OXV_SwitchValveToPosition(dev_hdl valve, int32_t position) ORLIX_C_NOEXCEPT;
 
 /*
  * The valve's position (0 or more); -517 while it is not known, for example
- * before a valve on a serial line was connected, or when the valve stands
- * at none of its positions.
+ * before a valve on a serial line was connected, when such a valve cannot
+ * be read after a switch it did not take, or when the valve stands at none
+ * of its positions.
  */
 ORLIX_VALVE_API_EXPORT long OXV_ActualValvePosition(dev_hdl valve) ORLIX_C_NOEXCEPT;
 

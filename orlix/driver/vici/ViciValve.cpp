@@ -112,8 +112,23 @@ void CViciValve::disconnectFromDevice()
 void CViciValve::switchToPosition(int position)
 {
     CViciValvePrivate* d = d_func();
-    configuredInterface()->switchToPosition(position + 1, d->deviceIndex);
-    d->rememberedPosition = position;
+    CViciValveInterface* interface = configuredInterface();
+    interface->switchToPosition(position + 1, d->deviceIndex);
+    const unsigned code = interface->lastRequestError();
+    if (code == CViciValveInterface::ERR_NONE) {
+        d->rememberedPosition = position;
+        return;
+    }
+    // Whether the valve moved is not known (it may have had the command and
+    // its answer got lost): the next actualValvePosition reads it again.
+    d->rememberedPosition = POSITION_UNKNOWN;
+    const QString message =
+        QCoreApplication::translate("Orx::CViciValve", "Cannot switch %1 on %2 to position %3 - Error %4 - %5")
+            .arg(QString::fromStdString(IDeviceInterface::getName()), d->serialPort)
+            .arg(position)
+            .arg(code)
+            .arg(CViciValveInterface::errorToString(code));
+    throwLogged<CDeviceAccessException>("CDeviceAccessException", message.toStdString());
 }
 
 void CViciValve::toggle()

@@ -21,13 +21,17 @@ public:
     explicit CViciValve(const std::string& name);
     ~CViciValve() override;
 
-    // Sends position + 1 and remembers position; does not wait.
+    // Sends position + 1 and remembers position once the valve has taken
+    // the command; does not wait for the valve to get there. When the valve
+    // does not take it (no answer, a refusal, the port not open) it throws
+    // CDeviceAccessException (515) naming the valve, port, position and the
+    // interface's error, and the position is unknown until read again.
     void switchToPosition(int position) override;
     // To (actual + 1) modulo the count. An unknown position (port not
     // open) throws CDeviceAccessException 517 and sends nothing.
     void toggle() override;
-    // Read from the valve once, while unknown and the port is open; after
-    // that the last commanded position.
+    // Read from the valve while unknown (not read yet, or after a failed
+    // switch) and the port is open; after that the last commanded position.
     int actualValvePosition() override;
     int numberOfValvePositions() const override;
     // Reads the valve on every call.

@@ -111,8 +111,9 @@ int RixHwSerChangeBaudrate(RixBusRecord* rec, unsigned int baudRate)
 }
 
 /* Reads up to count bytes until the deadline (microseconds of nowUs); a
- * negative deadline waits without limit. Returns bytes read, or a negative
- * code. */
+ * negative deadline waits without limit. A deadline that has passed still
+ * looks at the line once, so a 0 ms read takes what is already waiting.
+ * Returns bytes read, or a negative code. */
 static int readUntil(RixBusRecord* rec, uint8_t* buffer, unsigned int count, int64_t deadline)
 {
     unsigned int got = 0;
@@ -120,10 +121,8 @@ static int readUntil(RixBusRecord* rec, uint8_t* buffer, unsigned int count, int
         int timeout = -1;
         if (deadline >= 0) {
             int64_t left = deadline - nowUs();
-            if (left <= 0)
-                return RIX_ERR_TIMEOUT;
             /* Rounded up: poll's milliseconds never end the wait early. */
-            int64_t leftMs = (left + 999) / 1000;
+            int64_t leftMs = left > 0 ? (left + 999) / 1000 : 0;
             timeout = leftMs > 0x7fffffff ? 0x7fffffff : (int)leftMs;
         }
         struct pollfd pfd = {rec->fd, POLLIN, 0};
@@ -133,8 +132,12 @@ static int readUntil(RixBusRecord* rec, uint8_t* buffer, unsigned int count, int
                 continue;
             return RIX_ERR_IO;
         }
-        if (n == 0)
-            continue; /* deadline checked above */
+        if (n == 0) {
+            /* Nothing came in the whole wait; a shorter one is checked again. */
+            if (timeout == 0)
+                return RIX_ERR_TIMEOUT;
+            continue;
+        }
         if (pfd.revents & POLLIN) {
             ssize_t r = read(rec->fd, buffer + got, count - got);
             if (r > 0) {
@@ -186,6 +189,13 @@ int RixHwSerRead(RixBusRecord* rec, void* buffer, unsigned int count, uint64_t t
         return RIX_ERR_BAD_HANDLE;
     int rc = readUntil(rec, (uint8_t*)buffer, count, deadlineAfter(timeoutMs));
     return rc < 0 ? rc : 0;
+}
+
+int RixHwSerDiscardInput(RixBusRecord* rec)
+{
+    if (!isOpen(rec))
+        return RIX_ERR_BAD_HANDLE;
+    return tcflush(rec->fd, TCIFLUSH) == 0 ? 0 : RIX_ERR_IO;
 }
 
 int RixHwBufWr(RixBusRecord* rec, const void* buffer, unsigned int count)

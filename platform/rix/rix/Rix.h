@@ -55,8 +55,11 @@ RIX_EXPORT int RixHwSerChangeBaudrate(RixBusRecord* rec, unsigned int baudRate);
 /* Waits without limit for one character. */
 RIX_EXPORT int RixHwSerGetChar(RixBusRecord* rec, char* c);
 RIX_EXPORT int RixHwSerGetCharTimeout(RixBusRecord* rec, char* c, uint64_t timeoutMs);
-/* Reads exactly count bytes before the time-out runs out. */
+/* Reads exactly count bytes before the time-out runs out. A time-out of 0
+ * takes what has already arrived and waits for nothing more. */
 RIX_EXPORT int RixHwSerRead(RixBusRecord* rec, void* buffer, unsigned int count, uint64_t timeoutMs);
+/* Drops every byte that has arrived and was not read yet. */
+RIX_EXPORT int RixHwSerDiscardInput(RixBusRecord* rec);
 RIX_EXPORT int RixHwSerPutChar(RixBusRecord* rec, char c);
 /* Writes all count bytes. */
 RIX_EXPORT int RixHwBufWr(RixBusRecord* rec, const void* buffer, unsigned int count);

@@ -63,14 +63,14 @@ unsigned CViciLine::exchange(const std::string& request, std::string& answer)
 {
     std::lock_guard<std::mutex> lock(m_exchange);
     RixBusRecord* record = m_record.get();
-    // A late answer to an earlier request must not be read as this one's.
-    char c = 0;
-    while (RixHwSerGetCharTimeout(record, &c, 0) == 0) {
-    }
+    // A late answer to an earlier request, or a line the valve sent on its
+    // own (a power-on text), must not be read as this request's answer.
+    RixHwSerDiscardInput(record);
     const std::string line = request + '\r';
     if (RixHwBufWr(record, line.data(), static_cast<unsigned>(line.size())) != 0)
         return CViciValveInterface::ERR_WRITE;
     answer.clear();
+    char c = 0;
     for (;;) {
         if (RixHwSerGetCharTimeout(record, &c, kAnswerTimeoutMs) != 0)
             return CViciValveInterface::ERR_NO_ANSWER;

@@ -81,6 +81,16 @@ bool isAddress(int value)
     return value >= 1 && value <= 99;
 }
 
+// The outcome of each thread's last request and the object it went to:
+// valves on one port share the object across threads, so by the time a
+// caller looks, the object's error() may already be another valve's.
+struct SLastRequest
+{
+    const CViciValveInterface* interface;
+    unsigned error;
+};
+thread_local SLastRequest lastRequest = {nullptr, CViciValveInterface::ERR_NONE};
+
 } // namespace
 
 struct CViciValveInterface::SState
@@ -116,16 +126,28 @@ struct CViciValveInterface::SState
     }
 
     // A command whose answer is "OK".
-    void command(int deviceIndex, const std::string& text) const
+    unsigned command(int deviceIndex, const std::string& text) const
     {
         std::string reply;
         unsigned failed = request(deviceIndex, text, reply);
         if (failed == ERR_NONE && reply != "OK")
             failed = ERR_BAD_ANSWER;
-        if (failed != ERR_NONE)
-            error = failed;
+        return failed;
     }
 };
+
+unsigned CViciValveInterface::recordRequest(unsigned code) const
+{
+    lastRequest = {this, code};
+    if (code != ERR_NONE)
+        m_state->error = code;
+    return code;
+}
+
+unsigned CViciValveInterface::lastRequestError() const
+{
+    return lastRequest.interface == this ? lastRequest.error : ERR_NONE;
+}
 
 CViciValveInterface::CViciValveInterface(QObject* parent) : QObject(parent), m_state(new SState)
 {
@@ -197,7 +219,7 @@ unsigned CViciValveInterface::error() const
 int CViciValveInterface::currentPosition(int deviceIndex) const
 {
     if (!isAddress(deviceIndex)) {
-        m_state->error = ERR_BAD_ARGUMENT;
+        recordRequest(ERR_BAD_ARGUMENT);
         return 0;
     }
     std::string reply;
@@ -214,29 +236,25 @@ int CViciValveInterface::currentPosition(int deviceIndex) const
             failed = ERR_BAD_ANSWER;
         }
     }
-    if (failed != ERR_NONE) {
-        m_state->error = failed;
-        return 0;
-    }
-    return position;
+    return recordRequest(failed) == ERR_NONE ? position : 0;
 }
 
 void CViciValveInterface::switchToPosition(int position, int deviceIndex)
 {
     if (!isAddress(position) || !isAddress(deviceIndex)) {
-        m_state->error = ERR_BAD_ARGUMENT;
+        recordRequest(ERR_BAD_ARGUMENT);
         return;
     }
-    m_state->command(deviceIndex, "GO " + std::to_string(position));
+    recordRequest(m_state->command(deviceIndex, "GO " + std::to_string(position)));
 }
 
 void CViciValveInterface::moveToHome(int deviceIndex)
 {
     if (!isAddress(deviceIndex)) {
-        m_state->error = ERR_BAD_ARGUMENT;
+        recordRequest(ERR_BAD_ARGUMENT);
         return;
     }
-    m_state->command(deviceIndex, "HM");
+    recordRequest(m_state->command(deviceIndex, "HM"));
 }
 
 } // namespace Orx

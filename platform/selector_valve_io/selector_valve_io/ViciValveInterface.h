@@ -18,7 +18,8 @@
 //   "@<i> CP"      read the current position      answer "@<i> CP <p>"
 // A valve that refuses a request answers "@<i> ER <n>". A valve that does
 // not answer within 1000 ms, or an answer of another index or form, fails
-// the exchange. Error codes and their texts: see the enum below and
+// the exchange. Each exchange first drops what waits unread on the line (a
+// late answer, a text the valve sent unasked). Error codes and their texts: see the enum below and
 // errorToString.
 #pragma once
 
@@ -69,6 +70,12 @@ public:
     bool isOpen() const;
     // The code of the last failed call of this object (ERR_NONE after open).
     unsigned error() const;
+    // The outcome of the calling thread's last position read, switch or
+    // homing, when that went to this object (ERR_NONE when it succeeded or
+    // went elsewhere). Unlike error(), it shows a success as one and never
+    // holds another thread's failure, so a caller learns whether the request
+    // it has just made was taken.
+    unsigned lastRequestError() const;
 
     // The valve's position, from 1; 0 when it cannot be read (error set).
     int currentPosition(int deviceIndex) const;
@@ -76,6 +83,10 @@ public:
     void moveToHome(int deviceIndex);
 
 private:
+    // Notes code as the calling thread's last request on this object and,
+    // when it is a failure, as the object's error; returns code.
+    unsigned recordRequest(unsigned code) const;
+
     struct SState;
     std::unique_ptr<SState> m_state;
 };

@@ -143,4 +143,62 @@ TEST_F(ValveApiTest, ASerialValveReportsItsPositionOnceConnected)
     EXPECT_TRUE(OrxTest::waitFor([&] { return twin.position(1) == 5 && twin.position(2) == 3; }));
 }
 
+TEST_F(ValveApiTest, ASwitchTheValveDoesNotTakeFailsWithItsText)
+{
+    OrxTest::CViciValveTwin twin;
+    ASSERT_TRUE(twin.ok());
+    // Valve 1 has 4 positions on the line but is configured with 6; no
+    // valve answers to index 3.
+    twin.addValve(1, 4);
+    ASSERT_NO_FATAL_FAILURE(open(writeValves(serialValveXml("RefusingValve", twin.portPath(), 1) +
+                                             serialValveXml("SilentValve", twin.portPath(), 3))));
+    struct SCase
+    {
+        const char* name;
+        const char* text;
+        // The position read after the failure: where the valve still
+        // stands, or -517 when it cannot be read.
+        long actualAfter;
+    };
+    const SCase cases[] = {
+        {"RefusingValve", "Error 7 - Valve refused the command", 0},
+        {"SilentValve", "Error 5 - Valve did not answer in time", -517},
+    };
+    for (const SCase& c : cases) {
+        dev_hdl valve = 0;
+        ASSERT_EQ(OXV_LookupValveByName(c.name, &valve), 0) << c.name;
+        EXPECT_EQ(OXV_SwitchValveToPosition(valve, 4), -515) << c.name;
+        const std::string text = lastError();
+        EXPECT_NE(text.find(std::string("Cannot switch ") + c.name), std::string::npos) << text;
+        EXPECT_NE(text.find(c.text), std::string::npos) << text;
+        EXPECT_EQ(OXV_ActualValvePosition(valve), c.actualAfter) << c.name;
+    }
+    EXPECT_EQ(twin.position(1), 1);
+}
+
+TEST_F(ValveApiTest, AfterALateAnswerEachSwitchIsDecidedByItsOwnAnswer)
+{
+    OrxTest::CViciValveTwin twin;
+    ASSERT_TRUE(twin.ok());
+    twin.addValve(1, 6);
+    ASSERT_NO_FATAL_FAILURE(open(writeValves(serialValveXml("LateValve", twin.portPath(), 1))));
+    dev_hdl valve = 0;
+    ASSERT_EQ(OXV_LookupValveByName("LateValve", &valve), 0);
+
+    twin.holdNextAnswer();
+    EXPECT_EQ(OXV_SwitchValveToPosition(valve, 2), -515);
+    EXPECT_NE(lastError().find("Valve did not answer in time"), std::string::npos) << lastError();
+    ASSERT_TRUE(twin.sendHeldAnswer());
+    ASSERT_TRUE(OrxTest::waitFor([&] { return twin.unreadAtPort() == std::string("@1 OK\r").size(); }));
+
+    // The valve did take the late command: reading finds it there.
+    EXPECT_EQ(OXV_ActualValvePosition(valve), 2);
+    for (int position : {4, 0, 5}) {
+        EXPECT_EQ(OXV_SwitchValveToPosition(valve, position), 0) << position;
+        EXPECT_EQ(twin.requests().back(), "@1 GO " + std::to_string(position + 1));
+        EXPECT_EQ(twin.position(1), position + 1);
+        EXPECT_EQ(OXV_ActualValvePosition(valve), position);
+    }
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/ioctl.h>
 #include <termios.h>
 
 #include <chrono>
@@ -10,11 +11,20 @@
 #include <utility>
 
 #include "tests/support/PseudoTerminal.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using OrxTest::PseudoTerminal;
+
+// Bytes that have reached the channel and wait to be read: what a master
+// side sends takes a moment to arrive at the slave side.
+size_t waitingAt(const RixBusRecord& rec)
+{
+    int count = 0;
+    return ::ioctl(rec.fd, FIONREAD, &count) == 0 && count > 0 ? size_t(count) : 0;
+}
 
 class RixChannel : public ::testing::Test
 {
@@ -146,6 +156,58 @@ TEST_F(RixChannel, LargeWriteArrivesWhole)
     EXPECT_EQ(0, RixHwBufWr(&rec, big.data(), unsigned(big.size())));
     reader.join();
     EXPECT_EQ(big, got);
+}
+
+TEST_F(RixChannel, AZeroTimeOutTakesWhatHasArrived)
+{
+    struct SCase
+    {
+        const char* name;
+        std::string sent;
+        unsigned int count;
+        int result;
+    };
+    const SCase cases[] = {
+        {"one waiting character", "Q", 1, 0},
+        {"a whole block waiting", "abc", 3, 0},
+        {"part of a block waiting", "de", 4, RIX_ERR_TIMEOUT},
+        {"nothing waiting", "", 1, RIX_ERR_TIMEOUT},
+    };
+    for (const SCase& c : cases) {
+        ASSERT_TRUE(pty.send(c.sent)) << c.name;
+        ASSERT_TRUE(OrxTest::waitFor([&] { return waitingAt(rec) == c.sent.size(); })) << c.name;
+        char buf[8] = {};
+        EXPECT_EQ(c.result, RixHwSerRead(&rec, buf, c.count, 0)) << c.name;
+        if (c.result == 0) {
+            EXPECT_EQ(c.sent, std::string(buf, c.count)) << c.name;
+        }
+        EXPECT_EQ(0u, waitingAt(rec)) << c.name << ": what had arrived is consumed";
+    }
+
+    ASSERT_TRUE(pty.send("R"));
+    ASSERT_TRUE(OrxTest::waitFor([&] { return waitingAt(rec) == 1; }));
+    char c = 0;
+    EXPECT_EQ(0, RixHwSerGetCharTimeout(&rec, &c, 0));
+    EXPECT_EQ('R', c);
+    EXPECT_EQ(RIX_ERR_TIMEOUT, RixHwSerGetCharTimeout(&rec, &c, 0));
+}
+
+TEST_F(RixChannel, DiscardDropsOnlyWhatHasArrived)
+{
+    ASSERT_TRUE(pty.send("stale"));
+    ASSERT_TRUE(OrxTest::waitFor([&] { return waitingAt(rec) == 5; }));
+    EXPECT_EQ(0, RixHwSerDiscardInput(&rec));
+    EXPECT_EQ(0u, waitingAt(rec));
+    char c = 0;
+    EXPECT_EQ(RIX_ERR_TIMEOUT, RixHwSerGetCharTimeout(&rec, &c, 0));
+
+    ASSERT_TRUE(pty.send("F"));
+    ASSERT_EQ(0, RixHwSerGetCharTimeout(&rec, &c, 5000));
+    EXPECT_EQ('F', c);
+
+    ASSERT_EQ(0, RixHwSerCloseChannel(&rec));
+    EXPECT_EQ(RIX_ERR_BAD_HANDLE, RixHwSerDiscardInput(&rec));
+    EXPECT_EQ(RIX_ERR_BAD_HANDLE, RixHwSerDiscardInput(nullptr));
 }
 
 } // namespace

@@ -125,6 +125,94 @@ TEST_F(ViciValveInterfaceTest, ASilentValveIsNoAnswer)
     EXPECT_EQ(interface.currentPosition(1), 1);
 }
 
+TEST_F(ViciValveInterfaceTest, EachRequestTellsItsCallerWhetherItWasTaken)
+{
+    CViciValveInterface interface;
+    ASSERT_TRUE(interface.open(portOf(twin)));
+    struct SCase
+    {
+        const char* name;
+        void (*request)(CViciValveInterface&);
+        unsigned outcome;
+    };
+    const SCase cases[] = {
+        {"a switch taken", [](CViciValveInterface& i) { i.switchToPosition(3, 1); }, CViciValveInterface::ERR_NONE},
+        {"a switch refused", [](CViciValveInterface& i) { i.switchToPosition(5, 2); }, CViciValveInterface::ERR_REFUSED},
+        {"homing taken", [](CViciValveInterface& i) { i.moveToHome(2); }, CViciValveInterface::ERR_NONE},
+        {"a switch unanswered", [](CViciValveInterface& i) { i.switchToPosition(2, 9); },
+         CViciValveInterface::ERR_NO_ANSWER},
+        {"a read answered", [](CViciValveInterface& i) { i.currentPosition(1); }, CViciValveInterface::ERR_NONE},
+        {"a switch out of range", [](CViciValveInterface& i) { i.switchToPosition(100, 1); },
+         CViciValveInterface::ERR_BAD_ARGUMENT},
+        {"homing unanswered", [](CViciValveInterface& i) { i.moveToHome(9); }, CViciValveInterface::ERR_NO_ANSWER},
+        {"a switch taken again", [](CViciValveInterface& i) { i.switchToPosition(1, 1); },
+         CViciValveInterface::ERR_NONE},
+    };
+    for (const SCase& c : cases) {
+        c.request(interface);
+        EXPECT_EQ(interface.lastRequestError(), c.outcome) << c.name;
+    }
+    // The object's error keeps the last failure; the caller's outcome does not.
+    EXPECT_EQ(interface.error(), CViciValveInterface::ERR_NO_ANSWER);
+
+    // Another thread's failure on the shared object is not this thread's.
+    std::thread other([&] {
+        interface.switchToPosition(6, 2);
+        EXPECT_EQ(interface.lastRequestError(), CViciValveInterface::ERR_REFUSED);
+    });
+    other.join();
+    EXPECT_EQ(interface.error(), CViciValveInterface::ERR_REFUSED);
+    EXPECT_EQ(interface.lastRequestError(), CViciValveInterface::ERR_NONE);
+    interface.close();
+}
+
+TEST_F(ViciValveInterfaceTest, ALineLeftOnThePortIsNotTakenForTheNextAnswer)
+{
+    struct SCase
+    {
+        const char* name;
+        // Leaves a line waiting at the port; returns its length with the CR.
+        std::size_t (*leaveLine)(CViciValveInterface&, CViciValveTwin&);
+        int standsAt;
+    };
+    const SCase cases[] = {
+        {"a late answer",
+         [](CViciValveInterface& interface, CViciValveTwin& twin) -> std::size_t {
+             twin.holdNextAnswer();
+             interface.switchToPosition(4, 1);
+             EXPECT_EQ(interface.error(), CViciValveInterface::ERR_NO_ANSWER);
+             EXPECT_TRUE(twin.sendHeldAnswer());
+             return std::string("@1 OK\r").size();
+         },
+         4},
+        {"a line the valve sent unasked",
+         [](CViciValveInterface&, CViciValveTwin& twin) -> std::size_t {
+             EXPECT_TRUE(twin.sendLine("Valve ready"));
+             return std::string("Valve ready\r").size();
+         },
+         4},
+    };
+    CViciValveInterface interface;
+    ASSERT_TRUE(interface.open(portOf(twin)));
+    for (const SCase& c : cases) {
+        const std::size_t length = c.leaveLine(interface, twin);
+        ASSERT_TRUE(OrxTest::waitFor([&] { return twin.unreadAtPort() == length; })) << c.name;
+
+        EXPECT_EQ(interface.currentPosition(1), c.standsAt) << c.name;
+        // A refusal is read as one, not as the OK of the earlier request.
+        interface.switchToPosition(7, 1);
+        EXPECT_EQ(interface.lastRequestError(), CViciValveInterface::ERR_REFUSED) << c.name;
+        // An accepted switch returns only after the valve received it.
+        interface.switchToPosition(2, 1);
+        EXPECT_EQ(interface.lastRequestError(), CViciValveInterface::ERR_NONE) << c.name;
+        EXPECT_EQ(twin.requests().back(), "@1 GO 2") << c.name;
+        EXPECT_EQ(interface.currentPosition(1), 2) << c.name;
+        interface.switchToPosition(c.standsAt, 1);
+        EXPECT_EQ(interface.currentPosition(1), c.standsAt) << c.name;
+    }
+    interface.close();
+}
+
 TEST_F(ViciValveInterfaceTest, TwoValvesShareOnePort)
 {
     auto* first = new CViciValveInterface;

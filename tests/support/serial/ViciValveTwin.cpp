@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <sstream>
@@ -68,6 +69,35 @@ std::vector<std::string> CViciValveTwin::requests() const
     return m_requests;
 }
 
+void CViciValveTwin::holdNextAnswer()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_holdNext = true;
+}
+
+bool CViciValveTwin::sendHeldAnswer()
+{
+    std::string held;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        held.swap(m_held);
+    }
+    return !held.empty() && sendLine(held);
+}
+
+bool CViciValveTwin::sendLine(const std::string& text)
+{
+    std::lock_guard<std::mutex> lock(m_sendMutex);
+    return m_pty.send(text + '\r');
+}
+
+std::size_t CViciValveTwin::unreadAtPort() const
+{
+    // The held slave shares the port's input queue with every other opener.
+    int count = 0;
+    return ::ioctl(m_heldSlave, FIONREAD, &count) == 0 && count > 0 ? std::size_t(count) : 0;
+}
+
 std::string CViciValveTwin::answer(const std::string& request)
 {
     std::istringstream in(request);
@@ -101,6 +131,16 @@ std::string CViciValveTwin::answer(const std::string& request)
     return address + "ER 1";
 }
 
+bool CViciValveTwin::keptBack(const std::string& reply)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_holdNext)
+        return false;
+    m_holdNext = false;
+    m_held = reply;
+    return true;
+}
+
 void CViciValveTwin::serve()
 {
     std::string pending;
@@ -119,8 +159,8 @@ void CViciValveTwin::serve()
         while ((end = pending.find('\r')) != std::string::npos) {
             const std::string reply = answer(pending.substr(0, end));
             pending.erase(0, end + 1);
-            if (!reply.empty())
-                m_pty.send(reply + '\r');
+            if (!reply.empty() && !keptBack(reply))
+                sendLine(reply);
         }
     }
 }

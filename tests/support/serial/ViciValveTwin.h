@@ -37,6 +37,17 @@ public:
     // Every request line received, without its carriage return.
     std::vector<std::string> requests() const;
 
+    // The answer to the next request is kept back (the request itself takes
+    // effect) until sendHeldAnswer, as from a valve that answers late.
+    void holdNextAnswer();
+    // Sends the answer kept back; false when none is.
+    bool sendHeldAnswer();
+    // Sends text and a carriage return unasked, as a valve does at power-on.
+    bool sendLine(const std::string& text);
+    // Bytes that have reached the port and wait there unread by the code
+    // under test: what the twin sends takes a moment to get there.
+    std::size_t unreadAtPort() const;
+
 private:
     struct SValve
     {
@@ -49,6 +60,8 @@ private:
     void serve();
     // The answer line, empty for silence.
     std::string answer(const std::string& request);
+    // True when reply is to be held back instead of sent.
+    bool keptBack(const std::string& reply);
     static int positionOf(const SValve& valve);
 
     PseudoTerminal m_pty;
@@ -59,6 +72,10 @@ private:
     std::map<int, SValve> m_valves;
     std::chrono::milliseconds m_moveTime{0};
     std::vector<std::string> m_requests;
+    bool m_holdNext = false;
+    std::string m_held;
+    // Serialises the twin's own answers with the lines a test sends.
+    std::mutex m_sendMutex;
     std::thread m_thread;
 };
 

@@ -165,6 +165,66 @@ TEST_F(ViciValveTest, ValvesOnOnePortAreCalledFromTwoThreads)
     second->disconnectFromDevice();
 }
 
+TEST_F(ViciValveTest, ASwitchTheValveDoesNotTakeFailsAndLeavesThePositionUnknown)
+{
+    // Valve 2 has 4 positions on the line but is configured with 6; no
+    // valve answers to index 3.
+    struct SCase
+    {
+        const char* name;
+        int index;
+        bool connect;
+        unsigned code;
+        const char* text;
+        // What actualValvePosition gives after the failure: the valve read
+        // again, or nothing when it cannot be read.
+        int actualAfter;
+    };
+    const SCase cases[] = {
+        {"ViciRefused", 2, true, 7, "Valve refused the command", 0},
+        {"ViciUnanswered", 3, true, 5, "Valve did not answer in time", Orx::IValve::POSITION_UNKNOWN},
+        {"ViciNotOpen", 2, false, 4, "Serial port is not open", Orx::IValve::POSITION_UNKNOWN},
+    };
+    for (const SCase& c : cases) {
+        OrxTest::CLogCapture exceptions("ExceptionLogger");
+        auto valve = std::make_unique<CViciValve>(c.name);
+        valve->setProperties(entry(twin.portPath(), c.index, 6));
+        if (c.connect) {
+            valve->connectToDevice();
+            // A known position that the failed switch must not leave behind.
+            valve->initializeHardware(0, 0);
+        }
+        const std::string message = std::string("Cannot switch ") + c.name + " on " + twin.portPath() +
+                                    " to position 4 - Error " + std::to_string(c.code) + " - " + c.text;
+        try {
+            valve->switchToPosition(4);
+            ADD_FAILURE() << c.name << ": the switch passed";
+        } catch (const Orx::CDeviceAccessException& e) {
+            EXPECT_EQ(e.getErrorCode(), 515) << c.name;
+            EXPECT_EQ(std::string(e.what()), message) << c.name;
+        }
+        EXPECT_EQ(exceptions.count("Exception CDeviceAccessException thrown: " + message), 1) << c.name;
+        EXPECT_EQ(valve->readLastDevErr(), c.code) << c.name;
+        EXPECT_EQ(valve->actualValvePosition(), c.actualAfter) << c.name;
+        if (c.connect) {
+            valve->disconnectFromDevice();
+        }
+    }
+    EXPECT_EQ(twin.position(2), 1) << "the refused valve stays where it was";
+
+    // A toggle goes through the same switch.
+    auto refused = connected("ViciToggleRefused", 2, 6);
+    refused->switchToPosition(3);
+    EXPECT_THROW(refused->toggle(), Orx::CDeviceAccessException);
+    EXPECT_EQ(refused->actualValvePosition(), 3);
+    // After a failure a switch the valve takes is remembered again.
+    refused->switchToPosition(1);
+    newRequests();
+    EXPECT_EQ(refused->actualValvePosition(), 1);
+    EXPECT_TRUE(newRequests().empty());
+    refused->disconnectFromDevice();
+}
+
 TEST_F(ViciValveTest, AFailedOpenNamesValvePortCodeAndText)
 {
     OrxTest::CLogCapture exceptions("ExceptionLogger");
