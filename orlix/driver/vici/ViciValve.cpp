@@ -112,23 +112,11 @@ void CViciValve::disconnectFromDevice()
 void CViciValve::switchToPosition(int position)
 {
     CViciValvePrivate* d = d_func();
-    CViciValveInterface* interface = configuredInterface();
-    interface->switchToPosition(position + 1, d->deviceIndex);
-    const unsigned code = interface->lastRequestError();
-    if (code == CViciValveInterface::ERR_NONE) {
-        d->rememberedPosition = position;
-        return;
-    }
-    // Whether the valve moved is not known (it may have had the command and
-    // its answer got lost): the next actualValvePosition reads it again.
-    d->rememberedPosition = POSITION_UNKNOWN;
-    const QString message =
-        QCoreApplication::translate("Orx::CViciValve", "Cannot switch %1 on %2 to position %3 - Error %4 - %5")
-            .arg(QString::fromStdString(IDeviceInterface::getName()), d->serialPort)
-            .arg(position)
-            .arg(code)
-            .arg(CViciValveInterface::errorToString(code));
-    throwLogged<CDeviceAccessException>("CDeviceAccessException", message.toStdString());
+    configuredInterface()->switchToPosition(position + 1, d->deviceIndex);
+    rememberTakenPosition(position, QCoreApplication::translate(
+                                        "Orx::CViciValve", "Cannot switch %1 on %2 to position %3 - Error %4 - %5")
+                                        .arg(QString::fromStdString(IDeviceInterface::getName()), d->serialPort)
+                                        .arg(position));
 }
 
 void CViciValve::toggle()
@@ -172,7 +160,23 @@ void CViciValve::initializeHardware(int, int)
 {
     CViciValvePrivate* d = d_func();
     configuredInterface()->moveToHome(d->deviceIndex);
-    d->rememberedPosition = 0;
+    rememberTakenPosition(0, QCoreApplication::translate("Orx::CViciValve", "Cannot home %1 on %2 - Error %3 - %4")
+                                 .arg(QString::fromStdString(IDeviceInterface::getName()), d->serialPort));
+}
+
+void CViciValve::rememberTakenPosition(int position, const QString& failure)
+{
+    CViciValvePrivate* d = d_func();
+    const unsigned code = d->interface->lastRequestError();
+    if (code == CViciValveInterface::ERR_NONE) {
+        d->rememberedPosition = position;
+        return;
+    }
+    // Whether the valve moved is not known (it may have had the command and
+    // its answer got lost): the next actualValvePosition reads it again.
+    d->rememberedPosition = POSITION_UNKNOWN;
+    const QString message = QString(failure).arg(code).arg(CViciValveInterface::errorToString(code));
+    throwLogged<CDeviceAccessException>("CDeviceAccessException", message.toStdString());
 }
 
 void CViciValve::lockDeviceAccess() const

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+class QString;
+
 namespace Orx {
 
 class CViciValvePrivate;
@@ -36,7 +38,9 @@ public:
     int numberOfValvePositions() const override;
     // Reads the valve on every call.
     bool isSwitchingPositionReached() const override;
-    // Homes the valve (position 0); both arguments are ignored.
+    // Homes the valve (position 0); both arguments are ignored. When the
+    // valve does not take the command it throws as switchToPosition does
+    // ("Cannot home ...") and the position is unknown.
     void initializeHardware(int position, int method) override;
 
     void lockDeviceAccess() const override;
@@ -58,6 +62,10 @@ public:
 private:
     // The interface; CDeviceAccessException when setProperties did not run.
     CViciValveInterface* configuredInterface() const;
+    // After a request for position: remembers it when the valve took the
+    // request, else forgets the position and throws CDeviceAccessException
+    // (515) with failure, its last two arguments the error code and text.
+    void rememberTakenPosition(int position, const QString& failure);
     CViciValvePrivate* d_func();
     const CViciValvePrivate* d_func() const;
 };

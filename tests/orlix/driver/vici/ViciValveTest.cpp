@@ -191,8 +191,10 @@ TEST_F(ViciValveTest, ASwitchTheValveDoesNotTakeFailsAndLeavesThePositionUnknown
         valve->setProperties(entry(twin.portPath(), c.index, 6));
         if (c.connect) {
             valve->connectToDevice();
-            // A known position that the failed switch must not leave behind.
-            valve->initializeHardware(0, 0);
+            // A known position that the failed switch must not leave behind
+            // (a valve that does not answer cannot be homed either).
+            if (c.actualAfter != Orx::IValve::POSITION_UNKNOWN)
+                valve->initializeHardware(0, 0);
         }
         const std::string message = std::string("Cannot switch ") + c.name + " on " + twin.portPath() +
                                     " to position 4 - Error " + std::to_string(c.code) + " - " + c.text;
@@ -223,6 +225,42 @@ TEST_F(ViciValveTest, ASwitchTheValveDoesNotTakeFailsAndLeavesThePositionUnknown
     EXPECT_EQ(refused->actualValvePosition(), 1);
     EXPECT_TRUE(newRequests().empty());
     refused->disconnectFromDevice();
+}
+
+TEST_F(ViciValveTest, AHomingTheValveDoesNotTakeFailsAndLeavesThePositionUnknown)
+{
+    // No valve answers to index 3.
+    struct SCase
+    {
+        const char* name;
+        bool connect;
+        unsigned code;
+        const char* text;
+    };
+    const SCase cases[] = {
+        {"ViciHomeUnanswered", true, 5, "Valve did not answer in time"},
+        {"ViciHomeNotOpen", false, 4, "Serial port is not open"},
+    };
+    for (const SCase& c : cases) {
+        OrxTest::CLogCapture exceptions("ExceptionLogger");
+        auto valve = std::make_unique<CViciValve>(c.name);
+        valve->setProperties(entry(twin.portPath(), 3, 6));
+        if (c.connect)
+            valve->connectToDevice();
+        const std::string message = std::string("Cannot home ") + c.name + " on " + twin.portPath() +
+                                    " - Error " + std::to_string(c.code) + " - " + c.text;
+        try {
+            valve->initializeHardware(0, 0);
+            ADD_FAILURE() << c.name << ": the homing passed";
+        } catch (const Orx::CDeviceAccessException& e) {
+            EXPECT_EQ(e.getErrorCode(), 515) << c.name;
+            EXPECT_EQ(std::string(e.what()), message) << c.name;
+        }
+        EXPECT_EQ(exceptions.count("Exception CDeviceAccessException thrown: " + message), 1) << c.name;
+        EXPECT_EQ(valve->actualValvePosition(), Orx::IValve::POSITION_UNKNOWN) << c.name;
+        if (c.connect)
+            valve->disconnectFromDevice();
+    }
 }
 
 TEST_F(ViciValveTest, AFailedOpenNamesValvePortCodeAndText)
