@@ -114,24 +114,63 @@ int COperationMode::haltMovement()
 
 int COperationMode::stopQuickly()
 {
-    const int result = drive()->writeCtrlWord(CControlWord::QUICK_STOP, TRANSMIT_IMMEDIATELY);
+    // Only a drive that was enabled is brought back: a quick stop enables no
+    // drive that was disabled before it. The stop goes out even when the
+    // state cannot be read.
+    CStatusWord before;
+    const int readResult = drive()->readStatusWord(before, TRANSFER_MODE_PROCESS_IMAGE);
+    if (readResult < 0)
+        PARLO_REPORT_ERROR("Return code ", readResult);
+    int result = drive()->writeCtrlWord(CControlWord::QUICK_STOP, TRANSMIT_IMMEDIATELY);
     if (result < 0)
         return PARLO_REPORT_ERROR("Return code ", result);
     // The drive goes back to operation enabled whether or not it reported
     // the quick stop.
     waitForQuickStopActive(DefaultTimeoutMsec);
-    return drive()->writeCtrlWord(CControlWord::ENABLE_OPERATION, TRANSMIT_IMMEDIATELY);
+    result = drive()->writeCtrlWord(CControlWord::ENABLE_OPERATION, TRANSMIT_IMMEDIATELY);
+    if (result < 0)
+        return result;
+    if (readResult < 0)
+        return readResult;
+    if (!before.isOperationEnabled() && !before.isQuickStop())
+        return result;
+    return returnToOperationEnabled(result);
+}
+
+int COperationMode::returnToOperationEnabled(int enableResult)
+{
+    // Quick stop option codes 5 to 8 (605Ah) keep the drive in quick stop
+    // active, and 000Fh takes it back to operation enabled. With 1 to 4 (2
+    // is the profile's default) the drive ignores 000Fh, ends its ramp and
+    // goes on to switch on disabled by itself; the enable sequence brings it
+    // back from there.
+    CStatusWord statusWord;
+    int result = waitForStatusWord([](CStatusWord word) { return !word.isQuickStop(); }, DefaultTimeoutMsec,
+                                   statusWord);
+    if (result < 0)
+        return PARLO_REPORT_ERROR("Return code ", result);
+    if (statusWord.isOperationEnabled())
+        return enableResult;
+    result = drive()->writeEnableState();
+    if (result < 0)
+        return PARLO_REPORT_ERROR("Return code ", result);
+    return result;
 }
 
 int COperationMode::waitForQuickStopActive(unsigned int timeoutMs)
 {
+    CStatusWord statusWord;
+    return waitForStatusWord([](CStatusWord word) { return word.isQuickStop(); }, timeoutMs, statusWord);
+}
+
+int COperationMode::waitForStatusWord(bool (*isMet)(CStatusWord), unsigned int timeoutMs, CStatusWord& statusWord)
+{
     const CPollingTimer deadline(timeoutMs);
     for (;;) {
-        CStatusWord statusWord;
         const int result = drive()->readStatusWord(statusWord, TRANSFER_MODE_PROCESS_IMAGE);
         if (result < 0)
             return PARLO_REPORT_ERROR("Return code ", result);
-        if (statusWord.isQuickStop())
+        if (isMet(statusWord))
             return 0;
         CThread::sleep(POLL_MS);
         if (deadline.isExpired())

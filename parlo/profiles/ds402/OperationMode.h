@@ -45,7 +45,9 @@ public:
     // 1 when 6061h shows this mode, 0 when not, or a negative code.
     virtual int readIsModeActive();
     virtual int haltMovement();
-    // Quick stop, then back to operation enabled.
+    // Quick stop, then back to operation enabled when the drive was enabled:
+    // by 000Fh, or by the enable sequence when the drive went on to switch
+    // on disabled. A drive that does not get back gives the error.
     virtual int stopQuickly();
     virtual int isMoving(bool& moving);
     virtual int readActualVelocity(int& velocity);
@@ -75,6 +77,11 @@ protected:
 
 private:
     int waitForStatusWordBits(unsigned short mask, bool set, unsigned int timeoutMs);
+    // Polls the status word (image) until it meets the test; -1602 when it
+    // does not in time. The last word read comes back.
+    int waitForStatusWord(bool (*isMet)(CStatusWord), unsigned int timeoutMs, CStatusWord& statusWord);
+    // After the quick stop and 000Fh; enableResult is that write's result.
+    int returnToOperationEnabled(int enableResult);
 
     std::unique_ptr<COperationModePrivate> d;
 };

@@ -13,6 +13,7 @@ constexpr unsigned short MODES_OF_OPERATION = 0x6060;
 constexpr unsigned short MODES_DISPLAY = 0x6061;
 constexpr unsigned short POSITION_DEMAND = 0x6062;
 constexpr unsigned short POSITION_ACTUAL = 0x6064;
+constexpr unsigned short QUICK_STOP_OPTION_CODE = 0x605A;
 constexpr unsigned short TARGET_POSITION = 0x607A;
 constexpr unsigned short HOME_OFFSET = 0x607C;
 constexpr unsigned short HOMING_METHOD = 0x6098;

@@ -37,6 +37,13 @@ bool isCommand(std::uint16_t controlWord, std::uint16_t mask, std::uint16_t valu
 {
     return (controlWord & mask) == value;
 }
+
+// Quick stop option codes 5 to 8 stay in quick stop active after the ramp,
+// so that enable operation takes the drive back to operation enabled.
+bool staysInQuickStop(std::int16_t optionCode)
+{
+    return optionCode >= 5 && optionCode <= 8;
+}
 } // namespace
 
 std::string CDs402TestDrive::CAccess::text() const
@@ -69,6 +76,8 @@ void CDs402TestDrive::addDriveObjects()
     addPlainEntry(MODES_OF_OPERATION, 0, CANOPEN_INTEGER8);
     addPlainEntry(MODES_DISPLAY, 0, CANOPEN_INTEGER8);
     addPlainEntry(SUPPORTED_MODES, 0, CANOPEN_UNSIGNED32, MODES_PP | MODES_PV | MODES_HM);
+    // 2, the default of the profile: quick stop ramp, then switch on disabled.
+    addPlainEntry(QUICK_STOP_OPTION_CODE, 0, CANOPEN_INTEGER16, 2);
     const Indexes integers
         = {POSITION_DEMAND, POSITION_ACTUAL, 0x606C, 0x60F4, TARGET_POSITION, HOME_OFFSET, 0x60FF};
     for (unsigned short index : integers)
@@ -233,10 +242,10 @@ void CDs402TestDrive::setFaultResettable(bool resettable)
     m_settings.faultResettable = resettable;
 }
 
-void CDs402TestDrive::setQuickStopEndsDisabled(bool endsDisabled)
+void CDs402TestDrive::setQuickStopRamp(std::chrono::milliseconds ramp)
 {
     CObjDicAccessGuard guard(objectDictionary());
-    m_settings.quickStopEndsDisabled = endsDisabled;
+    m_settings.quickStopRamp = ramp;
 }
 
 void CDs402TestDrive::setReadHook(ReadHook hook)
@@ -257,6 +266,7 @@ void CDs402TestDrive::setState(eState state)
 {
     CObjDicAccessGuard guard(objectDictionary());
     m_faultReactionPending = false;
+    m_quickStopRampPending = false;
     enterState(state);
 }
 
@@ -428,9 +438,9 @@ void CDs402TestDrive::runStateMachine(std::uint16_t previous, std::uint16_t curr
     if (isCommand(current, 0x82, 0x00)) {
         enterState(SWITCH_ON_DISABLED);
     } else if (isCommand(current, 0x86, 0x02)) {
-        if (state == OPERATION_ENABLED && !m_settings.quickStopEndsDisabled)
-            enterState(QUICK_STOP_ACTIVE);
-        else if (state != SWITCH_ON_DISABLED)
+        if (state == OPERATION_ENABLED)
+            startQuickStop();
+        else if (state == READY_TO_SWITCH_ON || state == SWITCHED_ON)
             enterState(SWITCH_ON_DISABLED);
     } else if (isCommand(current, 0x87, 0x06)) {
         if (state != QUICK_STOP_ACTIVE)
@@ -439,9 +449,24 @@ void CDs402TestDrive::runStateMachine(std::uint16_t previous, std::uint16_t curr
         if (state == READY_TO_SWITCH_ON || state == OPERATION_ENABLED)
             enterState(SWITCHED_ON);
     } else if (isCommand(current, 0x8F, 0x0F)) {
-        if (state == READY_TO_SWITCH_ON || state == SWITCHED_ON || state == QUICK_STOP_ACTIVE)
+        const bool backFromQuickStop = state == QUICK_STOP_ACTIVE
+            && staysInQuickStop(static_cast<std::int16_t>(slot(QUICK_STOP_OPTION_CODE, 0)));
+        if (state == READY_TO_SWITCH_ON || state == SWITCHED_ON || backFromQuickStop)
             enterState(OPERATION_ENABLED);
     }
+}
+
+void CDs402TestDrive::startQuickStop()
+{
+    const auto optionCode = static_cast<std::int16_t>(slot(QUICK_STOP_OPTION_CODE, 0));
+    // 0 disables the drive function at once.
+    if (optionCode == 0) {
+        enterState(SWITCH_ON_DISABLED);
+        return;
+    }
+    enterState(QUICK_STOP_ACTIVE);
+    m_quickStopRampPending = !staysInQuickStop(optionCode);
+    m_quickStopRampEnd = Clock::now() + m_settings.quickStopRamp;
 }
 
 void CDs402TestDrive::runModeBehaviour(std::uint16_t previous, std::uint16_t current)
@@ -487,6 +512,12 @@ int CDs402TestDrive::processApplication()
     if (m_faultReactionPending && now >= m_faultReactionEnd) {
         m_faultReactionPending = false;
         enterState(FAULT);
+    }
+    if (m_quickStopRampPending && now >= m_quickStopRampEnd) {
+        m_quickStopRampPending = false;
+        // Unless a fault or a disable voltage came first.
+        if ((statusWordSlot() & STATE_MASK) == QUICK_STOP_ACTIVE)
+            enterState(SWITCH_ON_DISABLED);
     }
     return 0;
 }

@@ -6,6 +6,11 @@
 // PDO) and every SDO read is journalled in order, and hooks force faults
 // and status bits.
 //
+// A quick stop follows the option code in 605Ah: 1 to 4 (2, the default)
+// ramp down in quick stop active and go on to switch on disabled by
+// themselves, 5 to 8 stay in quick stop active until enable operation, 0
+// goes to switch on disabled at once.
+//
 // Derived twins add vendor objects with addPlainEntry and react to their
 // writes in entryWritten; they keep the journal and the state machine.
 // All state lives under the dictionary's data mutex, which the node's SDO
@@ -79,9 +84,9 @@ public:
     void setTargetReachedAtOnce(bool atOnce);
     // False: fault resets leave the drive in fault.
     void setFaultResettable(bool resettable);
-    // True: quick stop ends in switch on disabled (quick stop option 2),
-    // never showing quick stop active.
-    void setQuickStopEndsDisabled(bool endsDisabled);
+    // How long the ramp of a quick stop with option code 1 to 4 takes before
+    // the drive goes on to switch on disabled by itself.
+    void setQuickStopRamp(std::chrono::milliseconds ramp);
     // Called on the dispatch thread before an SDO read is served; false
     // refuses the read (abort 08000000h).
     using ReadHook = std::function<bool(unsigned short index, unsigned char subIndex)>;
@@ -160,6 +165,7 @@ private:
     void runStateMachine(std::uint16_t previous, std::uint16_t current);
     void runModeBehaviour(std::uint16_t previous, std::uint16_t current);
     void enterState(std::uint16_t state);
+    void startQuickStop();
     std::uint16_t& statusWordSlot() const;
     void addDriveObjects();
 
@@ -170,7 +176,8 @@ private:
         bool acknowledgeSetPoints = true;
         bool targetReachedAtOnce = true;
         bool faultResettable = true;
-        bool quickStopEndsDisabled = false;
+        // Long enough for the status PDO to show quick stop active.
+        std::chrono::milliseconds quickStopRamp{50};
     };
     using Clock = std::chrono::steady_clock;
 
@@ -185,6 +192,8 @@ private:
     Clock::time_point m_modeDisplayDue;
     bool m_faultReactionPending = false;
     Clock::time_point m_faultReactionEnd;
+    bool m_quickStopRampPending = false;
+    Clock::time_point m_quickStopRampEnd;
 };
 
 } // namespace ParloTest

@@ -1,7 +1,7 @@
 // The CiA 402 axis and its homing against the drive twin: state changes and
-// their refusals, moves with polarity and offset, the conversions of the
-// prepared moves, homing, device events and emergency messages, and what a
-// drive without the needed operation mode does.
+// their refusals, quick stops, moves with polarity and offset, the
+// conversions of the prepared moves, homing, device events and emergency
+// messages, and what a drive without the needed operation mode does.
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/PropertyTree.h"
 #include "orlix/device/axis/IHomingInterface.h"
@@ -9,6 +9,7 @@
 #include "parlo/emcy/EmcyMsg.h"
 #include "parlo/profiles/ds402/DriveDevice.h"
 #include "tests/parlo/profiles/ds402/DriveBench.h"
+#include "tests/parlo/profiles/ds402/QuickStopCheck.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -265,6 +266,33 @@ TEST_F(AxisCANopenDS402Test, StatusFollowsTheDriveAndEventsAndEmergenciesArrive)
     // The axis goes while the drive stays: later emergencies reach nobody.
     axis.reset();
     ASSERT_EQ(0, bench.network.sendFromTwin(0x85, {0x10, 0x43, 0x08, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(AxisCANopenDS402Test, QuickStopLeavesTheAxisEnabledWithEitherKindOfOptionCode)
+{
+    Orx::CAxisCANopenDS402& a = makeAxis();
+    for (std::int16_t optionCode : {2, 6}) {
+        SCOPED_TRACE(optionCode);
+        ASSERT_TRUE(ParloTest::prepareQuickStop(twin, *drive, optionCode));
+        a.stopQuickly();
+        EXPECT_TRUE(a.isEnabled());
+        EXPECT_FALSE(a.isInFaultState());
+    }
+}
+
+TEST_F(AxisCANopenDS402Test, QuickStopThatCannotEnableTheDriveAgainThrows)
+{
+    Orx::CAxisCANopenDS402& a = makeAxis();
+    ASSERT_TRUE(ParloTest::prepareQuickStop(twin, *drive, 2));
+    // The enable steps read the status word back by SDO.
+    twin.setReadHook([](unsigned short index, unsigned char) { return index != 0x6041; });
+    try {
+        a.stopQuickly();
+        FAIL() << "the drive stayed disabled";
+    } catch (const Orx::CDeviceAccessException& e) {
+        EXPECT_EQ(1051u, e.getErrorCode()) << "the code of the refused read";
+    }
+    EXPECT_FALSE(a.isEnabled());
 }
 
 TEST_F(AxisCANopenDS402Test, SetPropertiesRefusesAMinimumAboveTheMaximum)

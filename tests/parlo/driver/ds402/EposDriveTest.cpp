@@ -1,7 +1,7 @@
 // The EPOS and EPOS4 drives against their twins: the velocity source chosen
-// from the node's TxPDOs, simplified set-point handshakes, restoring the
-// position through the home-position object, the vendor values, node id and
-// bit rate, and the emergency texts of both generations.
+// from the node's TxPDOs, simplified set-point handshakes, quick stops,
+// restoring the position through the home-position object, the vendor
+// values, node id and bit rate, and the emergency texts of both generations.
 #include "parlo/driver/ds402/Epos4Drive.h"
 #include "parlo/driver/ds402/Epos4EmcyErrCode.h"
 #include "parlo/driver/ds402/EposDrive.h"
@@ -13,6 +13,7 @@
 #include "tests/parlo/DiagCapture.h"
 #include "tests/parlo/device/DeviceNetwork.h"
 #include "tests/parlo/profiles/ds402/DriveBench.h"
+#include "tests/parlo/profiles/ds402/QuickStopCheck.h"
 #include "tests/support/parlo/EposTestDrive.h"
 
 #include <gtest/gtest.h>
@@ -203,6 +204,13 @@ TEST_F(EposDriveTest, WithoutSimplifiedHandshakeTheStandardMove)
     EXPECT_EQ(drive->profilePositionMode()->moveToPos(1000, 300, false, false), 0);
     EXPECT_EQ(bench.journal({0x6040, 0x607A}, 3), (Journal{"W607A/00=000003E8", "W6040/00=001F", "W6040/00=000F"}))
         << "acknowledged, then bit 4 taken back";
+}
+
+TEST_F(EposDriveTest, QuickStopEndsInOperationEnabledWithEitherKindOfOptionCode)
+{
+    bringUp(true);
+    for (std::int16_t optionCode : {2, 6})
+        ParloTest::expectQuickStopEndsInOperationEnabled(twin, *drive->profilePositionMode(), optionCode);
 }
 
 TEST_F(EposDriveTest, SimplifiedMoveWithVelocityZeroOnlyHalts)

@@ -1,6 +1,6 @@
 // The Nanotec SMC drive against the twin drive: encoder and limits read at
 // set-up, limited and counter-resetting profile position moves, the
-// velocity mode, and the actual values the SMC does not have.
+// velocity mode, quick stops, and the actual values the SMC does not have.
 #include "parlo/driver/ds402/SmcDrive.h"
 #include "parlo/driver/ds402/SmcProfilePositionMode.h"
 #include "parlo/driver/ds402/SmcVelocityMode.h"
@@ -9,6 +9,7 @@
 #include "parlo/device/DeviceEvent.h"
 #include "tests/parlo/DiagCapture.h"
 #include "tests/parlo/profiles/ds402/DriveBench.h"
+#include "tests/parlo/profiles/ds402/QuickStopCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -195,6 +196,13 @@ TEST_F(SmcDriveTest, VelocityMoveHaltsOnlyWhenTheModeIsNotActive)
     twin.clearJournal();
     EXPECT_EQ(drive.velocityMode()->moveWithVelocity(-100), 0);
     EXPECT_EQ(twin.journal({0x6040, 0x6060, 0x6042}), (Journal{"W6042/00=FF9C", "W6040/00=000F"}));
+}
+
+TEST_F(SmcDriveTest, QuickStopEndsInOperationEnabledWithEitherKindOfOptionCode)
+{
+    CSmcDrive& drive = bringUp();
+    for (std::int16_t optionCode : {2, 6})
+        ParloTest::expectQuickStopEndsInOperationEnabled(twin, *drive.velocityMode(), optionCode);
 }
 
 TEST_F(SmcDriveTest, VelocityAndCurrentAreNotSupported)

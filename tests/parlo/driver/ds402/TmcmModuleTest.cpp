@@ -1,7 +1,8 @@
 // The Trinamic TMCM three-axis module against the twin drive, which serves
 // axis 0 with its state machine and axes 1 and 2 with plain entries: the
 // axes and their fixed PDOs, the RxPDOs' transmission type left alone,
-// emergency routing and texts, the module's own handshake and halt.
+// emergency routing and texts, the module's own handshake and halt, and
+// quick stops.
 #include "parlo/driver/ds402/TmcmEmcyErrCode.h"
 #include "parlo/driver/ds402/TmcmLogicalDrive.h"
 #include "parlo/driver/ds402/TmcmProfilePositionMode.h"
@@ -16,6 +17,7 @@
 #include "parlo/profiles/ds402/EmcyErrCode.h"
 #include "parlo/profiles/ds402/HomingMode.h"
 #include "tests/parlo/DiagCapture.h"
+#include "tests/parlo/profiles/ds402/QuickStopCheck.h"
 #include "tests/support/parlo/Ds402Network.h"
 #include "zub/Sigslot.h"
 
@@ -229,6 +231,14 @@ TEST_F(TmcmModuleTest, HaltLeavesOperationEnabledAndComesBack)
     EXPECT_EQ(journal.back(), "W6040/00=000F");
     EXPECT_EQ(twin.journal({0x607A}).size(), 0u);
     EXPECT_EQ(twin.statusWord() & 0x6F, CDs402TestDrive::OPERATION_ENABLED);
+}
+
+TEST_F(TmcmModuleTest, QuickStopEndsInOperationEnabledWithEitherKindOfOptionCode)
+{
+    CTmcmProfilePositionMode* mode = readyAxis0();
+    ASSERT_NE(mode, nullptr);
+    for (std::int16_t optionCode : {2, 6})
+        ParloTest::expectQuickStopEndsInOperationEnabled(twin, *mode, optionCode);
 }
 
 TEST_F(TmcmModuleTest, VelocityAndCurrentAreNotReadFromTheModule)

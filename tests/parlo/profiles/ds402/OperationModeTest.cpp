@@ -7,11 +7,15 @@
 #include "parlo/profiles/ds402/VelocityMode.h"
 #include "tests/parlo/DiagCapture.h"
 #include "tests/parlo/profiles/ds402/DriveBench.h"
+#include "tests/parlo/profiles/ds402/QuickStopCheck.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <string>
 #include <thread>
 
 using namespace Zub;
@@ -210,31 +214,106 @@ TEST_F(OperationModeTest, ProfiledMotionValuesGoIntoTheDrive)
     EXPECT_EQ(value, 2000u);
 }
 
-TEST_F(OperationModeTest, QuickStopWaitsForTheQuickStopStateThenEnables)
+namespace {
+
+class QuickStopTest : public OperationModeTest, public ::testing::WithParamInterface<std::int16_t>
 {
+};
+
+// The status words of the twin's TxPDO that the bus carried, in order.
+std::vector<std::uint16_t> statusWordsOnTheBus(ParloTest::CDriveBench<>& bench)
+{
+    std::vector<std::uint16_t> out;
+    for (const CCANMsg& frame : bench.network.received().framesWithId(0x180u + bench.NODE))
+        out.push_back(static_cast<std::uint16_t>(frame[0] | frame[1] << 8));
+    return out;
+}
+
+bool isState(std::uint16_t statusWord, CDs402TestDrive::eState state)
+{
+    return (statusWord & 0x6F) == state;
+}
+
+} // namespace
+
+// Option codes 1 to 4 (2 is the profile's default) end a quick stop in
+// switch on disabled, where 000Fh is no valid command; 5 to 8 stay in quick
+// stop active until it. Either way the drive is to end in operation enabled.
+TEST_P(QuickStopTest, WaitsForTheQuickStopStateAndEndsInOperationEnabled)
+{
+    const std::int16_t optionCode = GetParam();
     setActiveMode(1);
     bench.network.received().clear();
-    EXPECT_EQ(drive->profilePositionMode()->stopQuickly(), 0);
-    EXPECT_EQ(bench.controlWords(2), (std::vector<std::uint16_t>{0x0002, 0x000F}));
+    ParloTest::expectQuickStopEndsInOperationEnabled(twin, *drive->profilePositionMode(), optionCode);
+
     // The recording controller reads the bus on its own thread and may still
     // be behind the drive's.
-    const auto sawQuickStop = [&] {
-        for (const CCANMsg& frame : bench.network.received().framesWithId(0x185))
-            if ((frame[0] & 0x6F) == CDs402TestDrive::QUICK_STOP_ACTIVE)
-                return true;
-        return false;
+    const auto sawQuickStopThen = [&](CDs402TestDrive::eState next) {
+        const std::vector<std::uint16_t> seen = statusWordsOnTheBus(bench);
+        const auto inQuickStop = [](std::uint16_t word) { return isState(word, CDs402TestDrive::QUICK_STOP_ACTIVE); };
+        const auto quickStop = std::find_if(seen.begin(), seen.end(), inQuickStop);
+        const auto after = std::find_if_not(quickStop, seen.end(), inQuickStop);
+        return quickStop != seen.end() && after != seen.end() && isState(*after, next);
     };
-    EXPECT_TRUE(OrxTest::waitFor(sawQuickStop));
-    EXPECT_EQ(twin.statusWord() & 0x6F, CDs402TestDrive::OPERATION_ENABLED);
+    const bool staysInQuickStop = optionCode >= 5;
+    EXPECT_TRUE(OrxTest::waitFor([&] {
+        return sawQuickStopThen(staysInQuickStop ? CDs402TestDrive::OPERATION_ENABLED
+                                                 : CDs402TestDrive::SWITCH_ON_DISABLED);
+    })) << "the drive itself leaves quick stop active only with option codes 1 to 4";
 }
+
+INSTANTIATE_TEST_SUITE_P(OptionCodes, QuickStopTest, ::testing::Range<std::int16_t>(1, 9),
+                         [](const ::testing::TestParamInfo<std::int16_t>& info) {
+                             return "Code" + std::to_string(info.param);
+                         });
 
 TEST_F(OperationModeTest, QuickStopEnablesAlsoWhenTheStateNeverShows)
 {
-    twin.setQuickStopEndsDisabled(true);
+    // Option code 0 disables the drive function at once.
+    twin.setValue<std::int16_t>(0x605A, 0, 0);
     const Clock::time_point start = Clock::now();
-    EXPECT_EQ(drive->profilePositionMode()->stopQuickly(), 0) << "the result of the last write";
+    EXPECT_EQ(drive->profilePositionMode()->stopQuickly(), 0);
     EXPECT_GE(Clock::now() - start, WAIT_DEADLINE);
-    EXPECT_EQ(bench.controlWords(2), (std::vector<std::uint16_t>{0x0002, 0x000F}));
+    EXPECT_EQ(bench.controlWords(5), ParloTest::quickStopControlWords(0));
+    EXPECT_EQ(twin.statusWord() & 0x6F, CDs402TestDrive::OPERATION_ENABLED);
+}
+
+// A drive that was not enabled is not enabled by a quick stop: 000Fh is
+// written all the same, and the result of that write returned.
+TEST_F(OperationModeTest, QuickStopLeavesADriveThatWasNotEnabledDisabled)
+{
+    for (CDs402TestDrive::eState before : {CDs402TestDrive::SWITCH_ON_DISABLED, CDs402TestDrive::SWITCHED_ON}) {
+        SCOPED_TRACE(before);
+        ASSERT_TRUE(bench.setState(before));
+        twin.clearJournal();
+        EXPECT_EQ(drive->profilePositionMode()->stopQuickly(), 0);
+        EXPECT_EQ(bench.controlWords(2), (std::vector<std::uint16_t>{0x0002, 0x000F}));
+        EXPECT_EQ(twin.statusWord() & 0x6F, CDs402TestDrive::SWITCH_ON_DISABLED);
+    }
+}
+
+// The drive went on to switch on disabled, and the enable sequence that is
+// to bring it back fails: the call reports it.
+TEST_F(OperationModeTest, QuickStopReportsAnEnableThatFails)
+{
+    ASSERT_TRUE(ParloTest::prepareQuickStop(twin, *drive, 2));
+    // The enable steps read the status word back by SDO.
+    twin.setReadHook([](unsigned short index, unsigned char) { return index != 0x6041; });
+    EXPECT_EQ(drive->profilePositionMode()->stopQuickly(), -1051) << "the code of the refused read";
+    EXPECT_EQ(twin.statusWord() & 0x6F, CDs402TestDrive::SWITCH_ON_DISABLED);
+}
+
+TEST_F(OperationModeTest, QuickStopReportsADriveThatFaultsOnItsRamp)
+{
+    ASSERT_TRUE(ParloTest::prepareQuickStop(twin, *drive, 2));
+    // A ramp that outlasts the call's waits: the fault ends it.
+    twin.setQuickStopRamp(std::chrono::seconds(30));
+    std::atomic<int> result{1};
+    std::thread stopping([&] { result = drive->profilePositionMode()->stopQuickly(); });
+    EXPECT_TRUE(OrxTest::waitFor([&] { return (twin.statusWord() & 0x6F) == CDs402TestDrive::QUICK_STOP_ACTIVE; }));
+    twin.forceFault();
+    stopping.join();
+    EXPECT_EQ(result, -1604);
 }
 
 TEST_F(OperationModeTest, ProfileVelocityWritesTheVelocityThenEnables)
