@@ -126,6 +126,7 @@ int CCANopenBus::connectToNetwork(eBaudRate rate)
         return -ZUB_ERR_EBUSY;
     // A connection closed from its own thread ends before the next begins.
     d->collectRetired();
+    setBootupReporting(false);
     if (ICANController* controller = CANController()) {
         const int result = controller->open(rate);
         if (result == -ZUB_ERR_EBUSY) {
@@ -450,6 +451,32 @@ void CCANopenBus::notifyGuardEvent(unsigned char nodeId, eGuardEvent guardEvent)
     event.Data1 = nodeId;
     event.Data2 = static_cast<std::uint32_t>(guardEvent);
     notifyStackEvent(event);
+}
+
+void CCANopenBus::notifyBootup(unsigned char nodeId)
+{
+    {
+        CGuard guard(d->mutex);
+        if (!d->bootupReporting)
+            return;
+    }
+    CStackEventData event;
+    event.EventType = STACK_EVENT_NMT;
+    event.Data1 = nodeId;
+    event.Data2 = NMT_EVENT_INITIALISING;
+    notifyStackEvent(event);
+}
+
+void CCANopenBus::setBootupReporting(bool on)
+{
+    CGuard guard(d->mutex);
+    d->bootupReporting = on;
+}
+
+bool CCANopenBus::isBootupReporting() const
+{
+    CGuard guard(d->mutex);
+    return d->bootupReporting;
 }
 
 void CCANopenBus::notifyEmcyEvent(CRemoteDevice* device, const CEmcyMsg& msg)

@@ -143,6 +143,18 @@ public:
     void setSdoTransferTimeout(eSdoTransferTimoutId id, unsigned int ms);
 
     void notifyGuardEvent(unsigned char nodeId, eGuardEvent event);
+    // A boot-up message of a remote node the master supervises: while boot-up
+    // reporting is on, an NMT event with the node id and
+    // NMT_EVENT_INITIALISING. The node came back with its default
+    // configuration. Called on "CAN Dispatch".
+    void notifyBootup(unsigned char nodeId);
+    // Off at every connect: the owner switches it on once it has configured
+    // its nodes, as boot-ups before are expected. The switch and the check
+    // both take the bus mutex, which "CAN Dispatch" holds while it hands a
+    // frame on, so a boot-up is reported exactly when its frame is handed on
+    // after the switch.
+    void setBootupReporting(bool on);
+    bool isBootupReporting() const;
     // An emergency message a remote device received.
     void notifyEmcyEvent(CRemoteDevice* device, const CEmcyMsg& msg);
     // Has the frame handled by handler on "CAN Event".

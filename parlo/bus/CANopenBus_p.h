@@ -80,6 +80,7 @@ public:
     std::atomic<unsigned int> sdoTimeoutDefault{200};
     std::atomic<unsigned int> sdoTimeoutPreop{100};
     bool rxEnabled = true; // under mutex
+    bool bootupReporting = false; // under mutex
 
     // Each callback is called under its own lock, so a setter returns only
     // after a call of the callback it replaces has ended (its object may go

@@ -18,6 +18,10 @@ enum eStackEventType : unsigned char {
     STACK_EVENT_GUARD = 6,
 };
 
+// Data2 of an NMT event: the node's communication state. The stack reports
+// boot-ups only (Zub::CCANopenBus::notifyBootup).
+constexpr std::uint32_t NMT_EVENT_INITIALISING = 0;
+
 class IAsyncEventHandler;
 
 struct CStackEventData

@@ -195,6 +195,12 @@ void CRemoteNode::handleNodeEvent(eGuardEvent event)
         bus->notifyGuardEvent(m_nodeId, event);
 }
 
+void CRemoteNode::handleBootup()
+{
+    if (CCANopenBus* bus = getBus())
+        bus->notifyBootup(m_nodeId);
+}
+
 void CRemoteNode::replaceNodeStateListener(std::unique_ptr<CNodeStateListener> listener)
 {
     if (!listener)

@@ -1,7 +1,7 @@
 // The master's proxy for one remote CANopen node: its SDO client, the NMT
 // commands addressed to it, the NMT state the master knows of it, and the
 // listener on 700h + id that supervises it. Guarding events found by that
-// listener become GUARD stack events of the bus.
+// listener become GUARD stack events of the bus, boot-ups NMT stack events.
 #pragma once
 
 #include "parlo/common/GuardEvent.h"
@@ -34,6 +34,9 @@ public:
     virtual int stop(bool send);
     virtual void notifyNMTRequestTransmission(NmtRequest::eNmtCmdId cmd);
     virtual void handleNodeEvent(eGuardEvent event);
+    // The node sent its boot-up message (on "CAN Dispatch"): the bus reports
+    // it (CCANopenBus::notifyBootup).
+    void handleBootup();
     virtual int initGuarding();
 
     unsigned char getNodeId() const { return m_nodeId; }

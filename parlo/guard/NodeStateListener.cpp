@@ -25,9 +25,12 @@ unsigned char CNodeStateListener::storeReceivedState(const CCANMsg& msg)
         CGuard lock(m_node->dataAccessMutex());
         m_receivedState = state;
     }
-    // A node that booted again is pre-operational, whatever was commanded before.
-    if (state == NMT_STATE_BOOTUP)
+    // A node that booted again is pre-operational, whatever was commanded
+    // before, and runs with its default configuration: the bus is told.
+    if (state == NMT_STATE_BOOTUP) {
         m_expectedState = NMT_STATE_PREOPERATIONAL;
+        m_node->handleBootup();
+    }
     return state;
 }
 

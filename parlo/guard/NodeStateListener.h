@@ -40,7 +40,8 @@ public:
 
 protected:
     // State byte of a message (toggle bit dropped), stored under the node's
-    // data-access lock; a boot-up makes pre-operational the expected state.
+    // data-access lock; a boot-up makes pre-operational the expected state
+    // and is passed to the node's handleBootup.
     unsigned char storeReceivedState(const CCANMsg& msg);
     // Writes the three error-control entries 1017h, 100Ch, 100Dh in the
     // given order (sizes 2, 2, 1).

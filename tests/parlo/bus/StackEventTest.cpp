@@ -135,6 +135,33 @@ TEST_F(StackEventTest, The1025thUnreadEventIsDroppedAndTheRestSurviveReconnect)
     EXPECT_FALSE(bus.readStackEventQueue(event));
 }
 
+TEST_F(StackEventTest, BootupIsAnNmtEventOnlyWhileReportingIsOnAndEachConnectSwitchesItOff)
+{
+    ParloTest::CDiagCapture log;
+    ASSERT_EQ(0, bus.connectToNetwork(Zub::BAUDRATE_500K));
+    EXPECT_FALSE(bus.isBootupReporting());
+    bus.notifyBootup(4);
+    bus.setBootupReporting(true);
+    EXPECT_TRUE(bus.isBootupReporting());
+    bus.notifyBootup(5);
+    Zub::CStackEventData event;
+    ASSERT_TRUE(bus.readStackEventQueue(event));
+    EXPECT_EQ(Zub::STACK_EVENT_NMT, event.EventType);
+    EXPECT_EQ(5u, event.Data1);
+    EXPECT_EQ(Zub::NMT_EVENT_INITIALISING, event.Data2);
+    EXPECT_EQ(0, event.Msg.getDataLen());
+    EXPECT_FALSE(bus.readStackEventQueue(event));
+    EXPECT_EQ(1, log.count("notifyStackEvent() called - EventType: NMT, Data1: 5, Data2: 0"));
+    EXPECT_EQ(0, log.countContaining("EventType: NMT, Data1: 4"));
+
+    // Switched on in one connection, off again in the next.
+    bus.close();
+    ASSERT_EQ(0, bus.connectToNetwork(Zub::BAUDRATE_500K));
+    EXPECT_FALSE(bus.isBootupReporting());
+    bus.notifyBootup(6);
+    EXPECT_FALSE(bus.readStackEventQueue(event));
+}
+
 TEST_F(StackEventTest, AsyncMessagesGoToTheirHandlerAndNeverToTheQueue)
 {
     CAsyncRecorder handler;

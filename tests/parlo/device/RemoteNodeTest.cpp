@@ -11,9 +11,11 @@
 #include "tests/support/WaitFor.h"
 #include "tests/support/parlo/FrameText.h"
 #include "tests/support/parlo/PeerNetwork.h"
+#include "zub/Guard.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -299,6 +301,63 @@ TEST_F(RemoteNodeTest, GuardEventsBecomeStackEvents)
     node.handleNodeEvent(Zub::eGuardEvent(7));
     ASSERT_TRUE(OrxTest::waitFor([&] { return !guardEvents().empty(); }));
     EXPECT_EQ((std::pair<unsigned int, unsigned int>(5, 7)), guardEvents()[0]);
+}
+
+// --- boot-up reports ----------------------------------------------------------------
+
+class RemoteNodeBootupTest : public RemoteNodeTest
+{
+protected:
+    // The peer boots; returns once the master has handed its boot-up on.
+    void bootPeer()
+    {
+        ASSERT_EQ(0, node.start(false));
+        peer().bootUp();
+        ASSERT_TRUE(OrxTest::waitFor([&] { return node.getNodeState() != 5; }));
+        // The state changed inside the hand-over, which holds the bus mutex
+        // to its end.
+        Zub::CGuard handedOn(net.master().busMutex());
+    }
+    std::vector<std::pair<unsigned int, unsigned int>> nmtEvents()
+    {
+        std::vector<std::pair<unsigned int, unsigned int>> out;
+        Zub::CStackEventData event;
+        while (net.master().readStackEventQueue(event))
+            if (event.EventType == Zub::STACK_EVENT_NMT)
+                out.push_back({event.Data1, event.Data2});
+        return out;
+    }
+};
+
+TEST_F(RemoteNodeBootupTest, EverySupervisionReportsABootupOnlyWhileReportingIsOn)
+{
+    struct Case
+    {
+        const char* supervision;
+        std::function<Zub::CNodeStateListener*(CRemoteNode&)> make; // null: the plain listener
+    };
+    const Case cases[] = {
+        {"plain listener", nullptr},
+        {"heartbeat consumer",
+         [](CRemoteNode& n) { return new Zub::CHeartbeatConsumer(&n, 60000, 1000); }},
+        {"node guard", [](CRemoteNode& n) { return new Zub::CNodeGuard(&n, 60000, 3); }},
+    };
+    net.master().addListener(*node.nodeStateListener());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.supervision);
+        if (c.make)
+            node.replaceNodeStateListener(std::unique_ptr<Zub::CNodeStateListener>(c.make(node)));
+        net.master().setBootupReporting(false);
+        bootPeer();
+        EXPECT_TRUE(nmtEvents().empty());
+
+        net.master().setBootupReporting(true);
+        bootPeer();
+        EXPECT_EQ((std::vector<std::pair<unsigned int, unsigned int>>{{5, Zub::NMT_EVENT_INITIALISING}}),
+                  nmtEvents());
+        // A boot-up makes pre-operational the expected state, as before.
+        EXPECT_EQ(0x7F, node.nodeStateListener()->getDesiredNodeState());
+    }
 }
 
 TEST(NodeGuardBaseTest, TimerIsNamedAfterTheNode)

@@ -330,6 +330,9 @@ void CTestSdoServer::answer(CCANMsg msg)
                           m_transfer ? m_transfer->sub : frame.getSubIndexOD(), m_currentStep.abortCode);
         m_transfer.reset();
         break;
+    case CSdoStep::BOOTUP_FIRST:
+        bootUp();
+        break;
     case CSdoStep::STALE_FIRST: {
         CSDOMsg stale(0x580u + m_nodeId);
         stale.setInitiateUploadResp(0x1234, 0x56, 4);
@@ -606,11 +609,24 @@ void CTestSdoServer::onNmt(const CCANMsg& msg)
             break;
         }
     }
-    if (bootup) {
-        CCANMsg boot(0x700u + m_nodeId, 1);
-        boot[0] = 0;
-        m_bus->writeMsg(boot);
+    if (bootup)
+        sendBootup();
+}
+
+void CTestSdoServer::bootUp()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_nmtState = 0x7F;
     }
+    sendBootup();
+}
+
+void CTestSdoServer::sendBootup()
+{
+    CCANMsg boot(0x700u + m_nodeId, 1);
+    boot[0] = 0;
+    m_bus->writeMsg(boot);
 }
 
 void CTestSdoServer::onErrorControl(const CCANMsg& msg)

@@ -41,7 +41,8 @@ struct CSdoStep
         STALE_FIRST,    // a stale answer naming another object, then the correct answer
         BLOCK_SIZE,     // block download answers carry blockSize
         PARTIAL_ACK,    // a sub-block confirmation of ackSequence; the later segments are dropped
-        SMALLER_SIZE    // a segmented upload that indicates one byte less than it sends
+        SMALLER_SIZE,   // a segmented upload that indicates one byte less than it sends
+        BOOTUP_FIRST    // the node comes up again (bootUp), then the correct answer
     };
     eAction action = SERVE;
     unsigned int delayMs = 0;
@@ -97,6 +98,9 @@ public:
     unsigned char nmtState();
     void setNmtState(unsigned char state);
     void setBootupOnReset(bool on);
+    // The node comes up again on its own, as after a brief power loss:
+    // pre-operational, and its boot-up message on 700h + id.
+    void bootUp();
     void startHeartbeat(unsigned int periodMs);
     void stopHeartbeat();
     void setGuardAnswers(bool on);
@@ -113,6 +117,7 @@ private:
     void onNmt(const Zub::CCANMsg& msg);
     void onErrorControl(const Zub::CCANMsg& msg);
     void onFrame(const Zub::CCANMsg& msg);
+    void sendBootup();
     void answer(Zub::CCANMsg msg);
     void startTransfer(int kind, unsigned short index, unsigned char sub);
     void abortTransfer(Zub::CSDOMsg& resp, unsigned int code);

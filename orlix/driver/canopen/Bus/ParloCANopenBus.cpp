@@ -143,12 +143,15 @@ void CParloCANopenBus::connect()
         d->master->disconnect();
         throw;
     }
+    // A node that boots from here on lost what connect configured in it.
+    d->master->Bus()->setBootupReporting(true);
     d->connected = true;
 }
 
 void CParloCANopenBus::disconnect()
 {
     d->connected = false;
+    d->master->Bus()->setBootupReporting(false);
     const int result = d->master->disconnect();
     if (result < 0)
         CANopenThrow::deviceAccess("Orx::CDeviceAccessException", result);

@@ -52,8 +52,12 @@ void ParloCANopenBusPrivate::handleStackEvent(const Zub::CStackEventData& event)
         LOG4CPLUS_ERROR(eventLogger(), "Stack event of bus " << name << " dropped: " << e.what());
         return;
     }
-    if (built)
-        forwardEvent(built);
+    if (!built)
+        return;
+    if (event.EventType == Zub::STACK_EVENT_NMT && event.Data2 == Zub::NMT_EVENT_INITIALISING)
+        LOG4CPLUS_WARN(eventLogger(), "NodeId " << (event.Data1 & 0xFF) << " on bus " << name
+                                                << " booted again: it is pre-operational with its default configuration");
+    forwardEvent(built);
 }
 
 namespace {
