@@ -39,8 +39,9 @@ public:
 
     void generateFlow(const SiUnits::CValueWithUnit& flow);
     void pumpVolume(const SiUnits::CValueWithUnit& volume, const SiUnits::CValueWithUnit& flow);
-    // Refused while pumping (CDeviceAccessException 1). Drops an initialized
-    // machine back to NotInitialized.
+    // Refused while pumping or while a pumping request is pending
+    // (CDeviceAccessException 1). Drops an initialized machine back to
+    // NotInitialized.
     void setParameters(const CDuofluxParam& parameters);
 
     // Copies taken under the interlock.
@@ -59,6 +60,11 @@ public:
     bool isPumping() const;
     // initialize() was called and its event not yet taken by the machine.
     bool isInitializationPending() const;
+    // A pumping request was posted and has neither entered Pumping nor been
+    // dropped: on its way to the machine's thread, or held while the machine
+    // initialises. Read it before isPumping(): a request counts as settled
+    // only once Pumping is active.
+    bool isPumpingRequestPending() const;
 
     // Any thread: events posted from now on are kept in this machine's own
     // queue and handed to the machine on its thread once it runs.

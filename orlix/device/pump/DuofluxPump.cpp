@@ -29,6 +29,7 @@
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace Orx {
 
@@ -433,14 +434,20 @@ double CDuofluxPump::dosedVolume()
     return d_func()->machine->dosedVolume().convertTo(volumeUnit());
 }
 
+// A request the pump has accepted counts from the call on, also while the
+// machine holds it during its initialisation, until it has run or been
+// dropped: a client that polls must not take it for a dose already ended.
+// The pending flag first: the machine settles a request only once Pumping
+// is active.
 bool CDuofluxPump::isPumping()
 {
-    return d_func()->machine->isPumping();
+    return std::as_const(*this).isPumping();
 }
 
 bool CDuofluxPump::isPumping() const
 {
-    return d_func()->machine->isPumping();
+    const CDuofluxControlQt* machine = d_func()->machine.data();
+    return machine->isPumpingRequestPending() || machine->isPumping();
 }
 
 double CDuofluxPump::maximumFlow()

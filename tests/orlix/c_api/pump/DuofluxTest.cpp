@@ -1,6 +1,7 @@
 // Continuous-flow pumps built through the pump C API from two syringe pumps
 // of a configuration: their names and numbers, their valves, their
-// initialisation and their end with the configuration.
+// initialisation and their end with the configuration; a dosing order given
+// while the configured one initialises.
 #include "tests/orlix/c_api/pump/PumpApiTestSupport.h"
 
 #include "orlix/core/DeviceRegistryBase.h"
@@ -45,6 +46,20 @@ protected:
     static dev_hdl valveNamed(const char* name)
     {
         return handleOf(Orx::IValve::NameServer.lookup(name));
+    }
+
+    // The configured continuous-flow pump with a refill flow of 60 ml/min and
+    // a cross flow of 1 s (at most 15 ml/min), its syringes holding 0.1 and
+    // 0.2 ml: its initialisation fills the second before it ends.
+    dev_hdl preparedContinuousPump()
+    {
+        const dev_hdl pump = pumpNamed("ContinuousPump");
+        EXPECT_EQ(OXB_SetDeviceProperty(pump, 4, 60.0), 0) << lastError();
+        EXPECT_EQ(OXB_SetDeviceProperty(pump, 0, 1.0), 0) << lastError();
+        // 1000 counts a millimetre, 0.1 ml a millimetre, full at 0.
+        EXPECT_EQ(OXP_RestoreDrivePosCnt(first, 9000), 0) << lastError();
+        EXPECT_EQ(OXP_RestoreDrivePosCnt(second, 8000), 0) << lastError();
+        return pump;
     }
 
     dev_hdl first = 0;
@@ -174,6 +189,26 @@ TEST_F(DuofluxTest, WrongPumpsAndValvesAreRefused)
     EXPECT_EQ(lastError(), "The given device handle is not continuous flow pump handle.");
     EXPECT_EQ(OXP_GetDuofluxSyringePump(0, 0, &slot), -22);
     EXPECT_EQ(lastError(), "The given device handle is not a pump handle.");
+}
+
+// A client that starts the initialisation, doses at once and polls
+// OXP_IsPumping to learn of the end: the order is held until the
+// initialisation ends and reads as pumping from the call on, until it has
+// run.
+TEST_F(DuofluxTest, AnOrderGivenWhileInitialisingIsPumpingUntilItHasRun)
+{
+    const dev_hdl pump = preparedContinuousPump();
+    ASSERT_EQ(OXP_InitializeDuoflux(pump), 0) << lastError();
+    ASSERT_EQ(OXP_PumpVolume(pump, 0.4, 12.0), 0) << lastError();
+    EXPECT_EQ(OXP_IsPumping(pump), 1);
+
+    ASSERT_TRUE(waitFor([&] { return OXP_IsPumping(pump) != 1; }, 60000ms));
+    EXPECT_EQ(OXP_IsPumping(pump), 0);
+    EXPECT_EQ(OXP_IsDuofluxInitialized(pump), 1);
+    double dosed = 0.0;
+    ASSERT_EQ(OXP_GetDosedVolume(pump, &dosed), 0);
+    // The simulated drives move in whole seconds, 0.2 ml at this flow.
+    EXPECT_NEAR(dosed, 0.4, 0.25);
 }
 
 using DuofluxNameClashTest = CPumpApiTest;

@@ -151,6 +151,15 @@ protected:
             QStringLiteral("SyringePumpPumping") + QString::number(slot));
     }
 
+    // Holds the machine's thread from its start until the gate opens: what
+    // the client asks meanwhile waits, in order, on the machine's queue.
+    void holdMachineThread(OrxTest::CGate& gate)
+    {
+        // Queued before the thread runs, so it is the first thing the thread does.
+        QMetaObject::invokeMethod(
+            pump->controlMachine(), [&gate] { gate.pass(); }, Qt::QueuedConnection);
+    }
+
     void recordStrokes()
     {
         for (int slot = 0; slot < 2; ++slot)
@@ -306,7 +315,8 @@ TEST_F(DuofluxPumpTest, GenerateFlowAlternatesStrokesAtTheSetFlow)
     ASSERT_TRUE(initializeAndWait());
     recordStrokes();
     pump->generateFlow(kFlow_ml_min);
-    ASSERT_TRUE(waitFor([this] { return pump->isPumping(); }, 10s));
+    // The target flow is the running request's: wait for the machine to run it.
+    ASSERT_TRUE(waitFor([this] { return pump->controlMachine()->isPumping(); }, 10s));
     EXPECT_DOUBLE_EQ(pump->actualFlow(Orx::FLOW_TARGET), kFlow_ml_min);
     EXPECT_DOUBLE_EQ(pump->targetFlow(), kFlow_ml_min);
 
@@ -492,6 +502,29 @@ TEST_F(DuofluxPumpTest, AnInitializationNotYetBegunCountsAsInitializing)
     EXPECT_FALSE(pump->isInitializing());
 }
 
+// A client that starts the initialisation, doses at once and polls
+// isPumping() to learn of the end, as the scenario's does: the request counts
+// as pumping from the call on, while it waits for the machine's thread and
+// while the machine holds it during the initialisation, until it has run.
+TEST_F(DuofluxPumpTest, AHeldRequestCountsAsPumpingUntilItHasRun)
+{
+    configure();
+    OrxTest::CGate gate;
+    holdMachineThread(gate);
+    pump->initialize();
+    ASSERT_TRUE(gate.waitForArrivals());
+    pump->pumpVolume(0.2, kFlow_ml_min);
+    EXPECT_TRUE(pump->isPumping());
+    EXPECT_FALSE(pump->controlMachine()->isPumping());
+    // The request would run with parameters set now: refused as while pumping.
+    EXPECT_THROW(pump->setDuofluxParameters(parameters()), Orx::CDeviceAccessException);
+    gate.open();
+
+    ASSERT_TRUE(waitFor([this] { return !pump->isPumping(); }, 20s));
+    EXPECT_TRUE(pump->isInitialized());
+    EXPECT_NEAR(pump->dosedVolume(), 0.2, 0.02);
+}
+
 TEST_F(DuofluxPumpTest, ARequestTheMachineCannotServeIsLogged)
 {
     configure();
@@ -576,7 +609,7 @@ TEST_F(DuofluxPumpTest, DestructionWhileRunningEndsTheThread)
     configure();
     ASSERT_TRUE(initializeAndWait());
     pump->generateFlow(kFlow_ml_min);
-    ASSERT_TRUE(waitFor([this] { return pump->isPumping(); }, 10s));
+    ASSERT_TRUE(waitFor([this] { return pump->controlMachine()->isPumping(); }, 10s));
     pump.reset();
     EXPECT_THROW(Orx::IPumpInterface::NameServer.lookup("DuoPump"), Orx::CConfigurationException);
     // The name can be taken again.
