@@ -87,6 +87,11 @@ public:
     // when the initialisation ends. Machine thread only.
     std::unique_ptr<CDuofluxEvent> deferredRequest;
     std::atomic<bool> initializationPending{false};
+    // NotInitialized was entered because the initialisation failed: a
+    // request dropped now is an error the client must learn of. Machine
+    // thread only.
+    bool initializationFailed = false;
+
     // Pumping requests are numbered as they are posted, under postedMutex, so
     // in the order of the queue; settledRequest is the highest number that
     // has entered Pumping or been dropped. A request settled later than one
@@ -105,6 +110,23 @@ public:
     {
         if (const auto* request = dynamic_cast<const CDuofluxEvent*>(event))
             settleRequest(request->order());
+    }
+
+    // Drops a pumping request the pump had accepted. After a failed
+    // initialisation the client learns of it (an ERROR line, and the pump's
+    // error event) before the request stops counting as pumping; otherwise
+    // (a stop while initialising) a warning says why.
+    void dropRequest(std::uint64_t number, const char* why)
+    {
+        if (initializationFailed) {
+            LOG4CPLUS_ERROR(q->logger(), q->objectName() << ": pumping request dropped: the "
+                                                            "initialization failed");
+            guarded(q, "Dropping a pumping request",
+                    [this] { Q_EMIT q->pumpingRequestDropped(QStringLiteral("the initialization failed")); });
+        } else {
+            LOG4CPLUS_WARN(q->logger(), q->objectName() << ": pumping request dropped: " << why);
+        }
+        settleRequest(number);
     }
 
     // Set by startRunning, cleared by shutDown: whether posted events are
@@ -145,7 +167,7 @@ CDuofluxControlQt::CDuofluxControlQt(const std::string name, QObject* parent)
 
     d->notInitialized = new CStateEx(QStringLiteral("NotInitialized"), this);
     d->notInitialized->setStateInfo(tr("Not Initialized"));
-    d->notInitialized->setEntryActivity(this, SLOT(onNotInitializedEntered()));
+    d->notInitialized->setEntryActivity(this, SLOT(onNotInitializedEntered(QEvent*)));
 
     d->initializing = new CStateWithDoActivity(QStringLiteral("Initializing"), this, 100);
     d->initializing->setStateInfo(tr("Initializing"));
@@ -495,27 +517,26 @@ void CDuofluxControlQt::beginSelectTransitions(QEvent* event)
                                                       "initialization ends");
             d->deferredRequest.reset(new CDuofluxEvent(*request));
         } else if (isStateActive(d->notInitialized)) {
-            d->settleRequest(event);
-            LOG4CPLUS_WARN(logger(), objectName() << ": pumping request dropped: the pump is "
-                                                     "not initialized");
+            d->dropRequest(request != nullptr ? request->order() : 0, "the pump is not initialized");
         }
     }
     QtOrlix::CStateMachine::beginSelectTransitions(event);
 }
 
-void CDuofluxControlQt::onNotInitializedEntered()
+void CDuofluxControlQt::onNotInitializedEntered(QEvent* event)
 {
+    d->initializationFailed = event != nullptr && event->type() == Duoflux::EventInitializingFailed;
     if (d->deferredRequest) {
-        d->settleRequest(d->deferredRequest.get());
+        const std::uint64_t number = d->deferredRequest->order();
         d->deferredRequest.reset();
-        LOG4CPLUS_WARN(logger(), objectName() << ": pumping request dropped: the initialization "
-                                                 "did not complete");
+        d->dropRequest(number, "the initialization did not complete");
     }
 }
 
 void CDuofluxControlQt::onInitializingEntered()
 {
     d->initializationPending = false;
+    d->initializationFailed = false;
     d->guarded(d->initializing, "Initializing", [this] {
         const CDuofluxParam p = parameters();
         ISyringePumpInterface* pumps[2] = {p.pumpForIndex(0), p.pumpForIndex(1)};

@@ -88,6 +88,11 @@ public:
     // route their exceptions here instead of into the event loop.
     void handleException(QObject* sender, const QString& text) override;
 
+signals:
+    // On the machine's thread: a pumping request that the pump had accepted
+    // was dropped because the initialisation failed; reason says so in words.
+    void pumpingRequestDropped(const QString& reason);
+
 public slots:
     void initialize();
     void stopPumping();
@@ -100,7 +105,7 @@ private slots:
     void onIdleEntered(QEvent* event);
     void onPumpFinishedDispensing(double dispensedVolume_ml, double dosedVolume_ml);
     void onStartPumpingTriggered();
-    void onNotInitializedEntered();
+    void onNotInitializedEntered(QEvent* event);
 
 protected:
     // Keeps a pumping request that arrives while the machine initialises.

@@ -3,7 +3,9 @@
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/LoggedThrow.h"
 #include "orlix/common/PropertyTree.h"
+#include "orlix/core/Environment.h"
 #include "orlix/device/DeviceAcessGuard.h"
+#include "orlix/device/EmergencyEvent.h"
 #include "orlix/device/pump/DuofluxControlQt.h"
 #include "orlix/device/pump/DuofluxEvent.h"
 #include "orlix/device/pump/DuofluxParam.h"
@@ -26,6 +28,7 @@
 #include <condition_variable>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
@@ -189,6 +192,28 @@ void parseValve(const boost::property_tree::ptree& pumpElement, const char* key,
         valveElement->get<int>("<xmlattr>.ClosedPos", config.positionIndices[Duoflux::CLOSED_POSITION]);
 }
 
+// A pumping request the pump had accepted was dropped on the machine's
+// thread, after the call returned: the client learns of it from the
+// environment's event queue, as of a device fault. The data word is the
+// device error the syringe pumps report, if any; the event is an error
+// either way.
+void signalDroppedRequest(CDuofluxPump& pump, const QString& reason)
+{
+    std::uint32_t deviceError = 0;
+    try {
+        deviceError = pump.readLastDevErr();
+    } catch (...) {
+        // The event goes out without the syringe pumps' error.
+    }
+    auto dropped = std::make_shared<CEmergencyEvent>(&pump, deviceError,
+                                                     "Continuous flow pump " + pump.getName() +
+                                                         " dropped its pumping request: " +
+                                                         reason.toStdString() + ".");
+    dropped->setLevel(CEvent::SEVERITY_ERROR);
+    std::shared_ptr<CEvent> event = std::move(dropped);
+    CEnvironment::getInstance()->signalEvent(event);
+}
+
 void parsePumpProperties(const boost::property_tree::ptree& tree, const std::string& key,
                          CDuofluxParam& parameters, int index, const INamedObject* sender)
 {
@@ -236,6 +261,9 @@ CDuofluxPump::CDuofluxPump(const std::string& name)
     // once.
     connect(d->machine.data(), &QtOrlix::CStateMachine::stateChangedInfo, this,
             &CDuofluxPump::stateChangedInfo, Qt::DirectConnection);
+    connect(
+        d->machine.data(), &CDuofluxControlQt::pumpingRequestDropped, this,
+        [this](const QString& reason) { signalDroppedRequest(*this, reason); }, Qt::DirectConnection);
 }
 
 // The machine and its timers end on the machine's thread, which runs once

@@ -89,7 +89,9 @@ public:
 
     // Starts the machine when it does not run and has it initialise. A
     // pumping request given before the initialisation has ended is held and
-    // runs after it.
+    // runs after it; when the initialisation fails, the request is dropped
+    // and this pump puts an error event (a CEmergencyEvent) on the
+    // environment's queue.
     void initialize();
     bool isInitialized() const;
     bool isInitializing() const;

@@ -10,10 +10,13 @@
 #include "orlix/device/pump/DuofluxParam.h"
 #include "orlix/device/pump/DuofluxPump.h"
 #include "orlix/device/valve/IValve.h"
+#include "orlix/driver/sim/Axis/SimAxis.h"
 #include "tests/support/WaitFor.h"
 
 #include <chrono>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace OrxTest {
 namespace {
@@ -60,6 +63,29 @@ protected:
         EXPECT_EQ(OXP_RestoreDrivePosCnt(first, 9000), 0) << lastError();
         EXPECT_EQ(OXP_RestoreDrivePosCnt(second, 8000), 0) << lastError();
         return pump;
+    }
+
+    // The events of the queue that the named device raised, by OXB_ReadEventEx.
+    struct SEvent
+    {
+        int32_t id;
+        int32_t data;
+        std::string text;
+    };
+    static std::vector<SEvent> takeEventsOf(const std::string& deviceName)
+    {
+        std::vector<SEvent> events;
+        int32_t id = 0;
+        dev_hdl device = 0;
+        int32_t data = 0;
+        int32_t reserved = 0;
+        char text[256] = {};
+        while (OXB_ReadEventEx(&id, &device, &data, &reserved, text, sizeof text - 1) == 0) {
+            char name[64] = {};
+            if (device != 0 && OXB_GetDevName(device, name, sizeof name - 1) == 0 && deviceName == name)
+                events.push_back({id, data, text});
+        }
+        return events;
     }
 
     dev_hdl first = 0;
@@ -209,6 +235,31 @@ TEST_F(DuofluxTest, AnOrderGivenWhileInitialisingIsPumpingUntilItHasRun)
     ASSERT_EQ(OXP_GetDosedVolume(pump, &dosed), 0);
     // The simulated drives move in whole seconds, 0.2 ml at this flow.
     EXPECT_NEAR(dosed, 0.4, 0.25);
+}
+
+// The initialisation fails (a drive in fault): the held order is dropped, and
+// the client finds the pump's error event on the queue once OXP_IsPumping
+// reads 0.
+TEST_F(DuofluxTest, AnOrderDroppedByAFailedInitialisationIsAnEvent)
+{
+    const dev_hdl pump = preparedContinuousPump();
+    auto* drive = dynamic_cast<Orx::CSimAxis*>(Orx::IAxisInterface::NameServer.lookup("SyringeDrive1"));
+    ASSERT_NE(drive, nullptr);
+    drive->setToFaultState();
+    takeEventsOf("ContinuousPump");
+    ASSERT_EQ(OXP_InitializeDuoflux(pump), 0) << lastError();
+    ASSERT_EQ(OXP_PumpVolume(pump, 0.4, 12.0), 0) << lastError();
+
+    ASSERT_TRUE(waitFor([&] { return OXP_IsPumping(pump) != 1; }, 60000ms));
+    const std::vector<SEvent> events = takeEventsOf("ContinuousPump");
+    EXPECT_EQ(OXP_IsPumping(pump), 0);
+    EXPECT_EQ(OXP_IsDuofluxInitialized(pump), 0);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].id, 5);
+    // The device error of the drive in fault.
+    EXPECT_EQ(events[0].data, 1);
+    EXPECT_EQ(events[0].text,
+              "Continuous flow pump ContinuousPump dropped its pumping request: the initialization failed.");
 }
 
 using DuofluxNameClashTest = CPumpApiTest;

@@ -4,9 +4,11 @@
 // flow takes about two seconds; every wait is a condition wait.
 #include "orlix/device/pump/DuofluxPump.h"
 
+#include "orlix/common/Event.h"
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/PropertyTree.h"
 #include "orlix/core/Environment.h"
+#include "orlix/device/EmergencyEvent.h"
 #include "orlix/device/pump/DuofluxControlQt.h"
 #include "orlix/device/pump/DuofluxParam.h"
 #include "orlix/device/pump/DuofluxPumpFactory.h"
@@ -29,6 +31,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -149,6 +152,16 @@ protected:
     {
         return pump->controlMachine()->findChild<Orx::CDuofluxPumpingState*>(
             QStringLiteral("SyringePumpPumping") + QString::number(slot));
+    }
+
+    // Empties the environment's event queue; what it held, oldest first.
+    static std::vector<std::shared_ptr<Orx::CEvent>> takeEvents()
+    {
+        std::vector<std::shared_ptr<Orx::CEvent>> events;
+        std::shared_ptr<Orx::CEvent> event;
+        while (Orx::CEnvironment::getInstance()->readEventQueue(event))
+            events.push_back(event);
+        return events;
     }
 
     // Holds the machine's thread from its start until the gate opens: what
@@ -525,24 +538,91 @@ TEST_F(DuofluxPumpTest, AHeldRequestCountsAsPumpingUntilItHasRun)
     EXPECT_NEAR(pump->dosedVolume(), 0.2, 0.02);
 }
 
-TEST_F(DuofluxPumpTest, ARequestTheMachineCannotServeIsLogged)
+// A request the pump accepted and the machine then drops: after a failed
+// initialisation (held, or reaching the machine once it has failed) the
+// client finds an error event of the pump on the environment's queue by the
+// time isPumping() reads false, and an ERROR line is logged; a stop while
+// the machine initialises drops the held request with a warning only.
+TEST_F(DuofluxPumpTest, ARequestTheMachineCannotServeIsReported)
 {
-    configure();
-    axes[0]->setFault(true);
-    CLogCapture log("DuoPumpLogger");
-    pump->initialize();
-    pump->pumpVolume(0.2, kFlow_ml_min);
-    ASSERT_TRUE(waitFor(
-        [&] {
-            for (const auto& record : log.records())
-                if (record.level == log4cplus::WARN_LOG_LEVEL &&
-                    record.message.find("pumping request dropped") != std::string::npos)
-                    return true;
-            return false;
-        },
-        10s));
-    EXPECT_FALSE(pump->isInitialized());
-    EXPECT_FALSE(pump->isPumping());
+    enum class eHow
+    {
+        INITIALIZATION_FAILS_WHILE_HELD,
+        SENT_AFTER_THE_INITIALIZATION_FAILED,
+        INITIALIZATION_STOPPED_WHILE_HELD,
+    };
+    struct CCase
+    {
+        const char* name;
+        eHow how;
+        bool error;
+        const char* logLine;
+    };
+    const CCase cases[] = {
+        {"initialisation fails while the request is held", eHow::INITIALIZATION_FAILS_WHILE_HELD, true,
+         "DuoPump_StateMachine: pumping request dropped: the initialization failed"},
+        {"request reaches a machine whose initialisation failed",
+         eHow::SENT_AFTER_THE_INITIALIZATION_FAILED, true,
+         "DuoPump_StateMachine: pumping request dropped: the initialization failed"},
+        {"initialisation stopped while the request is held", eHow::INITIALIZATION_STOPPED_WHILE_HELD, false,
+         "DuoPump_StateMachine: pumping request dropped: the initialization did not complete"},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        pump.reset();
+        for (auto& syringe : syringes)
+            syringe->stopPumping();
+        setLevels(0.3, 0.6);
+        pump = std::make_unique<CDuofluxPump>("DuoPump");
+        configure();
+        axes[0]->setFault(c.how != eHow::INITIALIZATION_STOPPED_WHILE_HELD);
+        takeEvents();
+        CLogCapture log("DuoPumpLogger");
+        OrxTest::CGate gate;
+        holdMachineThread(gate);
+        pump->initialize();
+        ASSERT_TRUE(gate.waitForArrivals());
+        if (c.how == eHow::SENT_AFTER_THE_INITIALIZATION_FAILED) {
+            gate.open();
+            ASSERT_TRUE(waitFor([this] { return !pump->isInitializing(); }, 10s));
+            ASSERT_FALSE(pump->isInitialized());
+            // The pump refuses a request now; one sent before the failure
+            // was known arrives like this.
+            pump->controlMachine()->pumpVolume(CValueWithUnit(0.2, kMl), CValueWithUnit(0.4, kMl));
+        } else {
+            pump->pumpVolume(0.2, kFlow_ml_min);
+            EXPECT_TRUE(pump->isPumping());
+            if (c.how == eHow::INITIALIZATION_STOPPED_WHILE_HELD)
+                pump->stopPumping();
+            gate.open();
+        }
+
+        ASSERT_TRUE(waitFor([this] { return !pump->isPumping(); }, 10s));
+        // Read at once: the event is queued before the request stops counting.
+        const std::vector<std::shared_ptr<Orx::CEvent>> events = takeEvents();
+        EXPECT_FALSE(pump->isInitialized());
+        EXPECT_EQ(pump->dosedVolume(), 0.0);
+        EXPECT_EQ(log.count(c.logLine), 1);
+        const int level = c.error ? log4cplus::ERROR_LOG_LEVEL : log4cplus::WARN_LOG_LEVEL;
+        const std::vector<OrxTest::CLogRecord> records = log.records();
+        EXPECT_EQ(std::count_if(records.begin(), records.end(),
+                                [&](const OrxTest::CLogRecord& record) {
+                                    return record.message == c.logLine && record.level == level;
+                                }),
+                  1);
+        if (!c.error) {
+            EXPECT_TRUE(events.empty());
+            continue;
+        }
+        ASSERT_EQ(events.size(), 1u);
+        const auto* dropped = dynamic_cast<const Orx::CEmergencyEvent*>(events[0].get());
+        ASSERT_NE(dropped, nullptr);
+        EXPECT_EQ(dropped->senderDevice(), static_cast<Orx::IDeviceInterface*>(pump.get()));
+        EXPECT_EQ(dropped->getType(), Orx::CEvent::EVENT_EMERGENCY);
+        EXPECT_EQ(dropped->getLevel(), Orx::CEvent::SEVERITY_ERROR);
+        EXPECT_EQ(dropped->toString(),
+                  "Continuous flow pump DuoPump dropped its pumping request: the initialization failed.");
+    }
 }
 
 // A volume timer left running would stop the syringe that serves the next
