@@ -296,7 +296,13 @@ ORLIX_PUMP_API_EXPORT long OXP_ConfigureDuofluxValve(dev_hdl pump, uint32_t slot
                                                      int32_t dispensingPosition,
                                                      int32_t closedPosition) ORLIX_C_NOEXCEPT;
 
-/* Starts the pump's initialisation and returns at once. 0. */
+/*
+ * Starts the pump's initialisation and returns at once. 0. A dosing or flow
+ * order given before the initialisation has ended is held and runs after
+ * it; OXP_IsPumping reads 1 for it from the call on. When the
+ * initialisation fails, the order is dropped and the pump puts an error
+ * event (kind 5, with the pump's device handle) on the event queue.
+ */
 ORLIX_PUMP_API_EXPORT long OXP_InitializeDuoflux(dev_hdl pump) ORLIX_C_NOEXCEPT;
 
 /* 1 once the pump is initialised, else 0. */

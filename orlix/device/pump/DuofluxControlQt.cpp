@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 
@@ -86,6 +87,48 @@ public:
     // when the initialisation ends. Machine thread only.
     std::unique_ptr<CDuofluxEvent> deferredRequest;
     std::atomic<bool> initializationPending{false};
+    // NotInitialized was entered because the initialisation failed: a
+    // request dropped now is an error the client must learn of. Machine
+    // thread only.
+    bool initializationFailed = false;
+
+    // Pumping requests are numbered as they are posted, under postedMutex, so
+    // in the order of the queue; settledRequest is the highest number that
+    // has entered Pumping or been dropped. A request settled later than one
+    // posted before it (one that replaced a held request) settles that one
+    // too. A request is pending, and counts as pumping, until it settles.
+    std::atomic<std::uint64_t> postedRequest{0};
+    std::atomic<std::uint64_t> settledRequest{0};
+
+    void settleRequest(std::uint64_t number)
+    {
+        std::uint64_t settled = settledRequest.load();
+        while (settled < number && !settledRequest.compare_exchange_weak(settled, number)) {
+        }
+    }
+    void settleRequest(const QEvent* event)
+    {
+        if (const auto* request = dynamic_cast<const CDuofluxEvent*>(event))
+            settleRequest(request->order());
+    }
+
+    // Drops a pumping request the pump had accepted. After a failed
+    // initialisation the client learns of it (an ERROR line, and the pump's
+    // error event) before the request stops counting as pumping; otherwise
+    // (a stop while initialising) a warning says why.
+    void dropRequest(std::uint64_t number, const char* why)
+    {
+        if (initializationFailed) {
+            LOG4CPLUS_ERROR(q->logger(), q->objectName() << ": pumping request dropped: the "
+                                                            "initialization failed");
+            guarded(q, "Dropping a pumping request",
+                    [this] { Q_EMIT q->pumpingRequestDropped(QStringLiteral("the initialization failed")); });
+        } else {
+            LOG4CPLUS_WARN(q->logger(), q->objectName() << ": pumping request dropped: " << why);
+        }
+        settleRequest(number);
+    }
+
     // Set by startRunning, cleared by shutDown: whether posted events are
     // kept; changed under postedMutex. starting covers the time between
     // start() and started(), during which nothing may be posted to Qt's
@@ -124,7 +167,7 @@ CDuofluxControlQt::CDuofluxControlQt(const std::string name, QObject* parent)
 
     d->notInitialized = new CStateEx(QStringLiteral("NotInitialized"), this);
     d->notInitialized->setStateInfo(tr("Not Initialized"));
-    d->notInitialized->setEntryActivity(this, SLOT(onNotInitializedEntered()));
+    d->notInitialized->setEntryActivity(this, SLOT(onNotInitializedEntered(QEvent*)));
 
     d->initializing = new CStateWithDoActivity(QStringLiteral("Initializing"), this, 100);
     d->initializing->setStateInfo(tr("Initializing"));
@@ -261,6 +304,9 @@ void CDuofluxControlQt::post(QEvent* event)
             delete event;
             return;
         }
+        if (auto* request = dynamic_cast<CDuofluxEvent*>(event);
+            request != nullptr && event->type() == Duoflux::EventPump)
+            request->setOrder(++d->postedRequest);
         d->posted.push_back(event);
         // Queued under the lock: the machine's thread takes it when it shuts
         // down, so no post from another thread is still waking that thread
@@ -293,6 +339,7 @@ void CDuofluxControlQt::deliverPostedEvents()
         } else {
             LOG4CPLUS_WARN(logger(), objectName() << ": event " << event->type()
                                                   << " dropped: the machine does not run");
+            d->settleRequest(event);
             delete event;
         }
     }
@@ -322,7 +369,8 @@ void CDuofluxControlQt::pumpVolume(const CValueWithUnit& volume, const CValueWit
 void CDuofluxControlQt::setParameters(const CDuofluxParam& parameters)
 {
     CDeviceAcessGuard guard(d->lock());
-    if (d->pumping->isActive()) {
+    // A request on its way, or held, runs with the parameters it finds.
+    if (isPumpingRequestPending() || d->pumping->isActive()) {
         const std::string text = "Setting continuous flow parameters of device " +
                                  objectName().toStdString() +
                                  " is  not permitted if pumping is active. Stop pump before you "
@@ -422,9 +470,17 @@ bool CDuofluxControlQt::isInitializationPending() const
     return d->initializationPending;
 }
 
+bool CDuofluxControlQt::isPumpingRequestPending() const
+{
+    return d->settledRequest.load() < d->postedRequest.load();
+}
+
 void CDuofluxControlQt::shutDown()
 {
     stopAcceptingEvents();
+    // Nothing posted so far reaches Pumping any more; nothing is numbered
+    // from now on.
+    d->settleRequest(d->postedRequest.load());
     d->deferredRequest.reset();
     d->initializationPending = false;
     d->pumping0->stopTimers();
@@ -461,25 +517,26 @@ void CDuofluxControlQt::beginSelectTransitions(QEvent* event)
                                                       "initialization ends");
             d->deferredRequest.reset(new CDuofluxEvent(*request));
         } else if (isStateActive(d->notInitialized)) {
-            LOG4CPLUS_WARN(logger(), objectName() << ": pumping request dropped: the pump is "
-                                                     "not initialized");
+            d->dropRequest(request != nullptr ? request->order() : 0, "the pump is not initialized");
         }
     }
     QtOrlix::CStateMachine::beginSelectTransitions(event);
 }
 
-void CDuofluxControlQt::onNotInitializedEntered()
+void CDuofluxControlQt::onNotInitializedEntered(QEvent* event)
 {
+    d->initializationFailed = event != nullptr && event->type() == Duoflux::EventInitializingFailed;
     if (d->deferredRequest) {
-        LOG4CPLUS_WARN(logger(), objectName() << ": pumping request dropped: the initialization "
-                                                 "did not complete");
+        const std::uint64_t number = d->deferredRequest->order();
         d->deferredRequest.reset();
+        d->dropRequest(number, "the initialization did not complete");
     }
 }
 
 void CDuofluxControlQt::onInitializingEntered()
 {
     d->initializationPending = false;
+    d->initializationFailed = false;
     d->guarded(d->initializing, "Initializing", [this] {
         const CDuofluxParam p = parameters();
         ISyringePumpInterface* pumps[2] = {p.pumpForIndex(0), p.pumpForIndex(1)};
@@ -587,6 +644,8 @@ void CDuofluxControlQt::onPumpingEntered(QEvent* event)
         CDeviceAcessGuard guard(d->lock());
         d->dosedVolume_ml = 0.0;
         d->request = request->request();
+        // Pumping is active already: the request no longer counts as pending.
+        d->settleRequest(request->order());
     }
 }
 

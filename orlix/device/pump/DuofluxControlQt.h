@@ -39,8 +39,9 @@ public:
 
     void generateFlow(const SiUnits::CValueWithUnit& flow);
     void pumpVolume(const SiUnits::CValueWithUnit& volume, const SiUnits::CValueWithUnit& flow);
-    // Refused while pumping (CDeviceAccessException 1). Drops an initialized
-    // machine back to NotInitialized.
+    // Refused while pumping or while a pumping request is pending
+    // (CDeviceAccessException 1). Drops an initialized machine back to
+    // NotInitialized.
     void setParameters(const CDuofluxParam& parameters);
 
     // Copies taken under the interlock.
@@ -59,6 +60,11 @@ public:
     bool isPumping() const;
     // initialize() was called and its event not yet taken by the machine.
     bool isInitializationPending() const;
+    // A pumping request was posted and has neither entered Pumping nor been
+    // dropped: on its way to the machine's thread, or held while the machine
+    // initialises. Read it before isPumping(): a request counts as settled
+    // only once Pumping is active.
+    bool isPumpingRequestPending() const;
 
     // Any thread: events posted from now on are kept in this machine's own
     // queue and handed to the machine on its thread once it runs.
@@ -82,6 +88,11 @@ public:
     // route their exceptions here instead of into the event loop.
     void handleException(QObject* sender, const QString& text) override;
 
+signals:
+    // On the machine's thread: a pumping request that the pump had accepted
+    // was dropped because the initialisation failed; reason says so in words.
+    void pumpingRequestDropped(const QString& reason);
+
 public slots:
     void initialize();
     void stopPumping();
@@ -94,7 +105,7 @@ private slots:
     void onIdleEntered(QEvent* event);
     void onPumpFinishedDispensing(double dispensedVolume_ml, double dosedVolume_ml);
     void onStartPumpingTriggered();
-    void onNotInitializedEntered();
+    void onNotInitializedEntered(QEvent* event);
 
 protected:
     // Keeps a pumping request that arrives while the machine initialises.

@@ -43,7 +43,7 @@ CDuofluxEvent::CDuofluxEvent(QEvent::Type type, const stPumpingRequest& request)
 }
 
 CDuofluxEvent::CDuofluxEvent(const CDuofluxEvent& other)
-    : QEvent(other.type()), m_request(other.m_request)
+    : QEvent(other.type()), m_request(other.m_request), m_order(other.m_order)
 {
 }
 

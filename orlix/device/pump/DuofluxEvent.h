@@ -8,6 +8,8 @@
 
 #include <QEvent>
 
+#include <cstdint>
+
 namespace Orx {
 
 struct ORLIX_DEVICE_EXPORT stPumpingRequest
@@ -31,9 +33,14 @@ public:
     ~CDuofluxEvent() override;
 
     const stPumpingRequest& request() const { return m_request; }
+    // The number the machine gave a pumping order when it was posted (0 for
+    // none); copies of the order keep it.
+    std::uint64_t order() const { return m_order; }
+    void setOrder(std::uint64_t order) { m_order = order; }
 
 private:
     stPumpingRequest m_request;
+    std::uint64_t m_order = 0;
 };
 
 namespace Duoflux {

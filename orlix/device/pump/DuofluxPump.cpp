@@ -3,7 +3,9 @@
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/LoggedThrow.h"
 #include "orlix/common/PropertyTree.h"
+#include "orlix/core/Environment.h"
 #include "orlix/device/DeviceAcessGuard.h"
+#include "orlix/device/EmergencyEvent.h"
 #include "orlix/device/pump/DuofluxControlQt.h"
 #include "orlix/device/pump/DuofluxEvent.h"
 #include "orlix/device/pump/DuofluxParam.h"
@@ -26,9 +28,11 @@
 #include <condition_variable>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace Orx {
 
@@ -188,6 +192,28 @@ void parseValve(const boost::property_tree::ptree& pumpElement, const char* key,
         valveElement->get<int>("<xmlattr>.ClosedPos", config.positionIndices[Duoflux::CLOSED_POSITION]);
 }
 
+// A pumping request the pump had accepted was dropped on the machine's
+// thread, after the call returned: the client learns of it from the
+// environment's event queue, as of a device fault. The data word is the
+// device error the syringe pumps report, if any; the event is an error
+// either way.
+void signalDroppedRequest(CDuofluxPump& pump, const QString& reason)
+{
+    std::uint32_t deviceError = 0;
+    try {
+        deviceError = pump.readLastDevErr();
+    } catch (...) {
+        // The event goes out without the syringe pumps' error.
+    }
+    auto dropped = std::make_shared<CEmergencyEvent>(&pump, deviceError,
+                                                     "Continuous flow pump " + pump.getName() +
+                                                         " dropped its pumping request: " +
+                                                         reason.toStdString() + ".");
+    dropped->setLevel(CEvent::SEVERITY_ERROR);
+    std::shared_ptr<CEvent> event = std::move(dropped);
+    CEnvironment::getInstance()->signalEvent(event);
+}
+
 void parsePumpProperties(const boost::property_tree::ptree& tree, const std::string& key,
                          CDuofluxParam& parameters, int index, const INamedObject* sender)
 {
@@ -235,6 +261,9 @@ CDuofluxPump::CDuofluxPump(const std::string& name)
     // once.
     connect(d->machine.data(), &QtOrlix::CStateMachine::stateChangedInfo, this,
             &CDuofluxPump::stateChangedInfo, Qt::DirectConnection);
+    connect(
+        d->machine.data(), &CDuofluxControlQt::pumpingRequestDropped, this,
+        [this](const QString& reason) { signalDroppedRequest(*this, reason); }, Qt::DirectConnection);
 }
 
 // The machine and its timers end on the machine's thread, which runs once
@@ -433,14 +462,20 @@ double CDuofluxPump::dosedVolume()
     return d_func()->machine->dosedVolume().convertTo(volumeUnit());
 }
 
+// A request the pump has accepted counts from the call on, also while the
+// machine holds it during its initialisation, until it has run or been
+// dropped: a client that polls must not take it for a dose already ended.
+// The pending flag first: the machine settles a request only once Pumping
+// is active.
 bool CDuofluxPump::isPumping()
 {
-    return d_func()->machine->isPumping();
+    return std::as_const(*this).isPumping();
 }
 
 bool CDuofluxPump::isPumping() const
 {
-    return d_func()->machine->isPumping();
+    const CDuofluxControlQt* machine = d_func()->machine.data();
+    return machine->isPumpingRequestPending() || machine->isPumping();
 }
 
 double CDuofluxPump::maximumFlow()

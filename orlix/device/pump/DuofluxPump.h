@@ -87,10 +87,16 @@ public:
     void setDeviceProperty(int id, double value) override;
     double deviceProperty(int id) const override;
 
-    // Starts the machine when it does not run and has it initialise.
+    // Starts the machine when it does not run and has it initialise. A
+    // pumping request given before the initialisation has ended is held and
+    // runs after it; when the initialisation fails, the request is dropped
+    // and this pump puts an error event (a CEmergencyEvent) on the
+    // environment's queue.
     void initialize();
     bool isInitialized() const;
     bool isInitializing() const;
+    // True from a pumping request on, also while it is held during the
+    // initialisation, until it has run or been dropped.
     bool isPumping() const;
     CDuofluxParam duofluxParameters() const;
     void setDuofluxParameters(const CDuofluxParam& parameters);

@@ -1,6 +1,7 @@
 // Continuous-flow pumps built through the pump C API from two syringe pumps
 // of a configuration: their names and numbers, their valves, their
-// initialisation and their end with the configuration.
+// initialisation and their end with the configuration; a dosing order given
+// while the configured one initialises.
 #include "tests/orlix/c_api/pump/PumpApiTestSupport.h"
 
 #include "orlix/core/DeviceRegistryBase.h"
@@ -9,10 +10,13 @@
 #include "orlix/device/pump/DuofluxParam.h"
 #include "orlix/device/pump/DuofluxPump.h"
 #include "orlix/device/valve/IValve.h"
+#include "orlix/driver/sim/Axis/SimAxis.h"
 #include "tests/support/WaitFor.h"
 
 #include <chrono>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace OrxTest {
 namespace {
@@ -45,6 +49,43 @@ protected:
     static dev_hdl valveNamed(const char* name)
     {
         return handleOf(Orx::IValve::NameServer.lookup(name));
+    }
+
+    // The configured continuous-flow pump with a refill flow of 60 ml/min and
+    // a cross flow of 1 s (at most 15 ml/min), its syringes holding 0.1 and
+    // 0.2 ml: its initialisation fills the second before it ends.
+    dev_hdl preparedContinuousPump()
+    {
+        const dev_hdl pump = pumpNamed("ContinuousPump");
+        EXPECT_EQ(OXB_SetDeviceProperty(pump, 4, 60.0), 0) << lastError();
+        EXPECT_EQ(OXB_SetDeviceProperty(pump, 0, 1.0), 0) << lastError();
+        // 1000 counts a millimetre, 0.1 ml a millimetre, full at 0.
+        EXPECT_EQ(OXP_RestoreDrivePosCnt(first, 9000), 0) << lastError();
+        EXPECT_EQ(OXP_RestoreDrivePosCnt(second, 8000), 0) << lastError();
+        return pump;
+    }
+
+    // The events of the queue that the named device raised, by OXB_ReadEventEx.
+    struct SEvent
+    {
+        int32_t id;
+        int32_t data;
+        std::string text;
+    };
+    static std::vector<SEvent> takeEventsOf(const std::string& deviceName)
+    {
+        std::vector<SEvent> events;
+        int32_t id = 0;
+        dev_hdl device = 0;
+        int32_t data = 0;
+        int32_t reserved = 0;
+        char text[256] = {};
+        while (OXB_ReadEventEx(&id, &device, &data, &reserved, text, sizeof text - 1) == 0) {
+            char name[64] = {};
+            if (device != 0 && OXB_GetDevName(device, name, sizeof name - 1) == 0 && deviceName == name)
+                events.push_back({id, data, text});
+        }
+        return events;
     }
 
     dev_hdl first = 0;
@@ -174,6 +215,51 @@ TEST_F(DuofluxTest, WrongPumpsAndValvesAreRefused)
     EXPECT_EQ(lastError(), "The given device handle is not continuous flow pump handle.");
     EXPECT_EQ(OXP_GetDuofluxSyringePump(0, 0, &slot), -22);
     EXPECT_EQ(lastError(), "The given device handle is not a pump handle.");
+}
+
+// A client that starts the initialisation, doses at once and polls
+// OXP_IsPumping to learn of the end: the order is held until the
+// initialisation ends and reads as pumping from the call on, until it has
+// run.
+TEST_F(DuofluxTest, AnOrderGivenWhileInitialisingIsPumpingUntilItHasRun)
+{
+    const dev_hdl pump = preparedContinuousPump();
+    ASSERT_EQ(OXP_InitializeDuoflux(pump), 0) << lastError();
+    ASSERT_EQ(OXP_PumpVolume(pump, 0.4, 12.0), 0) << lastError();
+    EXPECT_EQ(OXP_IsPumping(pump), 1);
+
+    ASSERT_TRUE(waitFor([&] { return OXP_IsPumping(pump) != 1; }, 60000ms));
+    EXPECT_EQ(OXP_IsPumping(pump), 0);
+    EXPECT_EQ(OXP_IsDuofluxInitialized(pump), 1);
+    double dosed = 0.0;
+    ASSERT_EQ(OXP_GetDosedVolume(pump, &dosed), 0);
+    // The simulated drives move in whole seconds, 0.2 ml at this flow.
+    EXPECT_NEAR(dosed, 0.4, 0.25);
+}
+
+// The initialisation fails (a drive in fault): the held order is dropped, and
+// the client finds the pump's error event on the queue once OXP_IsPumping
+// reads 0.
+TEST_F(DuofluxTest, AnOrderDroppedByAFailedInitialisationIsAnEvent)
+{
+    const dev_hdl pump = preparedContinuousPump();
+    auto* drive = dynamic_cast<Orx::CSimAxis*>(Orx::IAxisInterface::NameServer.lookup("SyringeDrive1"));
+    ASSERT_NE(drive, nullptr);
+    drive->setToFaultState();
+    takeEventsOf("ContinuousPump");
+    ASSERT_EQ(OXP_InitializeDuoflux(pump), 0) << lastError();
+    ASSERT_EQ(OXP_PumpVolume(pump, 0.4, 12.0), 0) << lastError();
+
+    ASSERT_TRUE(waitFor([&] { return OXP_IsPumping(pump) != 1; }, 60000ms));
+    const std::vector<SEvent> events = takeEventsOf("ContinuousPump");
+    EXPECT_EQ(OXP_IsPumping(pump), 0);
+    EXPECT_EQ(OXP_IsDuofluxInitialized(pump), 0);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].id, 5);
+    // The device error of the drive in fault.
+    EXPECT_EQ(events[0].data, 1);
+    EXPECT_EQ(events[0].text,
+              "Continuous flow pump ContinuousPump dropped its pumping request: the initialization failed.");
 }
 
 using DuofluxNameClashTest = CPumpApiTest;

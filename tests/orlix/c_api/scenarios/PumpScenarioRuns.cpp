@@ -116,8 +116,9 @@ void addDuofluxRuns(std::vector<SScenarioRun>& runs)
     shipped.ignoredOut = {number("Current flow rate: ") + "  Remaining seconds: [0-9]+",
                           number("Dosed volume: ") + number(" Target volume: ")};
     shipped.err = {"", kNoErrors};
-    // Two flows watched for 30 and 34 s, then a dosing.
-    shipped.seconds = 80;
+    // Two flows watched for 30 and 34 s, then a dosing watched to its end
+    // (the initialisation it waits for, and 1.5 syringes: about 30 s).
+    shipped.seconds = 110;
     runs.push_back(shipped);
 }
 

@@ -4,9 +4,11 @@
 // flow takes about two seconds; every wait is a condition wait.
 #include "orlix/device/pump/DuofluxPump.h"
 
+#include "orlix/common/Event.h"
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/PropertyTree.h"
 #include "orlix/core/Environment.h"
+#include "orlix/device/EmergencyEvent.h"
 #include "orlix/device/pump/DuofluxControlQt.h"
 #include "orlix/device/pump/DuofluxParam.h"
 #include "orlix/device/pump/DuofluxPumpFactory.h"
@@ -29,6 +31,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -149,6 +152,25 @@ protected:
     {
         return pump->controlMachine()->findChild<Orx::CDuofluxPumpingState*>(
             QStringLiteral("SyringePumpPumping") + QString::number(slot));
+    }
+
+    // Empties the environment's event queue; what it held, oldest first.
+    static std::vector<std::shared_ptr<Orx::CEvent>> takeEvents()
+    {
+        std::vector<std::shared_ptr<Orx::CEvent>> events;
+        std::shared_ptr<Orx::CEvent> event;
+        while (Orx::CEnvironment::getInstance()->readEventQueue(event))
+            events.push_back(event);
+        return events;
+    }
+
+    // Holds the machine's thread from its start until the gate opens: what
+    // the client asks meanwhile waits, in order, on the machine's queue.
+    void holdMachineThread(OrxTest::CGate& gate)
+    {
+        // Queued before the thread runs, so it is the first thing the thread does.
+        QMetaObject::invokeMethod(
+            pump->controlMachine(), [&gate] { gate.pass(); }, Qt::QueuedConnection);
     }
 
     void recordStrokes()
@@ -306,7 +328,8 @@ TEST_F(DuofluxPumpTest, GenerateFlowAlternatesStrokesAtTheSetFlow)
     ASSERT_TRUE(initializeAndWait());
     recordStrokes();
     pump->generateFlow(kFlow_ml_min);
-    ASSERT_TRUE(waitFor([this] { return pump->isPumping(); }, 10s));
+    // The target flow is the running request's: wait for the machine to run it.
+    ASSERT_TRUE(waitFor([this] { return pump->controlMachine()->isPumping(); }, 10s));
     EXPECT_DOUBLE_EQ(pump->actualFlow(Orx::FLOW_TARGET), kFlow_ml_min);
     EXPECT_DOUBLE_EQ(pump->targetFlow(), kFlow_ml_min);
 
@@ -492,24 +515,114 @@ TEST_F(DuofluxPumpTest, AnInitializationNotYetBegunCountsAsInitializing)
     EXPECT_FALSE(pump->isInitializing());
 }
 
-TEST_F(DuofluxPumpTest, ARequestTheMachineCannotServeIsLogged)
+// A client that starts the initialisation, doses at once and polls
+// isPumping() to learn of the end, as the scenario's does: the request counts
+// as pumping from the call on, while it waits for the machine's thread and
+// while the machine holds it during the initialisation, until it has run.
+TEST_F(DuofluxPumpTest, AHeldRequestCountsAsPumpingUntilItHasRun)
 {
     configure();
-    axes[0]->setFault(true);
-    CLogCapture log("DuoPumpLogger");
+    OrxTest::CGate gate;
+    holdMachineThread(gate);
     pump->initialize();
+    ASSERT_TRUE(gate.waitForArrivals());
     pump->pumpVolume(0.2, kFlow_ml_min);
-    ASSERT_TRUE(waitFor(
-        [&] {
-            for (const auto& record : log.records())
-                if (record.level == log4cplus::WARN_LOG_LEVEL &&
-                    record.message.find("pumping request dropped") != std::string::npos)
-                    return true;
-            return false;
-        },
-        10s));
-    EXPECT_FALSE(pump->isInitialized());
-    EXPECT_FALSE(pump->isPumping());
+    EXPECT_TRUE(pump->isPumping());
+    EXPECT_FALSE(pump->controlMachine()->isPumping());
+    // The request would run with parameters set now: refused as while pumping.
+    EXPECT_THROW(pump->setDuofluxParameters(parameters()), Orx::CDeviceAccessException);
+    gate.open();
+
+    ASSERT_TRUE(waitFor([this] { return !pump->isPumping(); }, 20s));
+    EXPECT_TRUE(pump->isInitialized());
+    EXPECT_NEAR(pump->dosedVolume(), 0.2, 0.02);
+}
+
+// A request the pump accepted and the machine then drops: after a failed
+// initialisation (held, or reaching the machine once it has failed) the
+// client finds an error event of the pump on the environment's queue by the
+// time isPumping() reads false, and an ERROR line is logged; a stop while
+// the machine initialises drops the held request with a warning only.
+TEST_F(DuofluxPumpTest, ARequestTheMachineCannotServeIsReported)
+{
+    enum class eHow
+    {
+        INITIALIZATION_FAILS_WHILE_HELD,
+        SENT_AFTER_THE_INITIALIZATION_FAILED,
+        INITIALIZATION_STOPPED_WHILE_HELD,
+    };
+    struct CCase
+    {
+        const char* name;
+        eHow how;
+        bool error;
+        const char* logLine;
+    };
+    const CCase cases[] = {
+        {"initialisation fails while the request is held", eHow::INITIALIZATION_FAILS_WHILE_HELD, true,
+         "DuoPump_StateMachine: pumping request dropped: the initialization failed"},
+        {"request reaches a machine whose initialisation failed",
+         eHow::SENT_AFTER_THE_INITIALIZATION_FAILED, true,
+         "DuoPump_StateMachine: pumping request dropped: the initialization failed"},
+        {"initialisation stopped while the request is held", eHow::INITIALIZATION_STOPPED_WHILE_HELD, false,
+         "DuoPump_StateMachine: pumping request dropped: the initialization did not complete"},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        pump.reset();
+        for (auto& syringe : syringes)
+            syringe->stopPumping();
+        setLevels(0.3, 0.6);
+        pump = std::make_unique<CDuofluxPump>("DuoPump");
+        configure();
+        axes[0]->setFault(c.how != eHow::INITIALIZATION_STOPPED_WHILE_HELD);
+        takeEvents();
+        CLogCapture log("DuoPumpLogger");
+        OrxTest::CGate gate;
+        holdMachineThread(gate);
+        pump->initialize();
+        ASSERT_TRUE(gate.waitForArrivals());
+        if (c.how == eHow::SENT_AFTER_THE_INITIALIZATION_FAILED) {
+            gate.open();
+            ASSERT_TRUE(waitFor([this] { return !pump->isInitializing(); }, 10s));
+            ASSERT_FALSE(pump->isInitialized());
+            // The pump refuses a request now; one sent before the failure
+            // was known arrives like this.
+            pump->controlMachine()->pumpVolume(CValueWithUnit(0.2, kMl), CValueWithUnit(0.4, kMl));
+        } else {
+            pump->pumpVolume(0.2, kFlow_ml_min);
+            EXPECT_TRUE(pump->isPumping());
+            if (c.how == eHow::INITIALIZATION_STOPPED_WHILE_HELD)
+                pump->stopPumping();
+            gate.open();
+        }
+
+        ASSERT_TRUE(waitFor([this] { return !pump->isPumping(); }, 10s));
+        // Read at once: the event is queued before the request stops counting.
+        const std::vector<std::shared_ptr<Orx::CEvent>> events = takeEvents();
+        EXPECT_FALSE(pump->isInitialized());
+        EXPECT_EQ(pump->dosedVolume(), 0.0);
+        EXPECT_EQ(log.count(c.logLine), 1);
+        const int level = c.error ? log4cplus::ERROR_LOG_LEVEL : log4cplus::WARN_LOG_LEVEL;
+        const std::vector<OrxTest::CLogRecord> records = log.records();
+        EXPECT_EQ(std::count_if(records.begin(), records.end(),
+                                [&](const OrxTest::CLogRecord& record) {
+                                    return record.message == c.logLine && record.level == level;
+                                }),
+                  1);
+        if (!c.error) {
+            EXPECT_TRUE(events.empty());
+            continue;
+        }
+        ASSERT_EQ(events.size(), 1u);
+        const auto* dropped = dynamic_cast<const Orx::CEmergencyEvent*>(events[0].get());
+        ASSERT_NE(dropped, nullptr);
+        EXPECT_EQ(dropped->senderDevice(), static_cast<Orx::IDeviceInterface*>(pump.get()));
+        EXPECT_EQ(dropped->getType(), Orx::CEvent::EVENT_EMERGENCY);
+        EXPECT_EQ(dropped->getLevel(), Orx::CEvent::SEVERITY_ERROR);
+        EXPECT_EQ(dropped->toString(),
+                  "Continuous flow pump DuoPump dropped its pumping request: the initialization failed.");
+    }
 }
 
 // A volume timer left running would stop the syringe that serves the next
@@ -576,7 +689,7 @@ TEST_F(DuofluxPumpTest, DestructionWhileRunningEndsTheThread)
     configure();
     ASSERT_TRUE(initializeAndWait());
     pump->generateFlow(kFlow_ml_min);
-    ASSERT_TRUE(waitFor([this] { return pump->isPumping(); }, 10s));
+    ASSERT_TRUE(waitFor([this] { return pump->controlMachine()->isPumping(); }, 10s));
     pump.reset();
     EXPECT_THROW(Orx::IPumpInterface::NameServer.lookup("DuoPump"), Orx::CConfigurationException);
     // The name can be taken again.
