@@ -23,6 +23,13 @@
  *   accepted with size 0 only; a negative size is refused (-22).
  * - Null out-pointers, folders and messages are refused with -22; nothing is
  *   written and nothing else happens then.
+ *
+ * Logging: the first call of a process to any Orlix C API function that may
+ * log (whichever of the C API libraries it goes to, OXB_Open or not) sets up
+ * logging once: from <documents>/Orlix/diaglogger.properties, a log4cplus
+ * property file, when that file can be read, else from the built-in
+ * configuration, which shows only the warnings and errors of the logger
+ * "DiagLogger" on stderr and keeps every other logger silent.
  */
 #ifndef ORLIX_BUS_API_H
 #define ORLIX_BUS_API_H
@@ -43,9 +50,7 @@ extern "C" {
  * "device_properties.xml") and builds its buses, devices and channels. A
  * configuration that is still open is closed first; a second OXB_Open is how
  * a client switches configurations. `pluginSearchPath` (or null) is one more
- * folder to load plug-ins from. The first OXB_Open of a process sets up
- * logging from <documents>/Orlix/diaglogger.properties when that file exists,
- * else from the built-in configuration (warnings and errors on stderr).
+ * folder to load plug-ins from.
  * 0; -20 when the folder is not a directory and -2 when it holds no
  * "device_properties.xml" (an open configuration then stays open and
  * usable); -521 when a plug-in cannot be loaded; -515 for a configuration
