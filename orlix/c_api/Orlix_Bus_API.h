@@ -50,11 +50,16 @@ extern "C" {
  * "device_properties.xml") and builds its buses, devices and channels. A
  * configuration that is still open is closed first; a second OXB_Open is how
  * a client switches configurations. `pluginSearchPath` (or null) is one more
- * folder to load plug-ins from.
+ * folder to load plug-ins from. A plug-in named in the configuration's
+ * "PluginList" that is in no plug-in folder or does not load is skipped: the
+ * opening goes on without it and logs one warning that names it and says
+ * why (the built-in logging shows it on stderr); an entry whose type only
+ * that plug-in provides then fails the opening with -515.
  * 0; -20 when the folder is not a directory and -2 when it holds no
  * "device_properties.xml" (an open configuration then stays open and
- * usable); -521 when a plug-in cannot be loaded; -515 for a configuration
- * error, with its text as the last-error string.
+ * usable); -521 when a plug-in, building a device, reports that a library
+ * the device needs cannot be loaded; -515 for a configuration error; both
+ * with the error's text as the last-error string.
  */
 ORLIX_BUS_API_EXPORT long OXB_Open(const char* configFolder,
                                    const char* pluginSearchPath) ORLIX_C_NOEXCEPT;

@@ -10,6 +10,7 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <algorithm>
 #include <string>
 
 namespace OrxTest {
@@ -132,6 +133,31 @@ TEST_F(ProcessLoggingTest, WithoutPropertyFileTheBuiltInConfigurationShowsErrors
             << child.err;
         EXPECT_EQ(child.err.find("log4cplus"), std::string::npos) << child.err;
     }
+}
+
+TEST_F(ProcessLoggingTest, APluginThatDoesNotLoadShowsOneWarningOnStderr)
+{
+    boost::filesystem::create_directories(m_home.file("Documents"));
+    // The bus C API's small configuration, with a misspelt plug-in that
+    // nothing of it needs.
+    std::string properties = CTempDir::read(busApiConfigFolder() + "/device_properties.xml");
+    const std::string environmentEnd = "</Environment>";
+    const std::size_t at = properties.find(environmentEnd);
+    ASSERT_NE(at, std::string::npos);
+    properties.insert(at + environmentEnd.size(),
+                      "<PluginList><Plugin>orlix_vicii</Plugin></PluginList>");
+    const CTempDir config;
+    config.write("device_properties.xml", properties);
+
+    const CChildResult child = run({"log", config.path(), "hello from a client"});
+
+    EXPECT_EQ(child.exitCode, 0) << child.out;
+    EXPECT_EQ(std::count(child.err.begin(), child.err.end(), '\n'), 1) << child.err;
+    EXPECT_NE(child.err.find(" WARN "), std::string::npos) << child.err;
+    EXPECT_NE(child.err.find("Plugin orlix_vicii could not be loaded: orlix_vicii.so is in none "
+                             "of the plugin folders "),
+              std::string::npos)
+        << child.err;
 }
 
 TEST_F(ProcessLoggingTest, PropertyFileConfiguresEverything)
