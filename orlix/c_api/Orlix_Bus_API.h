@@ -72,7 +72,9 @@ ORLIX_BUS_API_EXPORT long OXB_Close(void) ORLIX_C_NOEXCEPT;
 
 /*
  * Connects buses, devices and channels, requests the communication state
- * START and returns after one more second. 0, or a negative code.
+ * START and returns after one more second. 0, or a negative code; a CAN
+ * controller that cannot be opened gives its driver's code, with a
+ * last-error text that names the bus and the controller.
  */
 ORLIX_BUS_API_EXPORT long OXB_Start(void) ORLIX_C_NOEXCEPT;
 
