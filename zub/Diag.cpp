@@ -15,10 +15,12 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <new>
 
 namespace Zub {
@@ -137,6 +139,11 @@ void diagnosticSignalHandler(int signalNumber)
 
 thread_local bool t_inNewHandler = false;
 
+// initOnce's state. Both are constant-initialised, so a library's static
+// initialiser may already call it.
+std::atomic<bool> g_setUpDone{false};
+std::mutex g_setUpLock;
+
 // The debugger output channel shows every record as an entry of its own; on a
 // console the same takes a line end after each record. The pattern itself
 // stays as it is, so file configurations that copy it behave the same.
@@ -172,6 +179,19 @@ void init(const std::string& file)
         initDefaultConfig();
     else
         initConfigFromFile(file);
+}
+
+void initOnce(const std::function<void()>& setUp)
+{
+    if (g_setUpDone.load(std::memory_order_acquire))
+        return;
+    // Not std::call_once: an exception leaving it is not reliably undone
+    // on every platform, and a failed set-up must stay retryable.
+    std::lock_guard<std::mutex> guard(g_setUpLock);
+    if (g_setUpDone.load(std::memory_order_relaxed))
+        return;
+    setUp();
+    g_setUpDone.store(true, std::memory_order_release);
 }
 
 void finish()

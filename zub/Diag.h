@@ -7,6 +7,7 @@
 
 #include <log4cplus/logger.h>
 
+#include <functional>
 #include <string>
 
 namespace Zub {
@@ -22,6 +23,14 @@ ZUB_EXPORT log4cplus::Logger& diagLogger();
 // "DiagLogger" on stderr, every other logger silent). A failure inside the file
 // configuration falls back to the default and is rethrown.
 ZUB_EXPORT void init(const std::string& file);
+
+// Runs setUp, a set-up of the process's logging, unless one has run in this
+// process before. Libraries of which any may make the process's first log
+// record (each C API library links its own copy of the code that knows which
+// file to read) share this one flag. Callers that come while setUp runs wait
+// for it. A setUp that throws has not run: the exception reaches its caller,
+// and the next call runs setUp again.
+ZUB_EXPORT void initOnce(const std::function<void()>& setUp);
 
 // Nothing to clean up; kept for symmetry with init.
 ZUB_EXPORT void finish();

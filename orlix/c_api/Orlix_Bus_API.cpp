@@ -5,13 +5,13 @@
 #include "orlix/c_api/Orlix_Bus_API.h"
 
 #include "orlix/c_api/bus/BuiltInPlugins.h"
-#include "orlix/c_api/bus/ProcessLogging.h"
 #include "orlix/c_api/support/CApiLogger.h"
 #include "orlix/c_api/support/CallFrame.h"
 #include "orlix/c_api/support/CallerBuffers.h"
 #include "orlix/c_api/support/HandleCheck.h"
 #include "orlix/c_api/support/LastError.h"
 #include "orlix/c_api/support/LoadRecords.h"
+#include "orlix/c_api/support/ProcessLogging.h"
 #include "orlix/common/Event.h"
 #include "orlix/core/BremaEnvironmentConfigurator.h"
 #include "orlix/core/CommunicationStateRequest.h"
@@ -49,8 +49,8 @@ const Orx::CApi::CLoadRecords g_loadRecords("OXB_Open", __FILE__, __LINE__);
 thread_local std::string t_lastError;
 
 // Process-wide state of the life-cycle functions, which callers keep to one
-// thread at a time.
-bool g_loggingSetUp = false;
+// thread at a time. (Whether logging is set up is known to every C API
+// library's call frame, ProcessLogging.h.)
 bool g_configurationOpen = false;
 
 const std::uint32_t kStartPause_ms = 1000;
@@ -133,10 +133,8 @@ long OXB_Open(const char* configFolder, const char* pluginSearchPath) noexcept
     return callFrame(
         here,
         [&]() -> long {
-            if (!g_loggingSetUp) {
-                Orx::BusApi::setUpProcessLogging();
-                g_loggingSetUp = true;
-            }
+            // The frame has set up the process's logging: a user's property
+            // file applies to everything this opening logs.
             if (configFolder == nullptr)
                 return Orx::CApi::rejectArgument("Invalid device config path parameter");
 
@@ -238,6 +236,7 @@ long OXB_Log(const char* message) noexcept
     if (message == nullptr)
         return Orx::CApi::rejectArgument("Invalid null pointer parameter");
     try {
+        Orx::CApi::setUpProcessLogging();
         LOG4CPLUS_INFO(Orx::CApi::cApiLogger(), message);
         return 0;
     } catch (const std::exception& e) {
@@ -441,12 +440,13 @@ long OXB_GetDevErrMsg(dev_hdl handle, uint32_t errorCode, char* buffer, int32_t 
 //
 // No range is checked here: the date-time class normalises what it gets. The
 // records name the exported function, so these bodies run in plain try
-// blocks rather than in a lambda.
+// blocks rather than in a lambda, and set up logging as the frame would.
 
 long OXB_GetCurrentTime(uint32_t* time) noexcept
 {
     const CSourceLocation here = ORX_CAPI_HERE;
     try {
+        Orx::CApi::setUpProcessLogging();
         if (const long refused = checkPointers({time}))
             return refused;
         *time = static_cast<uint32_t>(Zub::CDateTime::currentDateTime().c_time());
@@ -461,6 +461,7 @@ long OXB_MakeTime(uint16_t year, uint8_t month, uint16_t day, uint8_t hour, uint
 {
     const CSourceLocation here = ORX_CAPI_HERE;
     try {
+        Orx::CApi::setUpProcessLogging();
         if (const long refused = checkPointers({time}))
             return refused;
         const Zub::CDateTime dateTime(year, month, day, hour, minute, second, 0);
@@ -480,6 +481,7 @@ long OXB_SplitTime(uint32_t time, uint16_t* year, uint8_t* month, uint16_t* day,
 {
     const CSourceLocation here = ORX_CAPI_HERE;
     try {
+        Orx::CApi::setUpProcessLogging();
         if (const long refused = checkPointers({year, month, day, hour, minute, second}))
             return refused;
         const Zub::CDateTime dateTime(static_cast<int64_t>(time));
@@ -504,6 +506,7 @@ long OXB_TimeToStr(uint32_t time, char* buffer, uint8_t size) noexcept
 {
     const CSourceLocation here = ORX_CAPI_HERE;
     try {
+        Orx::CApi::setUpProcessLogging();
         if (const long refused = checkBuffer(buffer, size))
             return refused;
         const std::string text = Zub::CDateTime(static_cast<int64_t>(time)).toString();

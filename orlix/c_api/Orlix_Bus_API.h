@@ -23,6 +23,13 @@
  *   accepted with size 0 only; a negative size is refused (-22).
  * - Null out-pointers, folders and messages are refused with -22; nothing is
  *   written and nothing else happens then.
+ *
+ * Logging: the first call of a process to any Orlix C API function that may
+ * log (whichever of the C API libraries it goes to, OXB_Open or not) sets up
+ * logging once: from <documents>/Orlix/diaglogger.properties, a log4cplus
+ * property file, when that file can be read, else from the built-in
+ * configuration, which shows only the warnings and errors of the logger
+ * "DiagLogger" on stderr and keeps every other logger silent.
  */
 #ifndef ORLIX_BUS_API_H
 #define ORLIX_BUS_API_H
@@ -43,13 +50,16 @@ extern "C" {
  * "device_properties.xml") and builds its buses, devices and channels. A
  * configuration that is still open is closed first; a second OXB_Open is how
  * a client switches configurations. `pluginSearchPath` (or null) is one more
- * folder to load plug-ins from. The first OXB_Open of a process sets up
- * logging from <documents>/Orlix/diaglogger.properties when that file exists,
- * else from the built-in configuration (warnings and errors on stderr).
+ * folder to load plug-ins from. A plug-in named in the configuration's
+ * "PluginList" that is in no plug-in folder or does not load is skipped: the
+ * opening goes on without it and logs one warning that names it and says
+ * why (the built-in logging shows it on stderr); an entry whose type only
+ * that plug-in provides then fails the opening with -515.
  * 0; -20 when the folder is not a directory and -2 when it holds no
  * "device_properties.xml" (an open configuration then stays open and
- * usable); -521 when a plug-in cannot be loaded; -515 for a configuration
- * error, with its text as the last-error string.
+ * usable); -521 when a plug-in, building a device, reports that a library
+ * the device needs cannot be loaded; -515 for a configuration error; both
+ * with the error's text as the last-error string.
  */
 ORLIX_BUS_API_EXPORT long OXB_Open(const char* configFolder,
                                    const char* pluginSearchPath) ORLIX_C_NOEXCEPT;
@@ -62,7 +72,9 @@ ORLIX_BUS_API_EXPORT long OXB_Close(void) ORLIX_C_NOEXCEPT;
 
 /*
  * Connects buses, devices and channels, requests the communication state
- * START and returns after one more second. 0, or a negative code.
+ * START and returns after one more second. 0, or a negative code; a CAN
+ * controller that cannot be opened gives its driver's code, with a
+ * last-error text that names the bus and the controller.
  */
 ORLIX_BUS_API_EXPORT long OXB_Start(void) ORLIX_C_NOEXCEPT;
 

@@ -25,6 +25,10 @@
  * OXB_Open. Handle by index: position `index` of the channels ordered by
  * name, byte by byte. Text out-parameters follow the copy rule of the bus C
  * API (strncpy: no terminating zero when the text fills the buffer).
+ *
+ * Logging is set up by the process's first call of an Orlix C API function
+ * that may log, in this library as in any other (see Orlix_Bus_API.h): a
+ * client that calls here before OXB_Open is as quiet by default as after it.
  */
 #ifndef ORLIX_DIGIO_API_H
 #define ORLIX_DIGIO_API_H

@@ -38,6 +38,10 @@
  * Null out-pointers and names, a null buffer with a size above 0 and a
  * negative size are refused with -22; a buffer size of 0 writes nothing.
  * Every function may be called from any thread; none takes a lock of its own.
+ *
+ * Logging is set up by the process's first call of an Orlix C API function
+ * that may log, in this library as in any other (see Orlix_Bus_API.h): a
+ * client that calls here before OXB_Open is as quiet by default as after it.
  */
 #ifndef ORLIX_MOTIONCONTROL_API_H
 #define ORLIX_MOTIONCONTROL_API_H

@@ -32,6 +32,10 @@
  * Calls return as soon as the pump has taken the order; they do not wait for
  * the dosage to end (poll OXP_IsPumping). Pump functions may be called from
  * any thread.
+ *
+ * Logging is set up by the process's first call of an Orlix C API function
+ * that may log, in this library as in any other (see Orlix_Bus_API.h): a
+ * client that calls here before OXB_Open is as quiet by default as after it.
  */
 #ifndef ORLIX_PUMP_API_H
 #define ORLIX_PUMP_API_H

@@ -9,6 +9,7 @@
 #include "orlix/core/IBusFactory.h"
 #include "orlix/core/IDeviceFactory.h"
 #include "zub/ApplicationPath.h"
+#include "zub/Diag.h"
 #include "zub/EnvironmentVars.h"
 
 #include <boost/algorithm/string/case_conv.hpp>
@@ -18,6 +19,8 @@
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace Orx {
 
@@ -25,6 +28,32 @@ namespace {
 
 // File-name suffix of loadable libraries on this platform.
 const char* const LIBRARY_SUFFIX = ".so";
+
+// One line per plug-in of a "PluginList" that does not load, on the
+// diagnostics logger, whose warnings the default logging shows: a misspelt
+// name would otherwise surface only later, as a device type whose factory
+// does not exist.
+void warnNotLoaded(const std::string& pluginName, const std::string& reason)
+{
+    log4cplus::Logger& logger = Zub::Diag::diagLogger();
+    LOG4CPLUS_WARN(logger, "Plugin " << pluginName << " could not be loaded: " << reason);
+}
+
+// Why the search for fileName found no library: nothing of that name in
+// any folder, or something that is no regular file in the first one.
+std::string notFoundReason(const std::string& fileName, const std::string& foundPath,
+                           const std::vector<std::string>& folders)
+{
+    if (!foundPath.empty())
+        return foundPath + " is not a regular file";
+    std::string reason = fileName + " is in none of the plugin folders";
+    const char* separator = " ";
+    for (const std::string& folder : folders) {
+        reason += separator + folder;
+        separator = ", ";
+    }
+    return reason;
+}
 
 } // namespace
 
@@ -114,20 +143,22 @@ void CPluginRegistry::registerFactory(Factory* factory,
 
 void CPluginRegistry::loadPlugins(const boost::property_tree::ptree& tree)
 {
-    CFileSearcher searcher;
-
+    std::vector<std::string> folders;
     const std::string pluginDirectory =
         tree.get<std::string>("Environment.PluginDirectory", std::string());
     if (!pluginDirectory.empty()) {
         const std::string folder = Zub::Env::substituteEnvironmentVars(pluginDirectory);
         if (!folder.empty() && boost::filesystem::exists(boost::filesystem::path(folder)))
-            searcher.addSearchPath(folder);
+            folders.push_back(folder);
     }
-    searcher.addSearchPath(pluginDirectoryPath());
+    folders.push_back(pluginDirectoryPath());
     const char* localPrefix = std::getenv("local_prefix");
-    searcher.addSearchPath(std::string(localPrefix ? localPrefix : "") + "/lib" + "/plugins/orlix");
-    for (const std::string& path : m_searchPaths)
-        searcher.addSearchPath(path);
+    folders.push_back(std::string(localPrefix ? localPrefix : "") + "/lib" + "/plugins/orlix");
+    folders.insert(folders.end(), m_searchPaths.begin(), m_searchPaths.end());
+
+    CFileSearcher searcher;
+    for (const std::string& folder : folders)
+        searcher.addSearchPath(folder);
 
     const auto pluginList = tree.get_child_optional("PluginList");
     if (!pluginList)
@@ -139,25 +170,30 @@ void CPluginRegistry::loadPlugins(const boost::property_tree::ptree& tree)
         const std::string& pluginName = child.second.data();
         const std::string fileName = pluginName + LIBRARY_SUFFIX;
         if (!isPlainFileName(pluginName)) {
+            const std::string reason = "The plugin name " + pluginName + " is not a plain file name";
             LOG4CPLUS_ERROR(envLogger(), "Loading plugin " << fileName
                                                            << " caused the following error: "
-                                                           << "The plugin name " << pluginName
-                                                           << " is not a plain file name");
+                                                           << reason);
+            warnNotLoaded(pluginName, reason);
             continue;
         }
         std::string path;
         searcher.findFilePath(fileName, &path);
-        if (!isSharedLibrary(path))
+        if (!isSharedLibrary(path)) {
+            warnNotLoaded(pluginName, notFoundReason(fileName, path, folders));
             continue;
+        }
         try {
             loadPlugin(path);
         } catch (const std::exception& e) {
             LOG4CPLUS_ERROR(envLogger(), "Loading plugin "
                                              << fileName
                                              << " caused the following error: " << e.what());
+            warnNotLoaded(pluginName, e.what());
         } catch (...) {
             LOG4CPLUS_ERROR(envLogger(),
                             "Loading plugin " << fileName << " caused an unknown error.");
+            warnNotLoaded(pluginName, "unknown error");
         }
     }
 }

@@ -13,6 +13,10 @@
  * handle."; nothing happens then. Positions count from 0 to the number of
  * positions - 1. Valve functions may be called from any thread; each call
  * holds the valve's device lock once while it runs.
+ *
+ * Logging is set up by the process's first call of an Orlix C API function
+ * that may log, in this library as in any other (see Orlix_Bus_API.h): a
+ * client that calls here before OXB_Open is as quiet by default as after it.
  */
 #ifndef ORLIX_VALVE_API_H
 #define ORLIX_VALVE_API_H

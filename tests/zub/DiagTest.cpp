@@ -24,12 +24,14 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -247,6 +249,40 @@ TEST_F(DiagTest, FileConfigReplacesEarlierConfiguration)
             log4cplus::Logger logger = log4cplus::Logger::getInstance("DiagLogger");
             CHILD_CHECK(appenderCount(logger) == 0);
             CHILD_CHECK(logger.getLogLevel() == log4cplus::ERROR_LOG_LEVEL);
+        },
+        "");
+}
+
+TEST_F(DiagTest, InitOnceRunsOneSetUpPerProcessAndRetriesAFailedOne)
+{
+    EXPECT_IN_FRESH_PROCESS(
+        {
+            std::atomic<int> runs{0};
+            const auto failing = [&] {
+                ++runs;
+                throw std::runtime_error("set-up failed");
+            };
+            const auto counting = [&] { ++runs; };
+
+            bool thrown = false;
+            try {
+                Zub::Diag::initOnce(failing);
+            } catch (const std::runtime_error&) {
+                thrown = true;
+            }
+            CHILD_CHECK(thrown);
+            CHILD_CHECK(runs == 1);
+
+            // Callers on several threads at once: the set-up runs for one.
+            std::vector<std::thread> callers;
+            for (int i = 0; i < 4; ++i)
+                callers.emplace_back([&] { Zub::Diag::initOnce(counting); });
+            for (std::thread& caller : callers)
+                caller.join();
+            CHILD_CHECK(runs == 2);
+
+            Zub::Diag::initOnce(failing);
+            CHILD_CHECK(runs == 2);
         },
         "");
 }

@@ -2,6 +2,9 @@
 // and an exception that leaves the body becomes a negative result, an ERROR
 // record on "CApiLogger" and the calling thread's last-error string. Nothing
 // leaves the frame, not even when the record or the text cannot be written.
+// Before the body, the frame sets up the process's logging if no C API call
+// has done so yet (ProcessLogging.h); a failure of that set-up is the call's
+// failure.
 //
 // Clauses, the first that matches counts:
 //   CPropertyException       -95, no record           (FRAME_PROPERTY_NOT_SUPPORTED only)
@@ -14,6 +17,7 @@
 // On success the frame adds nothing.
 #pragma once
 
+#include "orlix/c_api/support/ProcessLogging.h"
 #include "orlix/c_api/support/SourceLocation.h"
 
 namespace Orx {
@@ -38,6 +42,7 @@ long callFrame(const CSourceLocation& where, Body&& body,
                unsigned clauses = FRAME_STANDARD) noexcept
 {
     try {
+        setUpProcessLogging();
         return body();
     } catch (...) {
         return currentExceptionResult(where, clauses);

@@ -25,6 +25,12 @@ void deviceAccess(const char* className, int code)
     throw exception;
 }
 
+void deviceAccess(int code, const std::string& message)
+{
+    logThrow("CDeviceAccessException", message);
+    throw CDeviceAccessException(code, message);
+}
+
 void deviceAccessMessage(const std::string& message)
 {
     throwLogged<CDeviceAccessException>("CDeviceAccessException", message);

@@ -12,6 +12,9 @@ namespace CANopenThrow {
 // "Exception <className> thrown: <message>", then CDeviceAccessException(code).
 [[noreturn]] void deviceAccess(const char* className, int code);
 // "Exception CDeviceAccessException thrown: <message>", then
+// CDeviceAccessException(code, message).
+[[noreturn]] void deviceAccess(int code, const std::string& message);
+// "Exception CDeviceAccessException thrown: <message>", then
 // CDeviceAccessException(message), code 515.
 [[noreturn]] void deviceAccessMessage(const std::string& message);
 // The drivers' rule for a stack result: negative throws from the code (logged

@@ -11,10 +11,29 @@
 #include "orlix/driver/local/controller/common/ILoopInOut.h"
 #include "orlix/driver/local/controller/common/ILoopInOutFactory.h"
 #include "orlix/driver/local/controller/common/ILoopOutFactory.h"
+#include "orlix/driver/local/controller/common/LoopObjectLookup_p.h"
 
 #include <limits>
 
 namespace Orx {
+
+namespace {
+
+// Runs build, which builds what element of the tree at hand describes; an
+// input or output in it that names no object of its kind learns that its
+// key lies in element.
+template <class Build>
+auto buildElement(const char* element, Build&& build) -> decltype(build())
+{
+    try {
+        return build();
+    } catch (CLoopObjectLookupException& e) {
+        e.addParentElement(element);
+        throw;
+    }
+}
+
+} // namespace
 
 CLocalControllerChannelFactory::CLocalControllerChannelFactory() = default;
 CLocalControllerChannelFactory::~CLocalControllerChannelFactory() = default;
@@ -28,7 +47,14 @@ IIoChannelInterface*
 CLocalControllerChannelFactory::createObjectImpl(const boost::property_tree::ptree& properties)
 {
     const std::string name = channelNameFromProperties(properties);
-    std::shared_ptr<IControlLoop> loop = createControlLoop(properties.get_child("ControlLoop"));
+    std::shared_ptr<IControlLoop> loop;
+    try {
+        loop = buildElement("ControlLoop",
+                            [&] { return createControlLoop(properties.get_child("ControlLoop")); });
+    } catch (CLoopObjectLookupException& e) {
+        e.setEntryName(name);
+        throw;
+    }
     std::unique_ptr<CLocalControllerChannel> channel(createControlChannelObject(name, loop));
     const double largest = std::numeric_limits<double>::max();
     const double maximum =
@@ -53,7 +79,8 @@ CLocalControllerChannelFactory::createControlLoop(const boost::property_tree::pt
     std::shared_ptr<IControlLoop> loop(
         CLocalControllerChannel::controlLoopFactories().get(type)->createObject(tree));
     const boost::property_tree::ptree& inputTree = tree.get_child("Input");
-    std::shared_ptr<ILoopInInterface> input = createControlLoopInput(inputTree);
+    std::shared_ptr<ILoopInInterface> input =
+        buildElement("Input", [&] { return createControlLoopInput(inputTree); });
     loop->setInput(input);
     if (tree.get("InputSameAsOutput", false)) {
         std::shared_ptr<ILoopOutInterface> output =
@@ -64,7 +91,8 @@ CLocalControllerChannelFactory::createControlLoop(const boost::property_tree::pt
                                           inputTree.get<std::string>("Type") + " is not");
         loop->setOutput(std::move(output));
     } else {
-        loop->setOutput(createControlLoopOutput(tree.get_child("Output")));
+        loop->setOutput(buildElement(
+            "Output", [&] { return createControlLoopOutput(tree.get_child("Output")); }));
     }
     return loop;
 }

@@ -26,7 +26,10 @@ public:
 
 protected:
     // The missing-path error of the property tree for a required key, the
-    // registries' error for an unknown type; nothing stays registered then.
+    // registries' error for an unknown type, and for an input or output that
+    // names no object of the kind it drives a CConfigurationException
+    // "Channel <name>: key <path of the key in the entry> names <object>, "
+    // and why it does not do; nothing stays registered then.
     IIoChannelInterface* createObjectImpl(const boost::property_tree::ptree& properties) override;
     // The channel of this factory's class.
     virtual CLocalControllerChannel*

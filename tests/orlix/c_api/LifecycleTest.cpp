@@ -8,6 +8,7 @@
 #include "orlix/core/Environment.h"
 #include "orlix/device/io/IAnalogInInterface.h"
 #include "orlix/driver/local/LocalControllerChannel.h"
+#include "platform/can/net/VirtualCanNet.h"
 #include "tests/support/EnvironmentFixture.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
@@ -98,6 +99,25 @@ TEST_F(LifecycleTest, StartTakesAtLeastOneSecondAndRequestsStart)
     EXPECT_EQ(OXB_Start(), 0);
     EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(1000));
     EXPECT_EQ(env.count("Communication state request: START"), 1);
+}
+
+TEST_F(LifecycleTest, StartNamesTheBusAndTheControllerThatCannotBeOpened)
+{
+    // No CAN interface on the virtual network: the controller's own code
+    // stays the result, and the text says which bus and which controller.
+    vcanReset();
+    CTempDir dir;
+    dir.write("NoInterface/device_properties.xml",
+              devicePropertiesXml("<BusList><Bus><Type>Orx::CParloCANopenBus</Type>"
+                                  "<BusName>CAN1</BusName>"
+                                  "<CANController Type=\"Zub::CVci3CanController\"/>"
+                                  "<CANDevice>can0</CANDevice><ForceConnect>true</ForceConnect>"
+                                  "</Bus></BusList>"));
+    ASSERT_EQ(OXB_Open(dir.file("NoInterface").c_str(), nullptr), 0) << lastError();
+    EXPECT_EQ(OXB_Start(), -519);
+    EXPECT_EQ(lastError(), "Bus CAN1: the CAN controller Zub::CVci3CanController (device can0) "
+                           "could not be opened: Error 0x207 (519d) - No data available");
+    EXPECT_EQ(OXB_Close(), 0);
 }
 
 TEST_F(LifecycleTest, LifeCycleOfTheTestConfiguration)

@@ -9,6 +9,7 @@
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "zub/ApplicationPath.h"
+#include "zub/Diag.h"
 
 #include <boost/filesystem.hpp>
 #include "orlix/common/PropertyTree.h"
@@ -223,7 +224,7 @@ TEST_F(PluginRegistryTest, FolderWithTheLibraryNameHidesLaterFolders)
     EXPECT_TRUE(m_environment->getBusFactoryRegistry().isEmpty());
 }
 
-TEST_F(PluginRegistryTest, MissingPluginOnlyLeavesATraceRecord)
+TEST_F(PluginRegistryTest, MissingPluginLeavesOnlyATraceRecordOnEnvLogger)
 {
     CLogCapture log("EnvLogger");
     m_registry->loadPlugins(config(m_dir.path(), {"orlix_core_testplugin_absent"}));
@@ -286,6 +287,54 @@ TEST_F(PluginRegistryTest, FactoryWithEmptyTypeNameIsReportedAndLibraryStays)
     EXPECT_EQ(0, log.countContaining("PluginRegistry: bus factory"));
     EXPECT_TRUE(isLoaded(path));
     EXPECT_TRUE(m_environment->getBusFactoryRegistry().isEmpty());
+}
+
+TEST_F(PluginRegistryTest, EachPluginThatDoesNotLoadLeavesOneWarningThatSaysWhy)
+{
+    // On the diagnostics logger, whose warnings the default logging shows.
+    const std::string first = m_dir.file("first");
+    const std::string plugins = m_dir.file("plugins");
+    fs::create_directories(first + "/hidden.so");
+    const std::string broken = m_dir.write("plugins/broken.so", "not a library");
+    const std::string noVersion = install(plugins, NO_VERSION);
+    install(plugins, EMPTY_TYPE);
+    install(plugins, GOOD);
+    m_registry->addPluginSearchPath(plugins);
+
+    struct SCase
+    {
+        std::string plugin;
+        std::string reason;
+    };
+    const std::vector<SCase> cases = {
+        {"orlix_vicii", "orlix_vicii.so is in none of the plugin folders " + first + ", "
+                            + Orx::CPluginRegistry::pluginDirectoryPath() + ", /lib/plugins/orlix, "
+                            + plugins},
+        {"hidden", first + "/hidden.so is not a regular file"},
+        {"broken", "Could not load shared library " + broken},
+        {NO_VERSION, "The file " + noVersion + " is not a valid plugin"},
+        {EMPTY_TYPE, "Registration of device with empty name not possible"},
+        {"../" + GOOD, "The plugin name ../" + GOOD + " is not a plain file name"},
+    };
+    std::vector<std::string> names = {GOOD};
+    for (const SCase& c : cases)
+        names.push_back(c.plugin);
+    // Before any set-up of logging the diagnostics logger is the root logger.
+    const std::string diagLogger = Zub::Diag::diagLogger().getName();
+    CLogCapture log(diagLogger == log4cplus::Logger::getRoot().getName() ? "" : diagLogger);
+
+    m_registry->loadPlugins(config(first, names));
+
+    std::vector<std::string> warnings;
+    for (const auto& record : log.records()) {
+        if (record.logger == diagLogger && record.level >= log4cplus::WARN_LOG_LEVEL)
+            warnings.push_back(record.message);
+    }
+    std::vector<std::string> expected;
+    for (const SCase& c : cases)
+        expected.push_back("Plugin " + c.plugin + " could not be loaded: " + c.reason);
+    EXPECT_EQ(expected, warnings);
+    EXPECT_TRUE(m_environment->getBusFactoryRegistry().exists(BUS_TYPE));
 }
 
 TEST_F(PluginRegistryTest, SecondFactoryOfATypeIsDropped)

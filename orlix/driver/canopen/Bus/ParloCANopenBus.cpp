@@ -16,10 +16,17 @@
 #include "parlo/device/LogicalDevice.h"
 #include "parlo/device/RemoteDevice.h"
 #include "parlo/master/CANopenMaster.h"
+#include "zub/ErrorCodes.h"
 #include "zub/Guard.h"
+#include "zub/Magnitude.h"
 #include "zub/Thread.h"
 
 #include <log4cplus/loggingmacros.h>
+
+#include <locale>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace Orx {
 
@@ -56,6 +63,39 @@ std::unique_ptr<Zub::ICANController> controllerOf(const pt::ptree& element)
     const std::shared_ptr<ICANControllerFactory> factory =
         CEnvironment::getInstance()->getCANControllerFactoryRegistry().get(type);
     return std::unique_ptr<Zub::ICANController>(factory->createObject(*controllerElement));
+}
+
+// "Bus <name>: " and which CAN controller could not be opened, then the
+// code as every device-access error shows it. The code alone ("No data
+// available") would name neither the bus nor the interface.
+std::string controllerNotOpenedText(const ParloCANopenBusPrivate& d, int code)
+{
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << "Bus " << d.name << ": ";
+    const boost::optional<std::string> type =
+        d.properties.get_optional<std::string>("CANController.<xmlattr>.Type");
+    const Zub::ICANController* controller = d.master->Bus()->CANController();
+    if (type && controller != nullptr) {
+        text << "the CAN controller " << *type;
+        if (!controller->deviceName().empty())
+            text << " (device " << controller->deviceName() << ")";
+        text << " could not be opened";
+    } else {
+        std::vector<std::string> defaults;
+        Zub::ICANController::platformDefaultControllers(defaults);
+        text << "no CAN controller is configured, and none of";
+        const char* separator = " ";
+        for (const std::string& name : defaults) {
+            text << separator << name;
+            separator = ", ";
+        }
+        text << " could be opened";
+    }
+    const unsigned int magnitude = Zub::magnitude(code);
+    text << ": Error 0x" << std::hex << magnitude << " (" << std::dec << magnitude << "d) - "
+         << ErrorToString(static_cast<int>(magnitude));
+    return text.str();
 }
 
 void setUpNetwork(ParloCANopenBusPrivate& d, std::unique_ptr<Zub::ICANController> controller)
@@ -131,8 +171,12 @@ void CParloCANopenBus::connect()
 
     const int result = d->master->connect(rate, true);
     Zub::CThread::sleep(CONNECT_SETTLE_MS);
-    if (result < 0)
+    if (result < 0) {
+        // A network that is not up failed at opening the controller.
+        if (!d->master->Bus()->isConnected())
+            CANopenThrow::deviceAccess(result, controllerNotOpenedText(*d, result));
         CANopenThrow::deviceAccess("Orx::CDeviceAccessException", result);
+    }
     if (Zub::ICANController* controller = d->master->Bus()->CANController())
         controller->setTimeouts(readTimeout, writeTimeout);
 

@@ -26,6 +26,8 @@
 #include <ostream>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -328,6 +330,66 @@ TEST_F(ParloCANopenBusTest, ABusOnTheVci3DriverReachesNodesOnTheSimulatedBus)
         CCANopenNetwork::shutdownEnvironment();
     }
     vcanReset();
+}
+
+TEST_F(ParloCANopenBusTest, AControllerThatCannotBeOpenedIsNamedWithItsBus)
+{
+    // No CAN interface at all: each controller fails to open with the code
+    // its driver gives, and the text says which bus tried which controller.
+    vcanReset();
+    struct SCase
+    {
+        std::string controllerKeys;
+        int code;
+        std::string text;
+    };
+    const std::vector<SCase> cases = {
+        {R"(<CANController Type="Zub::CVci3CanController"/><CANDevice>can0</CANDevice>)", 519,
+         "Bus CAN1: the CAN controller Zub::CVci3CanController (device can0) could not be "
+         "opened: Error 0x207 (519d) - No data available"},
+        {R"(<CANController Type="Zub::CVci3CanController"/>)", 785,
+         "Bus CAN1: the CAN controller Zub::CVci3CanController could not be opened: Error 0x311 "
+         "(785d) - CAN hardware could not be found - please check if hardware is plugged in "
+         "correctly"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.controllerKeys);
+        network->configure(CANopenTest::configurationXml(
+            "<Bus><Type>Orx::CParloCANopenBus</Type><BusName>CAN1</BusName>" + c.controllerKeys
+                + "<ForceConnect>true</ForceConnect></Bus>",
+            ""));
+        Orx::CParloCANopenBus* bus = CCANopenNetwork::bus("CAN1");
+        int code = 0;
+        std::string text;
+        try {
+            Orx::CEnvironment::getInstance()->connect();
+        } catch (const Orx::CDeviceAccessException& e) {
+            code = e.getErrorCode();
+            text = e.what();
+        }
+        EXPECT_EQ(c.code, code);
+        EXPECT_EQ(c.text, text);
+        EXPECT_FALSE(bus->isConnected());
+        CCANopenNetwork::shutdownEnvironment();
+    }
+}
+
+TEST_F(ParloCANopenBusTest, ABusWithoutControllerNamesTheControllersItTried)
+{
+    vcanReset();
+    network->configure(CANopenTest::configurationXml(
+        "<Bus><Type>Orx::CParloCANopenBus</Type><BusName>CAN1</BusName>"
+        "<ForceConnect>true</ForceConnect></Bus>",
+        ""));
+    const std::string text = messageOf<Orx::CDeviceAccessException>(
+        [&] { Orx::CEnvironment::getInstance()->connect(); });
+    std::vector<std::string> defaults;
+    Zub::ICANController::platformDefaultControllers(defaults);
+    ASSERT_EQ(2u, defaults.size());
+    const std::string tried = "Bus CAN1: no CAN controller is configured, and none of " + defaults[0]
+                              + ", " + defaults[1] + " could be opened: Error 0x";
+    EXPECT_EQ(0u, text.rfind(tried, 0)) << text;
+    EXPECT_FALSE(CCANopenNetwork::bus("CAN1")->isConnected());
 }
 
 } // namespace

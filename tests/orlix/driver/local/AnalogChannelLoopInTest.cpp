@@ -13,7 +13,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <string>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -53,12 +55,16 @@ TEST_F(AnalogChannelLoopIn, TheChannelMustBeAnAnalogInput)
 {
     const Orx::CAnalogChannelLoopInFactory factory;
     EXPECT_EQ("Orx::CAnalogChannelLoopIn", factory.getTypeName());
-    for (const std::string name : {"Heater", "Nothing"}) {
-        const std::string message = OrxTest::messageOf<Orx::CConfigurationException>(
-            [&] { CAnalogChannelLoopIn input(tree("<Channel>" + name + "</Channel>")); });
-        EXPECT_EQ(0u,
-                  message.rfind("Object " + name + " is not registered on this name server ", 0))
-            << message;
+    // An analog output channel, and a name that nothing bears.
+    const std::pair<std::string, std::string> cases[] = {
+        {"Heater",
+         "Key Channel names Heater, which is an analog output channel, not an analog input channel"},
+        {"Nothing", "Key Channel names Nothing, but no object of that name exists"},
+    };
+    for (const auto& [name, text] : cases) {
+        EXPECT_EQ(text, OrxTest::messageOf<Orx::CConfigurationException>([&] {
+                      CAnalogChannelLoopIn input(tree("<Channel>" + name + "</Channel>"));
+                  }));
     }
     EXPECT_THROW(CAnalogChannelLoopIn(tree("<Chanel>Temp</Chanel>")),
                  boost::property_tree::ptree_bad_path);

@@ -25,6 +25,8 @@
 
 #include <limits>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -170,9 +172,49 @@ TEST_F(LocalChannelFactory, AnUnknownTypeFailsInTheRegistryAskedLast)
               failure(pid("<Input><Type>Orx::CAnalogChannelLoopOut</Type><Channel>Heater</Channel>"
                           "</Input>" +
                           analogOutput("Heater"))));
-    const std::string message = failure(pid(analogInput("Temp") + analogOutput("Nowhere")));
-    EXPECT_EQ(0u, message.rfind("Object Nowhere is not registered on this name server", 0))
-        << message;
+    EXPECT_EQ("Channel Loop1: key ControlLoop.Output.Channel names Nowhere, but no object of "
+              "that name exists",
+              failure(pid(analogInput("Temp") + analogOutput("Nowhere"))));
+}
+
+TEST_F(LocalChannelFactory, AnInputOrOutputNamingNoObjectOfItsKindNamesTheEntryAndTheKey)
+{
+    const std::string conditional = "<Type>Orx::CConditionalControlLoop</Type>"
+                                    "<Parameters UpperLimit=\"80\" U_Disabled=\"0\" "
+                                    "Setpoint=\"0\" SampleTime_ms=\"20\"/>";
+    struct SCase
+    {
+        std::string loopBody;
+        std::string message;
+    };
+    const std::vector<SCase> cases = {
+        {pid(analogInput("Heater") + analogOutput("Heater")),
+         "Channel Loop1: key ControlLoop.Input.Channel names Heater, which is an analog output "
+         "channel, not an analog input channel"},
+        {pid(analogInput("Nobody") + analogOutput("Heater")),
+         "Channel Loop1: key ControlLoop.Input.Channel names Nobody, but no object of that name "
+         "exists"},
+        {pid(analogInput("Temp") + "<Output><Type>Orx::CPumpLoopOut</Type><Pump>Heater</Pump>"
+                                   "</Output>"),
+         "Channel Loop1: key ControlLoop.Output.Pump names Heater, which is an analog output "
+         "channel, not a pump"},
+        {pid(analogInput("Temp") + "<Output><Type>Orx::CAnalogTwoQuadrantLoopOut</Type>"
+                                   "<DigitalOut Device=\"Temp2\" Negative=\"1\" Positive=\"2\"/>"
+                                   "<Channel>Heater</Channel></Output>"),
+         "Channel Loop1: key ControlLoop.Output.DigitalOut.<xmlattr>.Device names Temp2, which "
+         "is an analog input channel, not a digital output device"},
+        // A cascaded loop's elements: the path goes through the outer output.
+        {pid(analogInput("Temp") + "<Output>" + conditional + analogInput("Switch") +
+             analogOutput("Heater") + "</Output>"),
+         "Channel Loop1: key ControlLoop.Output.Input.Channel names Switch, which is a digital "
+         "output channel, not an analog input channel"},
+        {pid(analogInput("Temp") + "<Output>" + conditional + analogInput("Temp2") +
+             analogOutput("Nobody") + "</Output>"),
+         "Channel Loop1: key ControlLoop.Output.Output.Channel names Nobody, but no object of "
+         "that name exists"},
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(c.message, failure(c.loopBody));
 }
 
 TEST_F(LocalChannelFactory, AMissingKeyGetsThePropertyTreesError)

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -207,29 +208,44 @@ TEST_F(LoopOutputs, PatternTextsAreReadAsHexadecimal)
 
 TEST_F(LoopOutputs, BoundObjectsComeFromTheirOwnNameServers)
 {
-    const auto refused = [this](auto make, const std::string& name) {
-        const std::string message =
-            OrxTest::messageOf<Orx::CConfigurationException>([&] { make(); });
-        EXPECT_EQ(0u, message.rfind("Object " + name + " is not registered on this name server", 0))
-            << message;
+    // An analog input where an analog output belongs, and so on: the text
+    // names the key and the object, and what the object is instead.
+    struct SCase
+    {
+        std::function<void()> make;
+        std::string message;
     };
-    // An analog input where an analog output belongs, and so on.
-    refused([&] { Orx::CAnalogChannelLoopOut(tree("<Channel>Temp</Channel>")); }, "Temp");
-    refused([&] { Orx::CDigitalChannelLoopOut(tree("<Channel>Heater</Channel>")); }, "Heater");
-    refused([&] { Orx::CPWMLoopOut(tree("<Channel>Temp</Channel>")); }, "Temp");
-    refused([&] { Orx::CPumpLoopOut(tree("<Pump>PumpDrive</Pump>")); }, "PumpDrive");
-    refused(
-        [&] {
-            Orx::CAnalogTwoQuadrantLoopOut(tree("<DigitalOut Device=\"AODev\" Negative=\"1\" "
-                                                "Positive=\"2\"/><Channel>Heater</Channel>"));
-        },
-        "AODev");
-    refused(
-        [&] {
-            Orx::CPWMTwoQuadrantLoopOut(
-                tree(std::string(twoQuadrantKeys()) + "<Channel>Heater</Channel>"));
-        },
-        "Heater");
+    const std::string twoQuadrantOnAnAnalogDevice =
+        "<DigitalOut Device=\"AODev\" Negative=\"1\" Positive=\"2\"/><Channel>Heater</Channel>";
+    const std::vector<SCase> cases = {
+        {[&] { Orx::CAnalogChannelLoopOut(tree("<Channel>Temp</Channel>")); },
+         "Key Channel names Temp, which is an analog input channel, not an analog output channel"},
+        {[&] { Orx::CDigitalChannelLoopOut(tree("<Channel>Heater</Channel>")); },
+         "Key Channel names Heater, which is an analog output channel, not a digital output "
+         "channel"},
+        {[&] { Orx::CPWMLoopOut(tree("<Channel>Temp</Channel>")); },
+         "Key Channel names Temp, which is an analog input channel, not a digital output channel"},
+        {[&] { Orx::CPumpLoopOut(tree("<Pump>PumpDrive</Pump>")); },
+         "Key Pump names PumpDrive, which is an axis, not a pump"},
+        {[&] { Orx::CPumpLoopOut(tree("<Pump>Nobody</Pump>")); },
+         "Key Pump names Nobody, but no object of that name exists"},
+        {[&] { Orx::CAnalogTwoQuadrantLoopOut(tree(twoQuadrantOnAnAnalogDevice)); },
+         "Key DigitalOut.<xmlattr>.Device names AODev, which is an analog output device, not a "
+         "digital output device"},
+        {[&] {
+             Orx::CPWMTwoQuadrantLoopOut(
+                 tree(std::string(twoQuadrantKeys()) + "<Channel>Heater</Channel>"));
+         },
+         "Key Channel names Heater, which is an analog output channel, not a digital output "
+         "channel"},
+        {[&] {
+             Orx::CAnalogTwoQuadrantLoopOut(
+                 tree(std::string(twoQuadrantKeys()) + "<Channel>Nobody</Channel>"));
+         },
+         "Key Channel names Nobody, but no object of that name exists"},
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(c.message, OrxTest::messageOf<Orx::CConfigurationException>(c.make));
 }
 
 TEST_F(LoopOutputs, AnOutputWithoutChannelOrPumpRefusesWithoutTouchingAnything)

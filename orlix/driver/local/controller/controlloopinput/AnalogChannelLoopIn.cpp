@@ -4,6 +4,7 @@
 #include "orlix/common/PropertyTree.h"
 #include "orlix/device/io/AnalogInChannel.h"
 #include "orlix/driver/local/controller/common/BoundIoChannel_p.h"
+#include "orlix/driver/local/controller/common/LoopObjectLookup_p.h"
 #include "zub/Guard.h"
 #include "zub/Mutex.h"
 
@@ -28,7 +29,8 @@ public:
 
 CAnalogChannelLoopIn::CAnalogChannelLoopIn(const boost::property_tree::ptree& properties)
     : CAnalogChannelLoopIn(
-          CAnalogInChannel::NameServer.lookup(properties.get<std::string>("Channel")))
+          lookupLoopObject(CAnalogInChannel::NameServer, properties, "Channel",
+                           "an analog input channel"))
 {
 }
 

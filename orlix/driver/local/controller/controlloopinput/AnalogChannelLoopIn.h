@@ -24,8 +24,9 @@ class CAnalogChannelLoopInPrivate;
 class ORLIX_LOCAL_EXPORT CAnalogChannelLoopIn : public ILoopIn, public Zub::IEventListener
 {
 public:
-    // "Channel": a name in CAnalogInChannel::NameServer (its look-up error
-    // otherwise).
+    // "Channel": a name in CAnalogInChannel::NameServer (a
+    // CConfigurationException otherwise, which says whether no object bears
+    // the name or one of another kind).
     explicit CAnalogChannelLoopIn(const boost::property_tree::ptree& properties);
     // channel may be null: an unbound input.
     explicit CAnalogChannelLoopIn(CAnalogInChannel* channel = nullptr);

@@ -4,6 +4,7 @@
 #include "orlix/common/PropertyTree.h"
 #include "orlix/device/io/IDigitalOutInterface.h"
 #include "orlix/driver/local/controller/common/ControlLoopElementGuard.h"
+#include "orlix/driver/local/controller/common/LoopObjectLookup_p.h"
 #include "orlix/driver/local/controller/controlloopoutput/AbstractTwoQuadrantLoopOut_p.h"
 
 #include <cmath>
@@ -16,8 +17,8 @@ CAbstractTwoQuadrantLoopOut::CAbstractTwoQuadrantLoopOut(
     CAbstractTwoQuadrantLoopOutPrivate* d, const boost::property_tree::ptree& properties)
     : d_ptr(d)
 {
-    d->device = IDigitalOutInterface::NameServer.lookup(
-        properties.get<std::string>("DigitalOut.<xmlattr>.Device"));
+    d->device = lookupLoopObject(IDigitalOutInterface::NameServer, properties,
+                                 "DigitalOut.<xmlattr>.Device", "a digital output device");
     d->negativePattern =
         intFromHexString(properties.get<std::string>("DigitalOut.<xmlattr>.Negative"));
     d->positivePattern =

@@ -29,8 +29,10 @@ protected:
     virtual void writeOuputChannel(double magnitude) = 0;
 
     // Takes ownership of d and reads "DigitalOut.<xmlattr>.Device" (a name in
-    // IDigitalOutInterface::NameServer), ".Negative" and ".Positive" (hex
-    // patterns). The mask is the OR of the two patterns.
+    // IDigitalOutInterface::NameServer; a CConfigurationException otherwise,
+    // which says whether no object bears the name or one of another kind),
+    // ".Negative" and ".Positive" (hex patterns). The mask is the OR of the
+    // two patterns.
     CAbstractTwoQuadrantLoopOut(CAbstractTwoQuadrantLoopOutPrivate* d,
                                 const boost::property_tree::ptree& properties);
 

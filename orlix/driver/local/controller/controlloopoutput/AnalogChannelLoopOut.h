@@ -17,7 +17,9 @@ class CAnalogChannelLoopOutPrivate;
 class ORLIX_LOCAL_EXPORT CAnalogChannelLoopOut : public ILoopOut
 {
 public:
-    // "Channel": a name in CAnalogOutChannel::NameServer (its look-up error otherwise).
+    // "Channel": a name in CAnalogOutChannel::NameServer (a
+    // CConfigurationException otherwise, which says whether no object bears
+    // the name or one of another kind).
     explicit CAnalogChannelLoopOut(const boost::property_tree::ptree& properties);
     // channel may be null: an unbound output, which refuses values with
     // CNullPointerException.

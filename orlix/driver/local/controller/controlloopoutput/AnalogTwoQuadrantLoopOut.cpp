@@ -4,6 +4,7 @@
 #include "orlix/device/io/AnalogOutChannel.h"
 #include "orlix/driver/local/controller/common/BoundIoChannel_p.h"
 #include "orlix/driver/local/controller/common/ControlLoopElementGuard.h"
+#include "orlix/driver/local/controller/common/LoopObjectLookup_p.h"
 #include "orlix/driver/local/controller/controlloopoutput/AbstractTwoQuadrantLoopOut_p.h"
 
 #include <string>
@@ -33,7 +34,8 @@ CAnalogTwoQuadrantLoopOut::CAnalogTwoQuadrantLoopOut(const boost::property_tree:
 {
     CAnalogTwoQuadrantLoopOutPrivate* d = analogTwoQuadrant(d_func());
     d->lock.attach(*this);
-    d->channel.bind(CAnalogOutChannel::NameServer.lookup(properties.get<std::string>("Channel")));
+    d->channel.bind(lookupLoopObject(CAnalogOutChannel::NameServer, properties, "Channel",
+                                     "an analog output channel"));
 }
 
 CAnalogTwoQuadrantLoopOut::~CAnalogTwoQuadrantLoopOut() = default;

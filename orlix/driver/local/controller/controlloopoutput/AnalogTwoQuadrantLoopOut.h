@@ -10,7 +10,8 @@ class ORLIX_LOCAL_EXPORT CAnalogTwoQuadrantLoopOut : public CAbstractTwoQuadrant
 {
 public:
     // The digital-out keys of the base, then "Channel": a name in
-    // CAnalogOutChannel::NameServer (its look-up error otherwise).
+    // CAnalogOutChannel::NameServer (a CConfigurationException otherwise, as
+    // for the device).
     explicit CAnalogTwoQuadrantLoopOut(const boost::property_tree::ptree& properties);
     ~CAnalogTwoQuadrantLoopOut() override;
 

@@ -3,6 +3,7 @@
 #include "orlix/common/PropertyTree.h"
 #include "orlix/device/io/DigitalOutChannel.h"
 #include "orlix/driver/local/controller/common/ControlLoopElementGuard.h"
+#include "orlix/driver/local/controller/common/LoopObjectLookup_p.h"
 #include "orlix/driver/local/controller/controlloopoutput/ChannelLoopOut_p.h"
 
 #include <string>
@@ -17,7 +18,8 @@ public:
 
 CDigitalChannelLoopOut::CDigitalChannelLoopOut(const boost::property_tree::ptree& properties)
     : CDigitalChannelLoopOut(
-          CDigitalOutChannel::NameServer.lookup(properties.get<std::string>("Channel")))
+          lookupLoopObject(CDigitalOutChannel::NameServer, properties, "Channel",
+                           "a digital output channel"))
 {
 }
 

@@ -17,7 +17,9 @@ class CDigitalChannelLoopOutPrivate;
 class ORLIX_LOCAL_EXPORT CDigitalChannelLoopOut : public ILoopOut
 {
 public:
-    // "Channel": a name in CDigitalOutChannel::NameServer (its look-up error otherwise).
+    // "Channel": a name in CDigitalOutChannel::NameServer (a
+    // CConfigurationException otherwise, which says whether no object bears
+    // the name or one of another kind).
     explicit CDigitalChannelLoopOut(const boost::property_tree::ptree& properties);
     // channel may be null: an unbound output, which refuses values with
     // CNullPointerException.

@@ -3,6 +3,7 @@
 #include "orlix/common/PropertyTree.h"
 #include "orlix/device/io/DigitalOutChannel.h"
 #include "orlix/driver/local/controller/common/ControlLoopElementGuard.h"
+#include "orlix/driver/local/controller/common/LoopObjectLookup_p.h"
 #include "orlix/driver/local/controller/controlloopoutput/ChannelLoopOut_p.h"
 #include "orlix/driver/local/controller/controlloopoutput/PWMDutyCycle_p.h"
 
@@ -17,7 +18,8 @@ public:
 };
 
 CPWMLoopOut::CPWMLoopOut(const boost::property_tree::ptree& properties)
-    : CPWMLoopOut(CDigitalOutChannel::NameServer.lookup(properties.get<std::string>("Channel")))
+    : CPWMLoopOut(lookupLoopObject(CDigitalOutChannel::NameServer, properties, "Channel",
+                                   "a digital output channel"))
 {
 }
 

@@ -19,7 +19,9 @@ class CPWMLoopOutPrivate;
 class ORLIX_LOCAL_EXPORT CPWMLoopOut : public ILoopOut
 {
 public:
-    // "Channel": a name in CDigitalOutChannel::NameServer (its look-up error otherwise).
+    // "Channel": a name in CDigitalOutChannel::NameServer (a
+    // CConfigurationException otherwise, which says whether no object bears
+    // the name or one of another kind).
     explicit CPWMLoopOut(const boost::property_tree::ptree& properties);
     // channel may be null: an unbound output, which refuses values (and
     // initialisation) with CNullPointerException.

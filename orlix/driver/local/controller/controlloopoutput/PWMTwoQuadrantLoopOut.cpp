@@ -4,6 +4,7 @@
 #include "orlix/device/io/DigitalOutChannel.h"
 #include "orlix/driver/local/controller/common/BoundIoChannel_p.h"
 #include "orlix/driver/local/controller/common/ControlLoopElementGuard.h"
+#include "orlix/driver/local/controller/common/LoopObjectLookup_p.h"
 #include "orlix/driver/local/controller/controlloopoutput/AbstractTwoQuadrantLoopOut_p.h"
 #include "orlix/driver/local/controller/controlloopoutput/PWMDutyCycle_p.h"
 
@@ -33,7 +34,8 @@ CPWMTwoQuadrantLoopOut::CPWMTwoQuadrantLoopOut(const boost::property_tree::ptree
 {
     CPWMTwoQuadrantLoopOutPrivate* d = pwmTwoQuadrant(d_func());
     d->lock.attach(*this);
-    d->channel.bind(CDigitalOutChannel::NameServer.lookup(properties.get<std::string>("Channel")));
+    d->channel.bind(lookupLoopObject(CDigitalOutChannel::NameServer, properties, "Channel",
+                                     "a digital output channel"));
 }
 
 CPWMTwoQuadrantLoopOut::~CPWMTwoQuadrantLoopOut() = default;

@@ -11,7 +11,8 @@ class ORLIX_LOCAL_EXPORT CPWMTwoQuadrantLoopOut : public CAbstractTwoQuadrantLoo
 {
 public:
     // The digital-out keys of the base, then "Channel": a name in
-    // CDigitalOutChannel::NameServer (its look-up error otherwise).
+    // CDigitalOutChannel::NameServer (a CConfigurationException otherwise, as
+    // for the device).
     explicit CPWMTwoQuadrantLoopOut(const boost::property_tree::ptree& properties);
     ~CPWMTwoQuadrantLoopOut() override;
 

@@ -5,6 +5,7 @@
 #include "orlix/common/PropertyTree.h"
 #include "orlix/device/pump/IPumpInterface.h"
 #include "orlix/driver/local/controller/common/ControlLoopElementGuard.h"
+#include "orlix/driver/local/controller/common/LoopObjectLookup_p.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +14,7 @@
 namespace Orx {
 
 CPumpLoopOut::CPumpLoopOut(const boost::property_tree::ptree& properties)
-    : CPumpLoopOut(IPumpInterface::NameServer.lookup(properties.get<std::string>("Pump")))
+    : CPumpLoopOut(lookupLoopObject(IPumpInterface::NameServer, properties, "Pump", "a pump"))
 {
 }
 

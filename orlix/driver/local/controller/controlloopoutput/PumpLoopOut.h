@@ -14,8 +14,9 @@ class IPumpInterface;
 class ORLIX_LOCAL_EXPORT CPumpLoopOut : public ILoopOut
 {
 public:
-    // "Pump": a name in IPumpInterface::NameServer (its look-up error
-    // otherwise).
+    // "Pump": a name in IPumpInterface::NameServer (a CConfigurationException
+    // otherwise, which says whether no object bears the name or one of
+    // another kind).
     explicit CPumpLoopOut(const boost::property_tree::ptree& properties);
     // pump may be null: an unbound output, which refuses values with
     // CNullPointerException.

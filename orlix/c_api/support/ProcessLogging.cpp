@@ -1,4 +1,4 @@
-#include "orlix/c_api/bus/ProcessLogging.h"
+#include "orlix/c_api/support/ProcessLogging.h"
 
 #include "zub/Diag.h"
 #include "zub/SpecialFolder.h"
@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 
 namespace Orx {
-namespace BusApi {
+namespace CApi {
 
 namespace {
 
@@ -31,6 +31,21 @@ bool isReadableFile(const std::string& path)
     return std::ifstream(path).good();
 }
 
+void setUpFromPropertyFile()
+{
+    const std::string file = diagnosticsPropertyFile();
+    try {
+        Zub::Diag::init(isReadableFile(file) ? file : std::string());
+    } catch (const std::runtime_error& e) {
+        // The built-in configuration is in force again; the call goes on.
+        try {
+            log4cplus::Logger logger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("DiagLogger"));
+            LOG4CPLUS_ERROR(logger, e.what());
+        } catch (...) {
+        }
+    }
+}
+
 } // namespace
 
 std::string diagnosticsPropertyFile()
@@ -43,18 +58,10 @@ std::string diagnosticsPropertyFile()
 
 void setUpProcessLogging()
 {
-    const std::string file = diagnosticsPropertyFile();
-    try {
-        Zub::Diag::init(isReadableFile(file) ? file : std::string());
-    } catch (const std::runtime_error& e) {
-        // The built-in configuration is in force again; the opening goes on.
-        try {
-            log4cplus::Logger logger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("DiagLogger"));
-            LOG4CPLUS_ERROR(logger, e.what());
-        } catch (...) {
-        }
-    }
+    // Each C API library has its own copy of this code; the flag that says
+    // whether any of them set up already is the base library's.
+    Zub::Diag::initOnce(&setUpFromPropertyFile);
 }
 
-} // namespace BusApi
+} // namespace CApi
 } // namespace Orx
