@@ -1,5 +1,6 @@
 #include "orlix/core/BoostPropertyConfigurator.h"
 
+#include "orlix/common/ConfigurationXml.h"
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/FactoryRegistry.h"
 #include "orlix/common/LoggedThrow.h"
@@ -98,7 +99,7 @@ void readConfigurationFile(const std::string& fileName, const std::string& rootP
         throw pt::xml_parser_error("cannot open file", fileName, 0);
     }
     document.clear();
-    pt::read_xml(fileName, document, XmlReadFlags, std::locale());
+    readConfigurationXml(fileName, document, XmlReadFlags);
     // Taken out of the document rather than copied.
     subtree.clear();
     subtree.swap(document.get_child(rootPath));
