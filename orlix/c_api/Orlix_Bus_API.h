@@ -49,7 +49,9 @@ extern "C" {
  * 0; -20 when the folder is not a directory and -2 when it holds no
  * "device_properties.xml" (an open configuration then stays open and
  * usable); -521 when a plug-in cannot be loaded; -515 for a configuration
- * error, with its text as the last-error string.
+ * error, with its text as the last-error string: a value that does not
+ * convert or lies outside what its key allows names the entry, the key and
+ * the text found, and a file nested deeper than 100 levels names the file.
  */
 ORLIX_BUS_API_EXPORT long OXB_Open(const char* configFolder,
                                    const char* pluginSearchPath) ORLIX_C_NOEXCEPT;
