@@ -3,12 +3,11 @@
 #include "orlix/common/ConfigurationXml.h"
 
 #include "orlix/common/Exceptions.h"
-#include "orlix/common/PropertyTree.h"
+#include "orlix/common/PropertyTreeXml.h"
 #include "tests/support/SmallStack.h"
 #include "tests/support/TempDir.h"
 
 #include <boost/property_tree/exceptions.hpp>
-#include <boost/property_tree/xml_parser.hpp>
 #include <gtest/gtest.h>
 
 #include <string>
