@@ -59,7 +59,9 @@ extern "C" {
  * "device_properties.xml" (an open configuration then stays open and
  * usable); -521 when a plug-in, building a device, reports that a library
  * the device needs cannot be loaded; -515 for a configuration error; both
- * with the error's text as the last-error string.
+ * with the error's text as the last-error string. A value that does not
+ * convert or lies outside what its key allows names the entry, the key and
+ * the text found, and a file nested deeper than 100 levels names the file.
  */
 ORLIX_BUS_API_EXPORT long OXB_Open(const char* configFolder,
                                    const char* pluginSearchPath) ORLIX_C_NOEXCEPT;

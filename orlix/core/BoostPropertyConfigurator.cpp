@@ -1,5 +1,6 @@
 #include "orlix/core/BoostPropertyConfigurator.h"
 
+#include "orlix/common/ConfigurationXml.h"
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/FactoryRegistry.h"
 #include "orlix/common/LoggedThrow.h"
@@ -22,6 +23,9 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
+#include <boost/property_tree/exceptions.hpp>
+
+#include <initializer_list>
 #include <locale>
 #include <memory>
 
@@ -41,6 +45,32 @@ template <class T> void checkCreated(const T* object, const std::string& typeNam
 {
     if (object == nullptr) {
         throwConfigurationError("Factory " + typeName + " created no object");
+    }
+}
+
+// "Device "<name>"", from the keys the factories take names from; the type
+// when the entry names nothing.
+std::string entryLabel(const char* kind, const pt::ptree& properties, const std::string& typeName,
+                       std::initializer_list<const char*> nameKeys)
+{
+    for (const char* key : nameKeys) {
+        if (const boost::optional<std::string> name = properties.get_optional<std::string>(key)) {
+            if (!name->empty())
+                return std::string(kind) + " \"" + *name + "\"";
+        }
+    }
+    return std::string(kind) + " entry of type " + typeName;
+}
+
+// Runs one step of building an entry. A value that does not convert or is
+// out of range names its key and the text found; the entry it belongs to is
+// known only here, and goes in front.
+template <class Step> void withEntryNamed(const std::string& label, Step step)
+{
+    try {
+        step();
+    } catch (const pt::ptree_bad_data& error) {
+        throwConfigurationError(label + ": " + error.what());
     }
 }
 
@@ -69,7 +99,7 @@ void readConfigurationFile(const std::string& fileName, const std::string& rootP
         throw pt::xml_parser_error("cannot open file", fileName, 0);
     }
     document.clear();
-    pt::read_xml(fileName, document, XmlReadFlags, std::locale());
+    readConfigurationXml(fileName, document, XmlReadFlags);
     // Taken out of the document rather than copied.
     subtree.clear();
     subtree.swap(document.get_child(rootPath));
@@ -138,11 +168,14 @@ void CBoostPropertyConfigurator::parseBusConfiguration(pt::ptree::const_iterator
     CEnvironment* environment = CEnvironment::getInstance();
     const std::shared_ptr<IBusFactory> factory = environment->getBusFactoryRegistry().get(typeName);
 
+    const std::string label = entryLabel("Bus", properties, typeName, {"BusName", "<xmlattr>.Name"});
+
     // Owned from here on, so a bus whose setProperties fails is deleted rather
     // than lost: it never reaches the registry.
-    std::shared_ptr<IBus> bus(factory->createObject(properties));
+    std::shared_ptr<IBus> bus;
+    withEntryNamed(label, [&] { bus.reset(factory->createObject(properties)); });
     checkCreated(bus.get(), typeName);
-    bus->setProperties(properties);
+    withEntryNamed(label, [&] { bus->setProperties(properties); });
     // A taken name keeps the bus registered first; this one dies here.
     environment->busRegistry().put(bus);
 }
@@ -155,14 +188,18 @@ void CBoostPropertyConfigurator::parseDeviceConfiguration(pt::ptree::const_itera
     const std::shared_ptr<IDeviceFactory> factory =
         environment->getDeviceFactoryRegistry().get(typeName);
 
-    std::shared_ptr<IDeviceInterface> device(factory->createObject(properties));
+    const std::string label =
+        entryLabel("Device", properties, typeName, {"<xmlattr>.Name", "DeviceName"});
+
+    std::shared_ptr<IDeviceInterface> device;
+    withEntryNamed(label, [&] { device.reset(factory->createObject(properties)); });
     checkCreated(device.get(), typeName);
     if (!environment->deviceRegistry().put(device)) {
         // The registry keeps the first device of that name (and warns); the
         // refused one is not configured and dies with this function.
         return;
     }
-    device->setProperties(properties);
+    withEntryNamed(label, [&] { device->setProperties(properties); });
 }
 
 void CBoostPropertyConfigurator::parseChannelConfiguration(pt::ptree::const_iterator& entry)
@@ -174,13 +211,16 @@ void CBoostPropertyConfigurator::parseChannelConfiguration(pt::ptree::const_iter
         environment->getIoChannellFactoryRegistry().get(typeName);
 
     auto buildChannel = [&](const pt::ptree& channelProperties) {
-        std::shared_ptr<IIoChannelInterface> channel(factory->createObject(channelProperties));
+        const std::string label =
+            entryLabel("Channel", channelProperties, typeName, {"ChannelName", "<xmlattr>.Name"});
+        std::shared_ptr<IIoChannelInterface> channel;
+        withEntryNamed(label, [&] { channel.reset(factory->createObject(channelProperties)); });
         checkCreated(channel.get(), typeName);
         if (!environment->ioChannelRegistry().put(channel)) {
             // As for devices: the refused channel is not configured.
             return;
         }
-        channel->setProperties(channelProperties);
+        withEntryNamed(label, [&] { channel->setProperties(channelProperties); });
     };
 
     const int start = properties.get<int>("<xmlattr>.Start", 0);

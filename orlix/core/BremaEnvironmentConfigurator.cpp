@@ -1,5 +1,6 @@
 #include "orlix/core/BremaEnvironmentConfigurator.h"
 
+#include "orlix/common/ConfigurationXml.h"
 #include "orlix/core/ConfigurationFile_p.h"
 #include "orlix/core/Environment.h"
 #include "orlix/core/Environment_p.h"
@@ -33,7 +34,7 @@ log4cplus::Logger cApiLogger()
 
 void readXml(const fs::path& file, pt::ptree& tree)
 {
-    pt::read_xml(file.string(), tree, pt::xml_parser::no_comments, std::locale());
+    readConfigurationXml(file.string(), tree, pt::xml_parser::no_comments);
 }
 
 } // namespace

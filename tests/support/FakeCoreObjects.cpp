@@ -37,6 +37,20 @@ std::string probe(const pt::ptree& entry)
     return value ? " Probe=" + *value : std::string();
 }
 
+// Typed reads for tests of conversion errors: "Number" (int) when the object
+// is created, "Setting" (double) when it takes its properties.
+void fakeReadNumber(const pt::ptree& entry)
+{
+    if (entry.get_child_optional("Number"))
+        entry.get<int>("Number");
+}
+
+void fakeReadSetting(const pt::ptree& entry)
+{
+    if (entry.get_child_optional("Setting"))
+        entry.get<double>("Setting");
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -109,8 +123,9 @@ void CFakeBus::record(const std::string& operation, const std::string& detail)
     }
 }
 
-void CFakeBus::setProperties(const pt::ptree&)
+void CFakeBus::setProperties(const pt::ptree& properties)
 {
+    fakeReadSetting(properties);
     const bool registered = Orx::CEnvironment::getInstance()->busRegistry().exists(m_name);
     record("setProperties", registered ? " (registered)" : " (unregistered)");
 }
@@ -174,6 +189,7 @@ void CFakeDevice::record(const std::string& operation, const std::string& detail
 
 void CFakeDevice::setProperties(const pt::ptree& properties)
 {
+    fakeReadSetting(properties);
     IDeviceInterface::setProperties(properties);
     const bool registered = Orx::CEnvironment::getInstance()->deviceRegistry().exists(getName());
     record("setProperties", registered ? " (registered)" : " (unregistered)");
@@ -220,6 +236,7 @@ void CFakeChannel::connectToDevice()
 
 void CFakeChannel::setProperties(const pt::ptree& properties)
 {
+    fakeReadSetting(properties);
     IIoChannelInterface::setProperties(properties);
     const bool registered = Orx::CEnvironment::getInstance()->ioChannelRegistry().exists(getName());
     record("setProperties", (registered ? " (registered)" : " (unregistered)") + probe(properties));
@@ -229,6 +246,7 @@ void CFakeChannel::setProperties(const pt::ptree& properties)
 
 Orx::IBus* CFakeBusFactory::createObjectImpl(const pt::ptree& properties)
 {
+    fakeReadNumber(properties);
     CCallJournal::instance().add("create bus " + busName(properties));
     return new CFakeBus(properties);
 }
@@ -238,6 +256,7 @@ Orx::IDeviceInterface* CFakeDeviceFactory::createObjectImpl(const pt::ptree& pro
     if (m_createsNull) {
         return nullptr;
     }
+    fakeReadNumber(properties);
     auto device = std::make_unique<CFakeDevice>(properties);
     CCallJournal::instance().add("create device " + device->getName());
     if (const auto bus = properties.get_optional<std::string>("Bus")) {
@@ -248,6 +267,7 @@ Orx::IDeviceInterface* CFakeDeviceFactory::createObjectImpl(const pt::ptree& pro
 
 Orx::IIoChannelInterface* CFakeChannelFactory::createObjectImpl(const pt::ptree& properties)
 {
+    fakeReadNumber(properties);
     auto channel = std::make_unique<CFakeChannel>(properties);
     CCallJournal::instance().add("create channel " + channel->getName() + probe(properties));
     if (const auto device = properties.get_optional<std::string>("Device")) {

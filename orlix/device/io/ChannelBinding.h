@@ -16,8 +16,8 @@ struct SChannelBinding
 };
 
 // Reads "Device", the channel name ("ChannelName" or the Name attribute) and
-// "ChannelNo" (unsigned 16-bit); missing or unreadable keys raise the
-// property tree's errors.
+// "ChannelNo" (a whole number from 0 to 65535); missing keys, and texts that
+// are no such number, raise the property tree's errors.
 SChannelBinding readChannelBinding(const boost::property_tree::ptree& properties);
 
 } // namespace Orx

@@ -1,5 +1,6 @@
 #include "orlix/driver/ledarray/LedArrayAnalogOutDevice.h"
 
+#include "orlix/common/ConfigurationKey.h"
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/PropertyTree.h"
 #include "orlix/core/IBus.h"
@@ -204,8 +205,8 @@ void CLedArrayAnalogOutDevice::unlockDeviceAccess() const
 
 void CLedArrayAnalogOutDevice::setProperties(const boost::property_tree::ptree& properties)
 {
-    if (const auto version = properties.get_optional<unsigned int>("HardwareVersion"))
-        setHardwareVersion(static_cast<int>(*version));
+    // Only the two versions of the array exist.
+    setHardwareVersion(static_cast<int>(ConfigurationKey::readInteger(properties, "HardwareVersion", 1, 2, hardwareVersion())));
     if (const auto read = properties.get_optional<bool>("ReadConfigFromDevice"))
         setReadConfigFromDevice(*read);
     LOG4CPLUS_INFO(deviceLogger(), "LED array " << getName() << " HardwareVersion: " << hardwareVersion());

@@ -1,5 +1,6 @@
 #include "orlix/driver/ledarray/SimLedArrayDevice.h"
 
+#include "orlix/common/ConfigurationKey.h"
 #include "orlix/common/PropertyTree.h"
 #include "orlix/driver/ledarray/LedArrayGroupTable_p.h"
 #include "orlix/driver/ledarray/LedArrayThrow_p.h"
@@ -43,14 +44,17 @@ CSimLedArrayDevice::~CSimLedArrayDevice() = default;
 
 void CSimLedArrayDevice::setProperties(const boost::property_tree::ptree& properties)
 {
-    if (const auto version = properties.get_optional<unsigned int>("HardwareVersion"))
-        setHardwareVersion(static_cast<int>(*version));
+    // Only the two versions of the array exist.
+    setHardwareVersion(static_cast<int>(ConfigurationKey::readInteger(properties, "HardwareVersion", 1, 2, hardwareVersion())));
     LOG4CPLUS_INFO(deviceLogger(), "LED array " << getName() << " HardwareVersion: " << hardwareVersion());
-    const int single = properties.get<int>("ChannelCount.<xmlattr>.Single");
-    const int banks = properties.get<int>("ChannelCount.<xmlattr>.Bank");
-    const int groups = properties.get<int>("ChannelCount.<xmlattr>.Group");
-    setChannelCounts(static_cast<unsigned short>(single), static_cast<unsigned short>(banks),
-                     static_cast<unsigned short>(groups));
+    // 16-bit counts: -1 would otherwise become 65535 channels.
+    const auto count = [&](const char* key) {
+        return static_cast<unsigned short>(ConfigurationKey::readInteger(properties, key, 0, 65535));
+    };
+    const unsigned short single = count("ChannelCount.<xmlattr>.Single");
+    const unsigned short banks = count("ChannelCount.<xmlattr>.Bank");
+    const unsigned short groups = count("ChannelCount.<xmlattr>.Group");
+    setChannelCounts(single, banks, groups);
     // One output per channel number of the layout.
     setNumberOfChannels(outputChannelCount());
     if (const auto read = properties.get_optional<bool>("ReadConfigFromDevice"))

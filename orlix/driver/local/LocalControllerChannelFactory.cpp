@@ -1,5 +1,6 @@
 #include "orlix/driver/local/LocalControllerChannelFactory.h"
 
+#include "orlix/common/ConfigurationKey.h"
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/FactoryRegistry.h"
 #include "orlix/common/PropertyTree.h"
@@ -56,11 +57,13 @@ CLocalControllerChannelFactory::createObjectImpl(const boost::property_tree::ptr
         throw;
     }
     std::unique_ptr<CLocalControllerChannel> channel(createControlChannelObject(name, loop));
+    // An inverted or unreadable range would let every set point through
+    // unclamped; an absent side stays open.
     const double largest = std::numeric_limits<double>::max();
-    const double maximum =
-        properties.get_optional<double>("SetpointRange.<xmlattr>.Maximum").value_or(largest);
     const double minimum =
-        properties.get_optional<double>("SetpointRange.<xmlattr>.Minimum").value_or(-largest);
+        ConfigurationKey::readNumber(properties, "SetpointRange.<xmlattr>.Minimum", -largest, largest, -largest);
+    const double maximum =
+        ConfigurationKey::readNumber(properties, "SetpointRange.<xmlattr>.Maximum", minimum, largest, largest);
     channel->setSetpointRange(minimum, maximum);
     return channel.release();
 }

@@ -1,5 +1,6 @@
 #include "orlix/driver/vici/ViciPositionCount.h"
 
+#include "orlix/common/ConfigurationKey.h"
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/LoggedThrow.h"
 #include "orlix/common/PropertyTree.h"
@@ -16,6 +17,9 @@ int positionCountOf(const boost::property_tree::ptree& properties)
         throwLogged<CConfigurationException>(
             "CConfigurationException",
             "NumberOfPositions must be at least 1, not " + std::to_string(count));
+    if (count > MaximumPositionCount)
+        ConfigurationKey::refuseValue("NumberOfPositions", properties.get<std::string>("NumberOfPositions"),
+                                      ConfigurationKey::integerRangeText(1, MaximumPositionCount));
     return count;
 }
 

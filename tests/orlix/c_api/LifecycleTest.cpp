@@ -11,6 +11,7 @@
 #include "platform/can/net/VirtualCanNet.h"
 #include "tests/support/EnvironmentFixture.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SmallStack.h"
 #include "tests/support/TempDir.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -64,6 +65,26 @@ TEST_F(LifecycleTest, FailedOpenLeavesNothingOpenToClose)
     CLogCapture env("EnvLogger");
     ASSERT_EQ(OXB_Open(axisConfiguration(dir, "Again").c_str(), nullptr), 0) << lastError();
     EXPECT_EQ(env.count("Environment disconnect"), 0);
+}
+
+TEST_F(LifecycleTest, DeeplyNestedConfigurationIsRefusedOnASmallStack)
+{
+    CTempDir dir;
+    std::string deep;
+    for (int level = 0; level < 5000; ++level)
+        deep.insert(deep.size() / 2, "<Deep></Deep>");
+    dir.write("Deep/device_properties.xml", devicePropertiesXml("<PluginList/>" + deep));
+
+    long result = 0;
+    std::string text;
+    // The last error text belongs to the calling thread.
+    runOnSmallStack([&] {
+        result = OXB_Open(dir.file("Deep").c_str(), nullptr);
+        text = lastError();
+    });
+    EXPECT_EQ(result, -515);
+    EXPECT_EQ(text, "Configuration file " + dir.file("Deep/device_properties.xml")
+                        + " nests elements deeper than 100 levels.");
 }
 
 TEST_F(LifecycleTest, DirectoryNamedLikeThePropertyFilePassesTheChecks)

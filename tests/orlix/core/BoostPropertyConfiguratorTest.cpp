@@ -382,3 +382,56 @@ TEST_F(ConfiguratorTest, CopiesKeepTheirOwnTree)
     assigned = copy;
     EXPECT_EQ(assigned.parsedPropertyTree(), copy.parsedPropertyTree());
 }
+
+namespace {
+
+// A value that does not convert, in an entry of each kind, read by the
+// factory ("Number") or by the object's setProperties ("Setting").
+struct SUnconvertibleCase
+{
+    const char* name;
+    std::string body;
+    const char* message;
+};
+
+class UnconvertibleValueTest : public ConfiguratorTest,
+                               public ::testing::WithParamInterface<SUnconvertibleCase>
+{
+};
+
+} // namespace
+
+TEST_P(UnconvertibleValueTest, NamesTheEntryTheKeyAndTheTextFound)
+{
+    EXPECT_EQ(messageOf<Orx::CConfigurationException>([] { configure(GetParam().body); }),
+              GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, UnconvertibleValueTest,
+    ::testing::Values(
+        SUnconvertibleCase{"BusFactory", "<BusList>" + bus("B1", "<Number>12a</Number>") + "</BusList>",
+                           "Bus \"B1\": Value \"12a\" of Number does not convert to int"},
+        SUnconvertibleCase{"BusProperties", "<BusList>" + bus("B1", "<Setting>high</Setting>") + "</BusList>",
+                           "Bus \"B1\": Value \"high\" of Setting does not convert to double"},
+        SUnconvertibleCase{"DeviceFactory",
+                           "<DeviceList>" + device("D1", "<Number>-</Number>") + "</DeviceList>",
+                           "Device \"D1\": Value \"-\" of Number does not convert to int"},
+        SUnconvertibleCase{"DeviceProperties",
+                           "<DeviceList><Device><DeviceName>D2</DeviceName><Type>Test::CFakeDevice</Type>"
+                           "<Setting>1,5</Setting></Device></DeviceList>",
+                           "Device \"D2\": Value \"1,5\" of Setting does not convert to double"},
+        SUnconvertibleCase{"ChannelFactory",
+                           "<ChannelList>" + channel("C1", "<Number>one</Number>") + "</ChannelList>",
+                           "Channel \"C1\": Value \"one\" of Number does not convert to int"},
+        SUnconvertibleCase{"ChannelTemplateProperties",
+                           "<ChannelList><Channel Count=\"2\" Start=\"1\"><Type>Test::CFakeChannel</Type>"
+                           "<ChannelName>C$Index$</ChannelName><Setting>x$Index$</Setting></Channel>"
+                           "</ChannelList>",
+                           "Channel \"C1\": Value \"x1\" of Setting does not convert to double"},
+        SUnconvertibleCase{"NamelessDevice",
+                           "<DeviceList><Device><Type>Test::CFakeDevice</Type><Number>n</Number></Device>"
+                           "</DeviceList>",
+                           "Device entry of type Test::CFakeDevice: Value \"n\" of Number does not convert "
+                           "to int"}),
+    [](const ::testing::TestParamInfo<SUnconvertibleCase>& info) { return std::string(info.param.name); });

@@ -7,6 +7,7 @@
 #include "orlix/core/IoChannelRegistry.h"
 #include "tests/support/EnvironmentFixture.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SmallStack.h"
 #include "tests/support/TempDir.h"
 
 #include <boost/filesystem.hpp>
@@ -261,3 +262,62 @@ TEST_F(ConfiguratorFolderTest, OpenConnectCloseAndOpenAgainInOneProcess)
                                 "destroy bus B1", "destroy device D1"));
     }
 }
+
+namespace {
+
+// count levels of <Deep> elements, for the body of a configuration.
+std::string deepElements(int count)
+{
+    std::string xml;
+    for (int level = 0; level < count; ++level)
+        xml += "<Deep>";
+    for (int level = 0; level < count; ++level)
+        xml += "</Deep>";
+    return xml;
+}
+
+// Which file of the folder is nested too deep.
+struct SDeepFileCase
+{
+    const char* name;
+    const char* deepFile;
+    const char* objectsLeft; // devices registered afterwards, joined by blanks
+};
+
+class DeepConfigurationFileTest : public ConfiguratorFolderTest,
+                                  public ::testing::WithParamInterface<SDeepFileCase>
+{
+};
+
+std::string joined(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : " ") + name;
+    return text;
+}
+
+} // namespace
+
+// The XML reader recurses per level; on a client's thread with a small
+// stack the file is refused before it gets there.
+TEST_P(DeepConfigurationFileTest, IsRefusedNamingTheFileOnASmallStack)
+{
+    const bool deviceFileDeep = std::string(GetParam().deepFile) == "device_properties.xml";
+    const std::string deep = deepElements(5000);
+    m_dir.write("device_properties.xml",
+                devicePropertiesXml(deviceList("Z") + (deviceFileDeep ? deep : ""), "<P>a</P>"));
+    m_dir.write("a.xml", pluginXml(deviceList("Y") + (deviceFileDeep ? "" : deep)));
+
+    std::string text;
+    runOnSmallStack([&] { text = failure<Orx::CConfigurationException>(m_dir.path()); });
+    EXPECT_EQ(text, "Configuration file " + m_dir.file(GetParam().deepFile) +
+                        " nests elements deeper than 100 levels.");
+    EXPECT_EQ(joined(devices()), GetParam().objectsLeft);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DeepConfigurationFileTest,
+    ::testing::Values(SDeepFileCase{"DeviceProperties", "device_properties.xml", ""},
+                      SDeepFileCase{"PluginFile", "a.xml", "Z"}),
+    [](const ::testing::TestParamInfo<SDeepFileCase>& info) { return std::string(info.param.name); });

@@ -5,6 +5,8 @@
 #include "orlix/driver/canopen/orlix_canopen_export.h"
 #include "parlo/common/CANopenData.h"
 
+#include <boost/property_tree/ptree_fwd.hpp>
+
 #include <string>
 
 namespace Orx {
@@ -15,6 +17,11 @@ namespace Orx {
 // No number at all, or one out of range: CConfigurationException
 // "Invalid baudrate property: <text>".
 ORLIX_CANOPEN_EXPORT Zub::eBaudRate baudRateFromKbitText(const std::string& text);
+// "BaudRateKbit" of a bus entry, checked while the configuration is read
+// (the bus uses it only when it connects): when present it must be the whole
+// number of one of the nine CAN bit rates, or the property tree's data error
+// names the key and the text.
+ORLIX_CANOPEN_EXPORT void checkBaudRateKbitKey(const boost::property_tree::ptree& busElement);
 // The kbit/s of a code in decimal digits; "1000" for a code that names no rate.
 ORLIX_CANOPEN_EXPORT std::string kbitTextFromBaudRate(Zub::eBaudRate rate);
 

@@ -1,5 +1,6 @@
 #include "orlix/driver/canopen/Bus/ParloCANopenBus.h"
 
+#include "orlix/common/ConfigurationKey.h"
 #include "orlix/common/FactoryRegistry.h"
 #include "orlix/common/Loggers.h"
 #include "orlix/common/PropertyTree.h"
@@ -23,6 +24,7 @@
 
 #include <log4cplus/loggingmacros.h>
 
+#include <limits>
 #include <locale>
 #include <sstream>
 #include <string>
@@ -137,12 +139,27 @@ const std::string& CParloCANopenBus::getName() const
 
 void CParloCANopenBus::setProperties(const pt::ptree& busElement)
 {
+    // An absent key keeps its default; one that is present and wrong is
+    // refused, before anything is changed and long before the bus connects.
+    const auto sdoTimeout = [&](const char* key, unsigned int fallback) {
+        return static_cast<unsigned int>(
+            ConfigurationKey::readInteger(busElement, key, 0, std::numeric_limits<unsigned int>::max(), fallback));
+    };
+    const unsigned int operationalTimeout = sdoTimeout("SdoTimeoutOperational", 400);
+    const unsigned int preOperationalTimeout = sdoTimeout("SdoTimeoutPreOperational", 200);
+    const boost::optional<std::uint16_t> heartbeat =
+        busElement.get_child_optional("HeartbeatTime_ms")
+            ? boost::make_optional(
+                  static_cast<std::uint16_t>(ConfigurationKey::readInteger(busElement, "HeartbeatTime_ms", 0, 0xFFFF)))
+            : boost::none;
+    checkBaudRateKbitKey(busElement);
+
     d->properties = busElement;
     Zub::CCANopenBus* bus = d->master->Bus();
-    bus->setSdoTransferTimeout(Zub::SDO_TIMEOUT_DEFAULT, readOr<unsigned int>(busElement, "SdoTimeoutOperational", 400));
-    bus->setSdoTransferTimeout(Zub::SDO_TIMEOUT_PREOP, readOr<unsigned int>(busElement, "SdoTimeoutPreOperational", 200));
-    if (const boost::optional<unsigned int> heartbeat = busElement.get_optional<unsigned int>("HeartbeatTime_ms"))
-        d->master->setHeartbeatTimeMsecs(static_cast<std::uint16_t>(*heartbeat));
+    bus->setSdoTransferTimeout(Zub::SDO_TIMEOUT_DEFAULT, operationalTimeout);
+    bus->setSdoTransferTimeout(Zub::SDO_TIMEOUT_PREOP, preOperationalTimeout);
+    if (heartbeat)
+        d->master->setHeartbeatTimeMsecs(*heartbeat);
     if (const boost::optional<std::string> device = busElement.get_optional<std::string>("CANDevice")) {
         if (Zub::ICANController* controller = bus->CANController())
             controller->setDeviceName(*device);

@@ -1,5 +1,6 @@
 #include "orlix/driver/canopen/Bus/PreconfiguredObjDicEntry.h"
 
+#include "orlix/common/ConfigurationKey.h"
 #include "orlix/common/LoggedThrow.h"
 #include "orlix/common/Loggers.h"
 #include "orlix/common/PropertyTree.h"
@@ -11,6 +12,8 @@
 
 #include <log4cplus/loggingmacros.h>
 
+#include <cstdint>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -55,18 +58,46 @@ template ORLIX_CANOPEN_EXPORT int from_string<int>(const std::string&, std::ios_
 template ORLIX_CANOPEN_EXPORT unsigned int from_string<unsigned int>(const std::string&,
                                                                     std::ios_base& (*)(std::ios_base&));
 
+namespace {
+
+// A number of an entry's attribute, read as from_string reads it (a leading
+// number in the base, "0x" switching to hexadecimal, the rest ignored) but
+// kept to 0 to maximum: a value that does not fit is refused, not cut to
+// another object or another value. The key names the attribute and, once
+// known, the entry's object.
+unsigned long long attributeNumber(const std::string& text, std::ios_base& (*base)(std::ios_base&),
+                                   unsigned long long maximum, const std::string& key)
+{
+    if (text.size() >= 2 && text[0] == '0' && text[1] == 'x')
+        base = std::hex;
+    std::istringstream stream(text);
+    long long value = -1;
+    stream >> base >> value;
+    if (stream.fail() || value < 0 || static_cast<unsigned long long>(value) > maximum) {
+        std::ostringstream expected;
+        expected << (base == std::hex ? "a hexadecimal number" : "a number") << " from 0 to " << std::uppercase
+                 << (base == std::hex ? std::hex : std::dec) << maximum;
+        ConfigurationKey::refuseValue(key, text, expected.str());
+    }
+    return static_cast<unsigned long long>(value);
+}
+
+} // namespace
+
 tPreconfiguredObjDicEntry parseObjDicEntry(const pt::ptree& element)
 {
     const pt::ptree& attributes = element.get_child("<xmlattr>");
-    const auto index = from_string<unsigned short>(attributes.get<std::string>("Index"), std::hex);
-    const int subIndex = from_string<int>(attributes.get<std::string>("SubIndex", "0"), std::hex);
+    const auto index = static_cast<unsigned short>(
+        attributeNumber(attributes.get<std::string>("Index"), std::hex, 0xFFFF, "ObjDictEntry Index"));
+    std::ostringstream object;
+    object << "ObjDictEntry " << std::hex << std::uppercase << index << "h ";
+    const auto key = [&](const char* attribute) { return object.str() + attribute; };
+    const auto subIndex = static_cast<unsigned char>(
+        attributeNumber(attributes.get<std::string>("SubIndex", "0"), std::hex, 0xFF, key("SubIndex")));
     const auto size = attributes.get<unsigned short>("Size");
 
     tPreconfiguredObjDicEntry parsed;
-    parsed.entry = Zub::CRemoteObjDicEntry(size, index, static_cast<unsigned char>(subIndex & 0xFF));
-    const boost::optional<std::string> decimal = attributes.get_optional<std::string>("Value");
-    const unsigned int value = decimal ? from_string<unsigned int>(*decimal, std::dec)
-                                       : from_string<unsigned int>(attributes.get<std::string>("ValueHex", ""), std::hex);
+    parsed.entry = Zub::CRemoteObjDicEntry(size, index, subIndex);
     if (size != 1 && size != 2 && size != 4) {
         LOG4CPLUS_ERROR(cfgLogger(), "Data could not be set due to invalid data size. Supported sizes are 1,2 and 4. "
                                      "Actual size is "
@@ -75,17 +106,36 @@ tPreconfiguredObjDicEntry parseObjDicEntry(const pt::ptree& element)
         CANopenThrow::configuration("Invalid size " + std::to_string(size) + " of preset object dictionary entry " +
                                     entryName(parsed.entry));
     }
+    // The value must fit its bytes: cut, it would be another value.
+    const unsigned long long largest = size == 4 ? 0xFFFFFFFFull : (1ull << (8 * size)) - 1;
+    const boost::optional<std::string> decimal = attributes.get_optional<std::string>("Value");
+    const auto value = static_cast<std::uint32_t>(
+        decimal ? attributeNumber(*decimal, std::dec, largest, key("Value"))
+                : attributeNumber(attributes.get<std::string>("ValueHex", ""), std::hex, largest, key("ValueHex")));
     // Little-endian: the low bytes of the value.
     unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
                               static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
     parsed.entry.writeData(bytes, static_cast<unsigned char>(size));
 
-    const boost::optional<int> delay = attributes.get_optional<int>("Delay_ms");
-    if (delay && *delay < 0)
-        CANopenThrow::configuration("Negative Delay_ms " + std::to_string(*delay) +
-                                    " of preset object dictionary entry " + entryName(parsed.entry));
-    parsed.delay = delay ? *delay : 0;
+    // Present, the pause must be a whole number of ms that fits an int.
+    if (const boost::optional<const pt::ptree&> delay = attributes.get_child_optional("Delay_ms")) {
+        const boost::optional<long long> ms = delay->get_value_optional<long long>();
+        if (!ms || *ms < 0 || *ms > std::numeric_limits<int>::max())
+            ConfigurationKey::refuseValue(key("Delay_ms"), delay->data(),
+                                          ConfigurationKey::integerRangeText(0, std::numeric_limits<int>::max()));
+        parsed.delay = static_cast<int>(*ms);
+    }
     return parsed;
+}
+
+void checkPreconfiguredObjDictEntries(const pt::ptree& deviceElement)
+{
+    const boost::optional<const pt::ptree&> entries = deviceElement.get_child_optional("ObjDictEntries");
+    if (!entries)
+        return;
+    for (const auto& child : *entries)
+        if (child.first == "ObjDictEntry")
+            parseObjDicEntry(child.second);
 }
 
 void ICANopenDeviceInterface::writePreconfiguredObjDictEntries()
@@ -96,7 +146,8 @@ void ICANopenDeviceInterface::writePreconfiguredObjDictEntries()
     const boost::optional<const pt::ptree&> entries = device->properties().get_child_optional("ObjDictEntries");
     if (!entries)
         return;
-    // A configuration error anywhere stops before the first write.
+    // Checked when the configuration was read; a configuration error
+    // anywhere would still stop before the first write.
     std::vector<tPreconfiguredObjDicEntry> parsed;
     for (const auto& child : *entries)
         if (child.first == "ObjDictEntry")

@@ -25,12 +25,20 @@ struct tPreconfiguredObjDicEntry
     Zub::CRemoteObjDicEntry entry;
 };
 
-// One "ObjDictEntry" element: attributes "Index" (hex), "SubIndex" (hex,
-// default 0), "Size" (1, 2 or 4), "Value" (decimal unless "0x") or
-// "ValueHex", "Delay_ms" (0 to INT_MAX; no number counts as absent).
-// A size other than 1, 2 or 4 and a negative delay throw
-// CConfigurationException; a missing or unreadable attribute throws the
-// property tree's or from_string's error.
+// One "ObjDictEntry" element: attributes "Index" (hex, up to FFFF),
+// "SubIndex" (hex, up to FF, default 0), "Size" (1, 2 or 4), "Value"
+// (decimal unless "0x") or "ValueHex" (hex), fitting Size bytes, and
+// "Delay_ms" (0 to INT_MAX, default 0). Numbers are read as from_string
+// reads them. A size other than 1, 2 or 4 throws CConfigurationException; a
+// missing attribute the property tree's path error; a number that is
+// missing, negative or too large for its attribute the property tree's data
+// error naming the attribute and the text.
 ORLIX_CANOPEN_EXPORT tPreconfiguredObjDicEntry parseObjDicEntry(const boost::property_tree::ptree& element);
+
+// Parses every entry of the device element's "ObjDictEntries" and drops
+// them: the entries are written when the device connects, and checking them
+// when the configuration is read refuses a wrong one before anything
+// connects.
+ORLIX_CANOPEN_EXPORT void checkPreconfiguredObjDictEntries(const boost::property_tree::ptree& deviceElement);
 
 } // namespace Orx

@@ -1,5 +1,6 @@
 #include "orlix/driver/canopen/Slave/OrlixCANopenSlaveHelper.h"
 
+#include "orlix/common/ConfigurationXml.h"
 #include "orlix/common/Exceptions.h"
 #include "orlix/core/Environment.h"
 #include "orlix/driver/canopen/Slave/ObjDicFileSerializer.h"
@@ -134,7 +135,7 @@ int COrlixCANopenSlaveHelper::initOrlixEnvironment()
     const std::string file = d->configurationFolder + "/device_properties.xml";
     LOG4CPLUS_INFO(d->logger, "DevicePropertiesPath: " << file);
     pt::ptree document;
-    pt::read_xml(file, document, pt::xml_parser::trim_whitespace);
+    readConfigurationXml(file, document, pt::xml_parser::trim_whitespace);
     d->configuration = document.get_child("Properties");
     pt::ptree orlix = d->configuration.get_child("Orlix");
     environment->initializeFromTree(orlix);

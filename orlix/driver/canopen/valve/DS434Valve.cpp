@@ -1,5 +1,6 @@
 #include "orlix/driver/canopen/valve/DS434Valve.h"
 
+#include "orlix/common/ConfigurationKey.h"
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/LoggedThrow.h"
 #include "orlix/common/PropertyTree.h"
@@ -22,20 +23,11 @@ namespace {
 
 constexpr int UNKNOWN_POSITION = -2;
 
-// A key holding a number 0 to 255, with the property tree's own errors.
+// A key holding a number 0 to 255; otherwise the property tree's data error
+// naming the key and the text.
 int byteKey(const boost::property_tree::ptree& properties, const char* key)
 {
-    const std::string text = properties.get<std::string>(key);
-    std::size_t used = 0;
-    int value = -1;
-    try {
-        value = std::stoi(text, &used);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (used == 0 || text.find_first_not_of(" \t", used) != std::string::npos || value < 0 || value > 255)
-        throw boost::property_tree::ptree_bad_data("conversion of data to type \"unsigned char\" failed", text);
-    return value;
+    return static_cast<int>(ConfigurationKey::readInteger(properties, key, 0, 255));
 }
 
 } // namespace

@@ -352,7 +352,7 @@ std::unique_ptr<CTestCANopenDriver> presetDriver(const std::string& entries, con
 
 TEST_F(CANopenNetworkTest, PresetEntriesStopAtTheFirstFailedWrite)
 {
-    auto preset = presetDriver(R"(<ObjDictEntry Index="2100" Size="1" Value="300"/>
+    auto preset = presetDriver(R"(<ObjDictEntry Index="2100" Size="1" Value="44"/>
                                   <ObjDictEntry Index="2101" SubIndex="10" Size="2" Value="1"/>
                                   <ObjDictEntry Index="2102" Size="4" Value="2"/>)");
     ParloTest::CSdoStep refuse;
@@ -362,7 +362,7 @@ TEST_F(CANopenNetworkTest, PresetEntriesStopAtTheFirstFailedWrite)
     const std::string message =
         OrxTest::messageOf<Orx::CSdoTransferException>([&] { preset->writePreconfiguredObjDictEntries(); });
     EXPECT_NE(std::string::npos, message.find("2101")) << message;
-    // Value 300 in one byte is 2Ch; sub-index "10" is 16.
+    // Value 44 is 2Ch; sub-index "10" is 16.
     EXPECT_EQ((std::vector<unsigned char>{0x2C}), twin(5).object(0x2100, 0));
     EXPECT_EQ(1u, downloadsTo(twin(5), 0x2101, 16).size());
     EXPECT_TRUE(downloadsTo(twin(5), 0x2102, 0).empty());
@@ -371,11 +371,11 @@ TEST_F(CANopenNetworkTest, PresetEntriesStopAtTheFirstFailedWrite)
 TEST_F(CANopenNetworkTest, PresetEntriesAreAllParsedBeforeTheFirstWrite)
 {
     auto preset = presetDriver(R"(<ObjDictEntry Index="2200" Size="1" Value="1"/>
-                                  <ObjDictEntry Index="2201" Size="1" Value="2" Delay_ms="soon"/>
+                                  <ObjDictEntry Index="2201" Size="1" Value="2" Delay_ms="5"/>
                                   <ObjDictEntry Index="zz" Size="1" Value="3"/>)");
-    const std::string message =
-        OrxTest::messageOf<std::runtime_error>([&] { preset->writePreconfiguredObjDictEntries(); });
-    EXPECT_EQ("Cannot convert string zz into type unsigned short", message);
+    const std::string message = OrxTest::messageOf<boost::property_tree::ptree_bad_data>(
+        [&] { preset->writePreconfiguredObjDictEntries(); });
+    EXPECT_EQ("Value \"zz\" of ObjDictEntry Index is not a hexadecimal number from 0 to FFFF", message);
     EXPECT_TRUE(downloadsTo(twin(5), 0x2200, 0).empty());
 
     auto sized = presetDriver(R"(<ObjDictEntry Index="2300" Size="1" Value="1"/>

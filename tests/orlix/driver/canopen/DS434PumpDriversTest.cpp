@@ -275,7 +275,7 @@ TEST_F(DS434PumpTest, AValveWithoutPumpOrWithABadPositionKeyIsRefused)
     EXPECT_EQ(unassigned, messageOf<std::runtime_error>([&] { lone.readLastDevErr(); }));
     EXPECT_EQ(unassigned, messageOf<std::runtime_error>([&] { lone.getBus(); }));
     boost::property_tree::ptree element = OrxTest::parseXml(valveXml("Lone", "Pump", "300")).get_child("Device");
-    EXPECT_EQ("conversion of data to type \"unsigned char\" failed",
+    EXPECT_EQ("Value \"300\" of NumberOfValvePositions is not a whole number from 0 to 255",
               messageOf<boost::property_tree::ptree_bad_data>([&] { lone.setProperties(element); }));
 }
 

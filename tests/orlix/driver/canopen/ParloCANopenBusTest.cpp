@@ -2,6 +2,7 @@
 // NMT requests, the CAN trace, the LSS and EMCY wrappers, and the bus on the
 // VCI 3 driver.
 #include "orlix/common/Exceptions.h"
+#include "orlix/core/BusRegistry.h"
 #include "orlix/core/CommunicationStateRequest.h"
 #include "orlix/driver/canopen/Bus/BaudRateProperty.h"
 #include "orlix/driver/canopen/Bus/EmcyMsgConfig.h"
@@ -130,12 +131,11 @@ TEST_F(ParloCANopenBusTest, DefaultsOfABusWithoutOptionalKeys)
     bus->disconnect();
 }
 
-TEST_F(ParloCANopenBusTest, KeysThatDoNotConvertKeepTheirDefaults)
+TEST_F(ParloCANopenBusTest, AFlagThatDoesNotConvertKeepsItsDefault)
 {
     network->configure(CANopenTest::configurationXml(
         R"(<Bus><Type>Orx::CParloCANopenBus</Type><BusName>CAN1</BusName>
-             <SdoTimeoutOperational>soon</SdoTimeoutOperational><SdoTimeoutPreOperational>250</SdoTimeoutPreOperational>
-             <HeartbeatTime_ms>often</HeartbeatTime_ms><ForceConnect>maybe</ForceConnect></Bus>)",
+             <SdoTimeoutPreOperational>250</SdoTimeoutPreOperational><ForceConnect>maybe</ForceConnect></Bus>)",
         ""));
     Orx::CParloCANopenBus* bus = CCANopenNetwork::bus("CAN1");
     EXPECT_EQ(400u, bus->canopenBus()->sdoTransferTimeout(Zub::SDO_TIMEOUT_DEFAULT));
@@ -143,13 +143,138 @@ TEST_F(ParloCANopenBusTest, KeysThatDoNotConvertKeepTheirDefaults)
     bus->connect();
     EXPECT_FALSE(bus->isConnected());
 
-    // The heartbeat time takes the low 16 bits: 65636 is 100 ms.
-    Orx::CParloCANopenBus* beating = configure("<HeartbeatTime_ms>65636</HeartbeatTime_ms>");
+    Orx::CParloCANopenBus* beating = configure("<HeartbeatTime_ms>65535</HeartbeatTime_ms>");
     unsigned short heartbeat = 0;
     Zub::CLocalObjDictionary* dictionary = beating->canopenMaster()->objectDictionary();
     dictionary->readData(dictionary->findObjDicEntry(0x1017, 0), &heartbeat, sizeof heartbeat);
-    EXPECT_EQ(100, heartbeat);
+    EXPECT_EQ(65535, heartbeat);
 }
+
+// A key that is present and wrong is refused while the configuration is
+// read, naming the bus and the key; the bus is not registered.
+struct SBusKeyCase
+{
+    const char* keys;
+    const char* refused;
+};
+
+void PrintTo(const SBusKeyCase& c, std::ostream* os)
+{
+    *os << c.keys;
+}
+
+class ParloCANopenBusKeyTest : public ParloCANopenBusTest, public ::testing::WithParamInterface<SBusKeyCase>
+{
+};
+
+TEST_P(ParloCANopenBusKeyTest, PresentAndWrongIsRefused)
+{
+    const std::string text = messageOf<Orx::CConfigurationException>([] {
+        network->configure(CANopenTest::configurationXml(
+            std::string("<Bus><Type>Orx::CParloCANopenBus</Type><BusName>CAN1</BusName>") + GetParam().keys +
+                "</Bus>",
+            ""));
+    });
+    EXPECT_EQ(GetParam().refused, text);
+    EXPECT_FALSE(Orx::CEnvironment::getInstance()->busRegistry().exists("CAN1"));
+}
+
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ParloCANopenBusKeyTest,
+    ::testing::Values(
+        SBusKeyCase{"<SdoTimeoutOperational>-1</SdoTimeoutOperational>",
+                    "Bus \"CAN1\": Value \"-1\" of SdoTimeoutOperational is not a whole number from 0 to 4294967295"},
+        SBusKeyCase{"<SdoTimeoutOperational>NaN</SdoTimeoutOperational>",
+                    "Bus \"CAN1\": Value \"NaN\" of SdoTimeoutOperational is not a whole number from 0 to 4294967295"},
+        SBusKeyCase{"<SdoTimeoutOperational>soon</SdoTimeoutOperational>",
+                    "Bus \"CAN1\": Value \"soon\" of SdoTimeoutOperational is not a whole number from 0 to "
+                    "4294967295"},
+        SBusKeyCase{"<SdoTimeoutPreOperational>1e30</SdoTimeoutPreOperational>",
+                    "Bus \"CAN1\": Value \"1e30\" of SdoTimeoutPreOperational is not a whole number from 0 to "
+                    "4294967295"},
+        SBusKeyCase{"<HeartbeatTime_ms>-1</HeartbeatTime_ms>",
+                    "Bus \"CAN1\": Value \"-1\" of HeartbeatTime_ms is not a whole number from 0 to 65535"},
+        SBusKeyCase{"<HeartbeatTime_ms>65636</HeartbeatTime_ms>",
+                    "Bus \"CAN1\": Value \"65636\" of HeartbeatTime_ms is not a whole number from 0 to 65535"},
+        SBusKeyCase{"<HeartbeatTime_ms>often</HeartbeatTime_ms>",
+                    "Bus \"CAN1\": Value \"often\" of HeartbeatTime_ms is not a whole number from 0 to 65535"},
+        SBusKeyCase{"<BaudRateKbit>-1</BaudRateKbit>",
+                    "Bus \"CAN1\": Value \"-1\" of BaudRateKbit is not a CAN bit rate in kbit/s (10, 20, 50, 100, "
+                    "125, 250, 500, 800 or 1000)"},
+        SBusKeyCase{"<BaudRateKbit>0</BaudRateKbit>",
+                    "Bus \"CAN1\": Value \"0\" of BaudRateKbit is not a CAN bit rate in kbit/s (10, 20, 50, 100, "
+                    "125, 250, 500, 800 or 1000)"},
+        SBusKeyCase{"<BaudRateKbit>123</BaudRateKbit>",
+                    "Bus \"CAN1\": Value \"123\" of BaudRateKbit is not a CAN bit rate in kbit/s (10, 20, 50, 100, "
+                    "125, 250, 500, 800 or 1000)"},
+        SBusKeyCase{"<BaudRateKbit>66036</BaudRateKbit>",
+                    "Bus \"CAN1\": Value \"66036\" of BaudRateKbit is not a CAN bit rate in kbit/s (10, 20, 50, "
+                    "100, 125, 250, 500, 800 or 1000)"},
+        SBusKeyCase{"<BaudRateKbit>fast</BaudRateKbit>",
+                    "Bus \"CAN1\": Value \"fast\" of BaudRateKbit is not a CAN bit rate in kbit/s (10, 20, 50, 100, "
+                    "125, 250, 500, 800 or 1000)"}));
+
+TEST_F(ParloCANopenBusTest, BusKeysInRangeAreTaken)
+{
+    network->configure(CANopenTest::configurationXml(
+        R"(<Bus><Type>Orx::CParloCANopenBus</Type><BusName>CAN1</BusName>
+             <SdoTimeoutOperational>4294967295</SdoTimeoutOperational>
+             <SdoTimeoutPreOperational> 0 </SdoTimeoutPreOperational><BaudRateKbit>1000</BaudRateKbit></Bus>)",
+        ""));
+    Orx::CParloCANopenBus* bus = CCANopenNetwork::bus("CAN1");
+    EXPECT_EQ(4294967295u, bus->canopenBus()->sdoTransferTimeout(Zub::SDO_TIMEOUT_DEFAULT));
+    EXPECT_EQ(0u, bus->canopenBus()->sdoTransferTimeout(Zub::SDO_TIMEOUT_PREOP));
+}
+
+// Preset object values of a device are written when it connects, but a
+// wrong one is refused while the configuration is read, before anything
+// connects, naming the device and the attribute.
+struct SPresetCase
+{
+    const char* entry;
+    const char* refused;
+};
+
+void PrintTo(const SPresetCase& c, std::ostream* os)
+{
+    *os << c.entry;
+}
+
+class PresetEntryConfigurationTest : public ParloCANopenBusTest, public ::testing::WithParamInterface<SPresetCase>
+{
+};
+
+TEST_P(PresetEntryConfigurationTest, IsRefusedBeforeAnythingConnects)
+{
+    const std::string text = messageOf<Orx::CConfigurationException>([] {
+        network->configure(CANopenTest::configurationXml(
+            CANopenTest::busXml("CAN1"),
+            std::string("<Device Name=\"Drive3\"><Type>Orx::CMultiIoCANopenDS401</Type><Bus>CAN1</Bus>"
+                        "<CANopenDevice>Zub::CDS401GenericIoDevice</CANopenDevice><NodeId>3</NodeId>"
+                        "<ObjDictEntries>") +
+                GetParam().entry + "</ObjDictEntries></Device>"));
+    });
+    EXPECT_EQ(GetParam().refused, text);
+    EXPECT_FALSE(CCANopenNetwork::bus("CAN1")->isNodeIdOnBus(3));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, PresetEntryConfigurationTest,
+    ::testing::Values(
+        SPresetCase{R"(<ObjDictEntry Index="zz" Size="1" Value="1"/>)",
+                    "Device \"Drive3\": Value \"zz\" of ObjDictEntry Index is not a hexadecimal number from 0 to "
+                    "FFFF"},
+        SPresetCase{R"(<ObjDictEntry Index="2000" Size="1" Value="1"/><ObjDictEntry Index="2000" SubIndex="300" )"
+                    R"(Size="1" Value="1"/>)",
+                    "Device \"Drive3\": Value \"300\" of ObjDictEntry 2000h SubIndex is not a hexadecimal number "
+                    "from 0 to FF"},
+        SPresetCase{R"(<ObjDictEntry Index="2000" Size="2" Value="0x12345678"/>)",
+                    "Device \"Drive3\": Value \"0x12345678\" of ObjDictEntry 2000h Value is not a hexadecimal "
+                    "number from 0 to FFFF"},
+        SPresetCase{R"(<ObjDictEntry Index="2000" Size="1" Value="1" Delay_ms="3000000000"/>)",
+                    "Device \"Drive3\": Value \"3000000000\" of ObjDictEntry 2000h Delay_ms is not a whole number "
+                    "from 0 to 2147483647"}));
 
 TEST_F(ParloCANopenBusTest, ForcedConnectBringsTheNetworkUpPreOperational)
 {
@@ -177,14 +302,6 @@ TEST_F(ParloCANopenBusTest, ForcedConnectBringsTheNetworkUpPreOperational)
     EXPECT_TRUE(bus->isConnected());
 
     Orx::CEnvironment::getInstance()->disconnect();
-    EXPECT_FALSE(bus->isConnected());
-    EXPECT_FALSE(bus->canopenBus()->isConnected());
-}
-
-TEST_F(ParloCANopenBusTest, AnUnreadableBitRateOpensNothing)
-{
-    Orx::CParloCANopenBus* bus = configure("<ForceConnect>1</ForceConnect><BaudRateKbit>fast</BaudRateKbit>");
-    EXPECT_EQ("Invalid baudrate property: fast", messageOf<Orx::CConfigurationException>([&] { bus->connect(); }));
     EXPECT_FALSE(bus->isConnected());
     EXPECT_FALSE(bus->canopenBus()->isConnected());
 }

@@ -93,10 +93,13 @@ INSTANTIATE_TEST_SUITE_P(
                       EntryCase{R"(Index="0x6040" Size="2" ValueHex="1F")", 0x6040, 0, {0x1F, 0}, 0},
                       EntryCase{R"(Index="6040" Size="2" Value="31")", 0x6040, 0, {0x1F, 0}, 0},
                       EntryCase{R"(Index="6040" Size="2" Value="0X1F")", 0x6040, 0, {0, 0}, 0},
-                      EntryCase{R"(Index="2000" SubIndex="10" Size="1" Value="300")", 0x2000, 16, {0x2C}, 0},
+                      EntryCase{R"(Index="2000" SubIndex="10" Size="1" Value="255")", 0x2000, 16, {0xFF}, 0},
+                      EntryCase{R"(Index="FFFF" SubIndex="FF" Size="2" ValueHex="FFFF")", 0xFFFF, 255,
+                                {0xFF, 0xFF}, 0},
+                      EntryCase{R"(Index="2000" Size="4" Value="4294967295" Delay_ms="2147483647")", 0x2000, 0,
+                                {0xFF, 0xFF, 0xFF, 0xFF}, 2147483647},
                       EntryCase{R"(Index="2000" Size="4" Value="0x12345678" Delay_ms="20")", 0x2000, 0,
                                 {0x78, 0x56, 0x34, 0x12}, 20},
-                      EntryCase{R"(Index="2000" Size="1" Value="1" Delay_ms="soon")", 0x2000, 0, {1}, 0},
                       // "Value" wins over "ValueHex".
                       EntryCase{R"(Index="2000" Size="1" Value="2" ValueHex="FF")", 0x2000, 0, {2}, 0}));
 
@@ -106,14 +109,70 @@ TEST(ParseObjDicEntryErrorsTest, RefusesWhatWouldSendUndefinedOrNoBytes)
     EXPECT_THROW(parse(R"(Index="2000" Size="3" Value="1")"), Orx::CConfigurationException);
     EXPECT_EQ(1, configuration.count("Data could not be set due to invalid data size. Supported sizes are 1,2 and "
                                      "4. Actual size is 3"));
-    // A negative pause would sleep for weeks.
-    EXPECT_THROW(parse(R"(Index="2000" Size="1" Value="1" Delay_ms="-1")"), Orx::CConfigurationException);
-    EXPECT_EQ("Cannot convert string  into type unsigned int",
-              OrxTest::messageOf<std::runtime_error>([] { parse(R"(Index="2000" Size="1")"); }));
     EXPECT_THROW(parse(R"(Size="1" Value="1")"), boost::property_tree::ptree_bad_path);
     EXPECT_THROW(parse(R"(Index="2000" Size="one" Value="1")"), boost::property_tree::ptree_bad_data);
+    // A missing value has no number to write.
+    EXPECT_EQ("Value \"\" of ObjDictEntry 2000h ValueHex is not a hexadecimal number from 0 to FF",
+              OrxTest::messageOf<boost::property_tree::ptree_bad_data>([] { parse(R"(Index="2000" Size="1")"); }));
     EXPECT_THROW(Orx::parseObjDicEntry(OrxTest::parseXml("<ObjDictEntry/>").get_child("ObjDictEntry")),
                  boost::property_tree::ptree_bad_path);
 }
+
+// Numbers that would be cut to another object or another value, and pauses
+// that do not fit: refused, naming the attribute and its text.
+struct SRefusedEntryCase
+{
+    const char* attributes;
+    const char* message;
+};
+
+void PrintTo(const SRefusedEntryCase& c, std::ostream* os)
+{
+    *os << c.attributes;
+}
+
+class RefusedObjDicEntryTest : public ::testing::TestWithParam<SRefusedEntryCase>
+{
+};
+
+TEST_P(RefusedObjDicEntryTest, NamesTheAttributeAndTheText)
+{
+    EXPECT_EQ(GetParam().message,
+              OrxTest::messageOf<boost::property_tree::ptree_bad_data>([] { parse(GetParam().attributes); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, RefusedObjDicEntryTest,
+    ::testing::Values(
+        SRefusedEntryCase{R"(Index="zz" Size="1" Value="1")",
+                          "Value \"zz\" of ObjDictEntry Index is not a hexadecimal number from 0 to FFFF"},
+        SRefusedEntryCase{R"(Index="10000" Size="1" Value="1")",
+                          "Value \"10000\" of ObjDictEntry Index is not a hexadecimal number from 0 to FFFF"},
+        SRefusedEntryCase{R"(Index="-1" Size="1" Value="1")",
+                          "Value \"-1\" of ObjDictEntry Index is not a hexadecimal number from 0 to FFFF"},
+        SRefusedEntryCase{R"(Index="2000" SubIndex="300" Size="1" Value="1")",
+                          "Value \"300\" of ObjDictEntry 2000h SubIndex is not a hexadecimal number from 0 to FF"},
+        SRefusedEntryCase{R"(Index="2000" SubIndex="x" Size="1" Value="1")",
+                          "Value \"x\" of ObjDictEntry 2000h SubIndex is not a hexadecimal number from 0 to FF"},
+        SRefusedEntryCase{R"(Index="2000" Size="2" Value="0x12345678")",
+                          "Value \"0x12345678\" of ObjDictEntry 2000h Value is not a hexadecimal number from 0 to "
+                          "FFFF"},
+        SRefusedEntryCase{R"(Index="2000" Size="1" Value="300")",
+                          "Value \"300\" of ObjDictEntry 2000h Value is not a number from 0 to 255"},
+        SRefusedEntryCase{R"(Index="2000" Size="4" Value="4294967296")",
+                          "Value \"4294967296\" of ObjDictEntry 2000h Value is not a number from 0 to 4294967295"},
+        SRefusedEntryCase{R"(Index="2000" Size="1" Value="-1")",
+                          "Value \"-1\" of ObjDictEntry 2000h Value is not a number from 0 to 255"},
+        SRefusedEntryCase{R"(Index="2000" Size="2" ValueHex="10000")",
+                          "Value \"10000\" of ObjDictEntry 2000h ValueHex is not a hexadecimal number from 0 to "
+                          "FFFF"},
+        SRefusedEntryCase{R"(Index="2000" Size="1" Value="1" Delay_ms="2147483648")",
+                          "Value \"2147483648\" of ObjDictEntry 2000h Delay_ms is not a whole number from 0 to "
+                          "2147483647"},
+        SRefusedEntryCase{R"(Index="2000" Size="1" Value="1" Delay_ms="-1")",
+                          "Value \"-1\" of ObjDictEntry 2000h Delay_ms is not a whole number from 0 to 2147483647"},
+        SRefusedEntryCase{R"(Index="2000" Size="1" Value="1" Delay_ms="soon")",
+                          "Value \"soon\" of ObjDictEntry 2000h Delay_ms is not a whole number from 0 to "
+                          "2147483647"}));
 
 } // namespace

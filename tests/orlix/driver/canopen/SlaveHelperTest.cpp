@@ -11,6 +11,7 @@
 #include "parlo/slave/SlaveDevice.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PseudoTerminal.h"
+#include "tests/support/SmallStack.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/parlo/LocalNodeNetwork.h"
 
@@ -140,6 +141,24 @@ TEST_F(SlaveHelperTest, ASerialServerWithoutBaudRateIsAConfigurationError)
 {
     EXPECT_THROW(configure(R"(<RIXServer Device="/dev/null"/>)").initOrlixEnvironment(),
                  boost::property_tree::ptree_bad_path);
+}
+
+TEST_F(SlaveHelperTest, ADeeplyNestedConfigurationIsRefusedOnASmallStack)
+{
+    std::string deep;
+    for (int level = 0; level < 5000; ++level)
+        deep.insert(deep.size() / 2, "<Deep></Deep>");
+    Orx::COrlixCANopenSlaveHelper& h = configure(deep);
+    std::string text;
+    OrxTest::runOnSmallStack([&] {
+        try {
+            h.initOrlixEnvironment();
+        } catch (const Orx::CConfigurationException& e) {
+            text = e.what();
+        }
+    });
+    EXPECT_EQ("Configuration file " + config.file("device_properties.xml") + " nests elements deeper than 100 levels.",
+              text);
 }
 
 TEST_F(SlaveHelperTest, AServerThatCannotStartIsReportedAsError61FC)

@@ -253,8 +253,10 @@ TEST_F(LedArrayConnect, BadBusesAndEntries)
     EXPECT_EQ("LED array device LB is on no CRixBus.",
               simMessageOf<Orx::CDeviceAccessException>([&] { array.connectToDevice(); }));
 
-    // Unreadable optional keys keep the model's values.
-    array.setProperties(tree({{"HardwareVersion", "two"}, {"ReadConfigFromDevice", "maybe"}}));
+    // An unreadable flag keeps the model's value; a hardware version other
+    // than 1 or 2 is refused and leaves the model's.
+    EXPECT_THROW(array.setProperties(tree({{"HardwareVersion", "two"}})), boost::property_tree::ptree_bad_data);
+    array.setProperties(tree({{"ReadConfigFromDevice", "maybe"}}));
     EXPECT_EQ(1, array.hardwareVersion());
     EXPECT_FALSE(array.readConfigFromDevice());
     EXPECT_EQ(0u, array.readLastDevErr());

@@ -120,7 +120,7 @@ TEST_F(LocalChannelFactory, BuildsTheLoopWithItsElementsAndTheSetPointRange)
 {
     EXPECT_EQ("Orx::CLocalControllerChannel", m_factory.getTypeName());
     auto channel = build(pid(analogInput("Temp") + analogOutput("Heater")),
-                         "<SetpointRange Minimum=\"low\" Maximum=\"80\"/>");
+                         "<SetpointRange Maximum=\"80\"/>");
     EXPECT_EQ("Loop1", channel->getName());
     std::shared_ptr<Orx::IControlLoop> loop = channel->controlLoop();
     EXPECT_EQ("Orx::CPIDControlLoop", loop->getTypeName());

@@ -134,9 +134,15 @@ TEST(TwoLevelLoop, ConfigurationReadsIntLevelsAndAStartingValue)
     boost::property_tree::ptree fractional = configuration();
     fractional.put("Parameters.<xmlattr>.U_Up", "0.5");
     EXPECT_THROW(CTwoLevelControlLoop{fractional}, boost::property_tree::ptree_bad_data);
+    // A loop without a pause between its cycles would take a whole core.
     boost::property_tree::ptree zero = configuration();
     zero.put("Parameters.<xmlattr>.SampleTime_ms", "0");
-    EXPECT_EQ(0, CTwoLevelControlLoop(zero).sampleTime_ms());
+    try {
+        CTwoLevelControlLoop{zero};
+        FAIL() << "zero sample time accepted";
+    } catch (const Orx::CConfigurationException& error) {
+        EXPECT_STREQ("SampleTime_ms 0 of Orx::CTwoLevelControlLoop is zero", error.what());
+    }
     boost::property_tree::ptree negative = configuration();
     negative.put("Parameters.<xmlattr>.SampleTime_ms", "-5");
     try {

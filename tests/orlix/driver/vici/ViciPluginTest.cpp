@@ -1,5 +1,6 @@
 // The plug-in as the environment loads it: its entry points, the order of
 // its factories, and valves configured through it.
+#include "orlix/common/Exceptions.h"
 #include "orlix/core/BremaEnvironmentConfigurator.h"
 #include "orlix/core/Environment.h"
 #include "orlix/core/DeviceInterface.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -121,3 +123,59 @@ TEST_F(ViciConfiguration, RealValvesShareTheirPort)
 }
 
 } // namespace
+
+namespace ViciPositionCountCases {
+
+// The line protocol numbers positions 1 to 99: other counts are refused
+// while the configuration is read, naming the valve and the key.
+struct SCountCase
+{
+    const char* text;
+    const char* refused; // "" when accepted
+};
+
+class ViciPositionCount : public ViciConfiguration,
+                          public ::testing::WithParamInterface<std::tuple<bool, SCountCase>>
+{
+};
+
+TEST_P(ViciPositionCount, IsAWholeNumberFrom1To99)
+{
+    const bool simulatedType = std::get<0>(GetParam());
+    const SCountCase& c = std::get<1>(GetParam());
+    const std::string entry =
+        simulatedType ? std::string("<Device Name=\"V\"><Type>Orx::CSimViciValve</Type><NumberOfPositions>") + c.text +
+                            "</NumberOfPositions></Device>"
+                      : std::string("<Device Name=\"V\"><Type>Orx::CViciValve</Type><Simulated>true</Simulated>"
+                                    "<SerialPort>/dev/no-such-port</SerialPort><ValveDeviceIndex>1</ValveDeviceIndex>"
+                                    "<NumberOfPositions>") +
+                            c.text + "</NumberOfPositions></Device>";
+    folder.write("device_properties.xml", configuration(entry));
+    std::string refusal;
+    try {
+        Orx::CBremaEnvironmentConfigurator().configureEnvironment(folder.path());
+    } catch (const Orx::CConfigurationException& e) {
+        refusal = e.what();
+    }
+    EXPECT_EQ(c.refused, refusal);
+    if (std::string(c.refused).empty()) {
+        ASSERT_NE(nullptr, Orx::IValve::NameServer.lookup("V"));
+        EXPECT_EQ(std::stoi(c.text), Orx::IValve::NameServer.lookup("V")->numberOfValvePositions());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, ViciPositionCount,
+                         ::testing::Combine(::testing::Bool(),
+                                            ::testing::Values(
+                                                SCountCase{"1", ""}, SCountCase{"99", ""},
+                                                SCountCase{"0", "NumberOfPositions must be at least 1, not 0"},
+                                                SCountCase{"-3", "NumberOfPositions must be at least 1, not -3"},
+                                                SCountCase{"100", "Device \"V\": Value \"100\" of NumberOfPositions "
+                                                                  "is not a whole number from 1 to 99"},
+                                                SCountCase{"1000000000",
+                                                           "Device \"V\": Value \"1000000000\" of "
+                                                           "NumberOfPositions is not a whole number from 1 to 99"},
+                                                SCountCase{"1e9", "Device \"V\": Value \"1e9\" of "
+                                                                  "NumberOfPositions does not convert to int"})));
+
+} // namespace ViciPositionCountCases

@@ -300,9 +300,11 @@ TEST_F(ViciValveTest, ConfigurationErrors)
         {"ViciNoIndex", "ValveDeviceIndex", nullptr, nullptr, "No such node (ValveDeviceIndex)"},
         {"ViciNoPort", "SerialPort", nullptr, nullptr, "No such node (SerialPort)"},
         {"ViciNoCount", "NumberOfPositions", nullptr, nullptr, "No such node (NumberOfPositions)"},
-        {"ViciTextIndex", nullptr, "ValveDeviceIndex", "one", "conversion of data to type"},
+        {"ViciTextIndex", nullptr, "ValveDeviceIndex", "one", "Value \"one\" of ValveDeviceIndex does not convert to int"},
         {"ViciZero", nullptr, "NumberOfPositions", "0", "NumberOfPositions must be at least 1, not 0"},
         {"ViciNegative", nullptr, "NumberOfPositions", "-3", "NumberOfPositions must be at least 1, not -3"},
+        {"ViciTooMany", nullptr, "NumberOfPositions", "100",
+         "Value \"100\" of NumberOfPositions is not a whole number from 1 to 99"},
     };
     for (const SCase& c : cases) {
         boost::property_tree::ptree properties = entry(twin.portPath(), 1, 6);

@@ -41,9 +41,10 @@ CConditionalControlLoop::CConditionalControlLoop(const boost::property_tree::ptr
     CConditionalControlLoopPrivate* d = conditional(d_func());
     CConditionalParameters& p = d->parameters;
     const int sampleTime = properties.get<int>("Parameters.<xmlattr>.SampleTime_ms");
-    if (sampleTime < 0)
-        throw CConfigurationException("SampleTime_ms " + std::to_string(sampleTime)
-                                      + " of Orx::CConditionalControlLoop is negative");
+    // Without a pause between its cycles the loop would take a whole core.
+    if (sampleTime <= 0)
+        throw CConfigurationException("SampleTime_ms " + std::to_string(sampleTime) + " of Orx::CConditionalControlLoop is "
+                                      + (sampleTime < 0 ? "negative" : "zero"));
     p.setSampleTime(sampleTime);
     p.setInitialSetpoint(properties.get<double>("Parameters.<xmlattr>.Setpoint"));
     p.setLowerLimit(properties.get_optional<double>("Parameters.<xmlattr>.LowerLimit").value_or(kNoLimit));

@@ -1,10 +1,12 @@
 #include "orlix/driver/local/controller/controlloop/PIDParameters.h"
 
+#include "orlix/common/ConfigurationKey.h"
 #include "orlix/common/PropertyTree.h"
 #include "orlix/driver/local/controller/controlloop/LoopParameterChecks_p.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Orx {
 
@@ -30,11 +32,13 @@ CPIDParameters::CPIDParameters(const boost::property_tree::ptree& properties)
     setData(std::vector<double>(ValueCount, 0.0));
     setK(properties.get<double>("<xmlattr>.K"));
     setTd(properties.get<double>("<xmlattr>.Td"));
-    setTi(properties.get<double>("<xmlattr>.Ti"));
+    // A negative integral time, or MaxU below MinU, would hold the output at
+    // its limit for ever.
+    setTi(ConfigurationKey::readNumber(properties, "<xmlattr>.Ti", 0.0, std::numeric_limits<double>::max()));
     setTt(properties.get_optional<double>("<xmlattr>.Tt").value_or(0.0));
     setDerivativeGainLimit(properties.get<double>("<xmlattr>.DerivativeGainLimit"));
     setMinU(properties.get<double>("<xmlattr>.MinU"));
-    setMaxU(properties.get<double>("<xmlattr>.MaxU"));
+    setMaxU(ConfigurationKey::readNumber(properties, "<xmlattr>.MaxU", getMinU(), std::numeric_limits<double>::max()));
     setDisabledU(properties.get<double>("<xmlattr>.DisabledU"));
     setValueAt(SampleTime_ms, std::trunc(properties.get<double>("<xmlattr>.SampleTime_ms")));
     setInitialSetpoint(properties.get<double>("<xmlattr>.Setpoint"));

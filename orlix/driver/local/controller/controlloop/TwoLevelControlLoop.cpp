@@ -38,9 +38,10 @@ CTwoLevelControlLoop::CTwoLevelControlLoop(const boost::property_tree::ptree& pr
     CTwoLevelControlLoopPrivate* d = twoLevel(d_func());
     CTwoLevelParameters& p = d->parameters;
     const int sampleTime = properties.get<int>("Parameters.<xmlattr>.SampleTime_ms");
-    if (sampleTime < 0)
-        throw CConfigurationException("SampleTime_ms " + std::to_string(sampleTime)
-                                      + " of Orx::CTwoLevelControlLoop is negative");
+    // Without a pause between its cycles the loop would take a whole core.
+    if (sampleTime <= 0)
+        throw CConfigurationException("SampleTime_ms " + std::to_string(sampleTime) + " of Orx::CTwoLevelControlLoop is "
+                                      + (sampleTime < 0 ? "negative" : "zero"));
     p.setSampleTime(sampleTime);
     p.setInitialSetpoint(properties.get<double>("Parameters.<xmlattr>.Setpoint"));
     p.setLowerThresholdOffset(properties.get<double>("Parameters.<xmlattr>.LowerThreshold"));
