@@ -34,9 +34,9 @@ const char* tableText(unsigned code)
 }
 
 // strerror_r comes in a GNU form (returns the text) and a POSIX form (fills
-// the buffer); take whichever the C library offers.
-inline const char* pickErrorText(const char* gnuResult, const char*) { return gnuResult; }
-inline const char* pickErrorText(int posixResult, const char* buffer)
+// the buffer); take whichever the C library offers. The other one is unused.
+[[maybe_unused]] inline const char* pickErrorText(const char* gnuResult, const char*) { return gnuResult; }
+[[maybe_unused]] inline const char* pickErrorText(int posixResult, const char* buffer)
 {
     return posixResult == 0 ? buffer : nullptr;
 }

@@ -312,6 +312,9 @@ std::uint32_t CSDOServer::processRxSdo(const CCANMsg& received, CCANMsg& respons
             d->blockHandler->reset();
             d->answered = false;
             return 0;
+        case CS_BLOCK_UPLOAD:
+            // This server offers no block upload: refused as any unknown
+            // command specifier is.
         default:
             d->multiplexer = multiplexerOf(request);
             abortCode = SDO_ABORT_INVALID_COMMAND;

@@ -75,7 +75,7 @@ namespace ListenerGate {
 
 namespace {
 
-class CGate : public Zub::IEventListener
+class CGate final : public Zub::IEventListener
 {
 public:
     void deviceEvent(int event) override

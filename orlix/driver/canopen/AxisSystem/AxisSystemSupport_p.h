@@ -3,6 +3,7 @@
 // error through the CANopen node of the first axis or the axes themselves.
 #pragma once
 
+#include "orlix/core/DeviceInterface.h"
 #include "orlix/device/DeviceAcessGuard.h"
 #include "zub/AlarmTimer.h"
 
@@ -19,7 +20,6 @@ namespace Orx {
 
 class CPoint;
 class IAxisInterface;
-class IDeviceInterface;
 
 namespace AxisSystemSupport {
 
@@ -59,6 +59,9 @@ void logAbandonedHoming(const IDeviceInterface* system, const std::string& reaso
 // (it then belongs to a run that is over and does nothing). A failure of an
 // axis call must not leave the timer thread: abandon() ends the sequence
 // under the lock, the reason goes to the device logger, the timer stops.
+// The guard converts the system to its access interlock, a base of
+// IDeviceInterface; that conversion depends on no template parameter, so the
+// class must be complete here already.
 template <class Tick, class Abandon>
 bool runHomingAlarm(IDeviceInterface* system, Zub::CAlarmTimer* timer, Tick tick, Abandon abandon)
 {

@@ -60,7 +60,7 @@ IHomingInterface* homingOf(IAxisInterface* axis)
 
 } // namespace
 
-class CMultiAxisSystemPrivate : public Zub::IAlarmHandler
+class CMultiAxisSystemPrivate final : public Zub::IAlarmHandler
 {
 public:
     explicit CMultiAxisSystemPrivate(CMultiAxisSystem* system)

@@ -196,6 +196,40 @@ TEST_F(CAnalogIoApiTest, OutputScalingConvertsWhatIsWrittenAndAnswersTheClientVa
     EXPECT_DOUBLE_EQ(value, 5.0);
 }
 
+TEST_F(CAnalogIoApiTest, OutputScalingSwitchedOffWritesTheClientValueUnchanged)
+{
+    CFakeAnalogOutDevice device("AO");
+    Orx::CAnalogOutChannel channel("Heater", &device, 3);
+    const dev_hdl handle = channelHandle(&channel);
+    ASSERT_EQ(OXAIO_SetOutputSwScalingParam(handle, 2.0, 1.0), 0);
+
+    // Any value but 0 switches it on; with factor 2 and offset 1 the client
+    // value 5 reaches the device as 2.
+    struct CSwitchCase
+    {
+        int32_t on;
+        double raw;
+    };
+    const CSwitchCase cases[] = {{0, 5.0}, {1, 2.0}, {0, 5.0}, {7, 2.0}, {0, 5.0}, {-1, 2.0}};
+    for (const CSwitchCase& row : cases) {
+        SCOPED_TRACE(row.on);
+        EXPECT_EQ(OXAIO_SetOutputSwScalingOn(handle, row.on), 0);
+        device.setOutput(3, -1.0, true);
+        ASSERT_EQ(OXAIO_WriteOutput(handle, 5.0), 0);
+        EXPECT_DOUBLE_EQ(device.output(3), row.raw);
+        double value = 0;
+        EXPECT_EQ(OXAIO_GetOutputValue(handle, &value), 0);
+        EXPECT_DOUBLE_EQ(value, 5.0);
+        // Switching keeps the parameters.
+        double factor = 0;
+        double offset = 0;
+        EXPECT_EQ(OXAIO_GetOutputSwScalingParam(handle, &factor, &offset), 0);
+        EXPECT_EQ(factor, 2.0);
+        EXPECT_EQ(offset, 1.0);
+    }
+    EXPECT_EQ(lastError(), kEarlierText);
+}
+
 TEST_F(CAnalogIoApiTest, ANonLinearScalingIsNotSupportedButCanBeSwitched)
 {
     CFakeAnalogInDevice device("AI");

@@ -1,12 +1,18 @@
 // The force-monitoring functions on a fourth-generation simulated pump axis
 // whose five force channels lie on simulated I/O devices, on a pump whose
-// drive has no force monitoring, and on a pump without drive.
+// drive has no force monitoring, and on a pump without drive; the safety
+// stop is set and released on the simulated input as the drive would.
 #include "tests/orlix/c_api/pump/PumpApiTestSupport.h"
 
+#include "orlix/device/io/IDigitalInInterface.h"
+#include "orlix/driver/sim/DigitalIn/SimDigitalIn.h"
 #include "tests/support/EnvironmentFixture.h"
+#include "tests/support/LogCapture.h"
 
 #include <cmath>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace OrxTest {
 namespace {
@@ -54,10 +60,30 @@ protected:
         plain = pumpNamed("Plain");
     }
 
+    // The simulated level of the pump's safety-stop input ("Stop" on
+    // channel 0 of "ForceDI"), as the drive's hardware would set it.
+    void setSafetyStop(bool on)
+    {
+        auto* inputs = dynamic_cast<Orx::CSimDigitalIn*>(Orx::IDigitalInInterface::NameServer.lookup("ForceDI"));
+        ASSERT_NE(inputs, nullptr);
+        inputs->setOn(0, on);
+    }
+
     CTempDir dir;
     dev_hdl pump = 0;
     dev_hdl plain = 0;
 };
+
+// The values the simulated force-limit output ("Limit" on channel 0 of
+// "ForceAO") received while the capture ran.
+std::vector<std::string> limitWrites(const CLogCapture& simulation)
+{
+    std::vector<std::string> writes;
+    for (const std::string& message : simulation.messages())
+        if (message.rfind("Analog out channel[0] = ", 0) == 0)
+            writes.push_back(message.substr(message.find('=') + 2));
+    return writes;
+}
 
 TEST_F(ForceMonitoringTest, OnTheFourthGenerationAxis)
 {
@@ -91,6 +117,28 @@ TEST_F(ForceMonitoringTest, OnTheFourthGenerationAxis)
     EXPECT_EQ(OXP_IsForceSafetyStopActive(pump), 0);
     EXPECT_EQ(OXP_ClearForceSafetyStop(pump), 0);
     EXPECT_EQ(OXP_IsForceMonitoringEnabled(pump), 1);
+}
+
+TEST_F(ForceMonitoringTest, AnActiveSafetyStopIsReportedAndClearedThroughTheLimitOutput)
+{
+    ASSERT_EQ(OXP_WriteForceLimit(pump, 0.5), 0) << lastError();
+    // Clearing raises the threshold by 0.1 kN for a moment and then puts the
+    // limit back, whether monitoring is on or off; the switch stays.
+    for (int32_t enable : {1, 0}) {
+        SCOPED_TRACE(enable);
+        ASSERT_EQ(OXP_EnableForceMonitoring(pump, enable), 0);
+        ASSERT_NO_FATAL_FAILURE(setSafetyStop(true));
+        EXPECT_EQ(OXP_IsForceSafetyStopActive(pump), 1);
+
+        CLogCapture simulation("SimLogger");
+        EXPECT_EQ(OXP_ClearForceSafetyStop(pump), 0) << lastError();
+        EXPECT_EQ(limitWrites(simulation), (std::vector<std::string>{"0.6", "0.5"}));
+        EXPECT_EQ(OXP_IsForceMonitoringEnabled(pump), enable);
+        // Only the drive releases the stop; the input still tells.
+        EXPECT_EQ(OXP_IsForceSafetyStopActive(pump), 1);
+        ASSERT_NO_FATAL_FAILURE(setSafetyStop(false));
+        EXPECT_EQ(OXP_IsForceSafetyStopActive(pump), 0);
+    }
 }
 
 TEST_F(ForceMonitoringTest, OtherPumpsAreRefused)

@@ -1,6 +1,6 @@
 // A program's local node set up by the slave helper from its configuration
-// folder: environment, parameter files, serial servers, firmware download
-// and error reports.
+// folder: environment, parameter files, one or two serial servers, firmware
+// download and error reports.
 #include "orlix/driver/canopen/Slave/OrlixCANopenSlaveHelper.h"
 
 #include "orlix/common/Exceptions.h"
@@ -135,6 +135,45 @@ TEST_F(SlaveHelperTest, OneSerialServerAndItsFrameTimeout)
     EXPECT_EQ(0, write(0x2003, 0, timeout));
     EXPECT_EQ(500, h.rixAccessor(1).rixServer()->frameTimeoutMsecs());
     EXPECT_EQ(500, h.rixAccessor(2).rixServer()->frameTimeoutMsecs());
+}
+
+TEST_F(SlaveHelperTest, ASecondSerialServerServesTheDictionaryAndFollowsTheFrameTimeout)
+{
+    OrxTest::PseudoTerminal first;
+    OrxTest::PseudoTerminal second;
+    ASSERT_TRUE(first.ok() && second.ok());
+    OrxTest::CLogCapture app("AppLogger");
+    Orx::COrlixCANopenSlaveHelper& h = configure(R"(<RIXServer Device=")" + first.slavePath() + R"(" Device2=")" +
+                                                 second.slavePath() +
+                                                 R"(" Baudrate="57600" FrameTimeoutMs="300"/>)");
+    ASSERT_EQ(0, h.initOrlixEnvironment());
+    EXPECT_EQ(second.slavePath(), h.rixAccessor(2).deviceName());
+    EXPECT_EQ(0, h.startRixServer());
+    EXPECT_EQ(1, app.count("Starting RIX server 1 with serial device " + first.slavePath() + " and baudrate 57600"));
+    EXPECT_EQ(1, app.count("Starting RIX server 2 with serial device " + second.slavePath() + " and baudrate 57600"));
+    for (int number : {1, 2}) {
+        SCOPED_TRACE(number);
+        EXPECT_TRUE(h.rixAccessor(number).rixServer()->isConnected());
+        EXPECT_EQ(300, h.rixAccessor(number).rixServer()->frameTimeoutMsecs());
+    }
+
+    // Both lines serve the node's dictionary.
+    ASSERT_TRUE(second.send("r00200200:u\r"));
+    EXPECT_EQ("57600\r", second.receive(6));
+    ASSERT_TRUE(first.send("r00200300:u\r"));
+    EXPECT_EQ("300\r", first.receive(4));
+
+    // A frame time-out written into 2003h, over CAN or over either line,
+    // reaches both running servers.
+    EXPECT_EQ(0, write(0x2003, 0, std::string("\xF4\x01", 2)));
+    EXPECT_EQ(500, h.rixAccessor(1).rixServer()->frameTimeoutMsecs());
+    EXPECT_EQ(500, h.rixAccessor(2).rixServer()->frameTimeoutMsecs());
+    ASSERT_TRUE(second.send("w00200300:d250\r"));
+    EXPECT_EQ("o\r", second.receive(2));
+    EXPECT_EQ(250, h.rixAccessor(1).rixServer()->frameTimeoutMsecs());
+    EXPECT_EQ(250, h.rixAccessor(2).rixServer()->frameTimeoutMsecs());
+    ASSERT_TRUE(first.send("r00200300:u\r"));
+    EXPECT_EQ("250\r", first.receive(4));
 }
 
 TEST_F(SlaveHelperTest, ASerialServerWithoutBaudRateIsAConfigurationError)
