@@ -16,6 +16,7 @@
 #include "orlix/device/pump/DuofluxValve.h"
 #include "orlix/device/pump/Syringe.h"
 #include "orlix/device/pump/SyringePumpWithDrive.h"
+#include "tests/support/EnvironmentEvents.h"
 #include "tests/support/FakeAxis.h"
 #include "tests/support/FakeValve.h"
 #include "tests/support/Gate.h"
@@ -155,14 +156,7 @@ protected:
     }
 
     // Empties the environment's event queue; what it held, oldest first.
-    static std::vector<std::shared_ptr<Orx::CEvent>> takeEvents()
-    {
-        std::vector<std::shared_ptr<Orx::CEvent>> events;
-        std::shared_ptr<Orx::CEvent> event;
-        while (Orx::CEnvironment::getInstance()->readEventQueue(event))
-            events.push_back(event);
-        return events;
-    }
+    static std::vector<std::shared_ptr<Orx::CEvent>> takeEvents() { return OrxTest::takeEnvironmentEvents(); }
 
     // Holds the machine's thread from its start until the gate opens: what
     // the client asks meanwhile waits, in order, on the machine's queue.
