@@ -193,14 +193,18 @@ CDuofluxControlQt::CDuofluxControlQt(const std::string name, QObject* parent)
     connect(d->pumping1, SIGNAL(dispensingFinished(double, double)), this,
             SLOT(onPumpFinishedDispensing(double, double)));
 
-    // Re-posts the request that left Pumping, which takes it back in.
+    // Re-posts the request that left Pumping, which takes it back in. The copy
+    // goes ahead of whatever is still queued: all of it was given after this
+    // request, and a stop or a newer flow must find Pumping, not this passing
+    // state, which has no stop transition and would be left for the older
+    // flow.
     d->reenterPumping = new CStateEx(QStringLiteral("ReenterPumping"), d->initialized);
     DuofluxControlQtPrivate* dp = d.get();
     connect(
         d->reenterPumping, &CStateEx::entered, this,
         [dp](QEvent* event) {
             if (auto* request = dynamic_cast<CDuofluxEvent*>(event))
-                dp->q->postEvent(new CDuofluxEvent(*request));
+                dp->q->postEvent(new CDuofluxEvent(*request), HighPriority);
             dp->pumping0->resetDosedVolume();
             dp->pumping1->resetDosedVolume();
         },
@@ -633,7 +637,10 @@ void CDuofluxControlQt::onIdleEntered(QEvent*)
         if (d->deferredRequest) {
             LOG4CPLUS_DEBUG(logger(), objectName() << ": serving the pumping request kept during "
                                                       "the initialization");
-            postEvent(d->deferredRequest.release());
+            // Ahead of whatever is still queued, all of it given after the
+            // kept request: a stop must find it running, a newer flow must
+            // replace it.
+            postEvent(d->deferredRequest.release(), HighPriority);
         }
     });
 }

@@ -4,6 +4,7 @@
 // flow takes about two seconds; every wait is a condition wait.
 #include "orlix/device/pump/DuofluxPump.h"
 
+#include "hsmcore/StateEx.h"
 #include "orlix/common/Event.h"
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/PropertyTree.h"
@@ -26,9 +27,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QThread>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <deque>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -52,6 +59,7 @@ using OrxTest::waitFor;
 constexpr int kCountsPerMm = 2048;
 constexpr double kMlPerMm = 0.1;
 const CUnit kMl(-3, 68, 1);
+const CUnit kMlPerMin(-3, 68, 60);
 // 0.4 ml/s, just below the pump's maximum of 1 ml / 2.4 s.
 constexpr double kFlow_ml_min = 24.0;
 
@@ -80,6 +88,64 @@ private:
     mutable std::mutex m_mutex;
     std::vector<int> m_slots;
     std::vector<double> m_volumes;
+};
+
+// Runs calls on the machine's thread, in order, behind what waits there
+// already; one step of the machine runs to its end before the loop takes the
+// next call. The caller posts under a lock that the machine's thread takes
+// before it runs the call, so the race detector sees the hand-over (Qt makes
+// it under locks the detector cannot see). Delete it once that thread ended.
+class CMachineThreadRunner : public QObject
+{
+public:
+    explicit CMachineThreadRunner(QThread* thread) { moveToThread(thread); }
+
+    void post(std::function<void()> call)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_calls.push_back(std::move(call));
+        QCoreApplication::postEvent(this, new QEvent(callEventType()));
+    }
+
+    // Holds the thread until the gate opens.
+    void hold(const std::shared_ptr<OrxTest::CGate>& gate)
+    {
+        post([gate] { gate->pass(); });
+    }
+
+    // Whether the thread came back to its loop, within a generous limit:
+    // everything it was doing at the call has ended.
+    bool roundTrip()
+    {
+        auto back = std::make_shared<OrxTest::CGate>();
+        back->open();
+        post([back] { back->pass(); });
+        return back->waitForArrivals();
+    }
+
+    bool event(QEvent* event) override
+    {
+        if (event->type() != callEventType())
+            return QObject::event(event);
+        std::function<void()> call;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            call = std::move(m_calls.front());
+            m_calls.pop_front();
+        }
+        call();
+        return true;
+    }
+
+private:
+    static QEvent::Type callEventType()
+    {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+
+    std::mutex m_mutex;
+    std::deque<std::function<void()>> m_calls;
 };
 
 // Two 1 ml syringe pumps on clocked fake axes (10 mm at up to 100 mm/s), two
@@ -618,6 +684,179 @@ TEST_F(DuofluxPumpTest, ARequestTheMachineCannotServeIsReported)
                   "Continuous flow pump DuoPump dropped its pumping request: the initialization failed.");
     }
 }
+
+// Orders that reach the machine in quick succession are served in the order
+// given: the last flow asked for is the one that runs, and a stop given after
+// a flow change stops the pump. They meet the machine either while it pumps
+// at the test flow (its thread held until all are given), or as its
+// initialisation ends, the first order having been held while it initialised.
+enum class eOrder
+{
+    FLOW_12,
+    FLOW_6,
+    FLOW_0,
+    STOP,
+};
+
+enum class eOrdersMeet
+{
+    THE_PUMPING_MACHINE,
+    THE_END_OF_THE_INITIALIZATION,
+};
+
+struct COrdersCase
+{
+    const char* name;
+    eOrdersMeet meet;
+    std::vector<eOrder> orders;
+    // 0: the pump ends stopped.
+    double endFlow_ml_min;
+};
+
+void PrintTo(const COrdersCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DuofluxPumpOrdersTest : public DuofluxPumpTest,
+                              public ::testing::WithParamInterface<COrdersCase>
+{
+protected:
+    // The runner goes once the machine's thread has ended.
+    ~DuofluxPumpOrdersTest() override { pump.reset(); }
+
+    // Through the pump, as a client gives it.
+    void give(eOrder order)
+    {
+        switch (order) {
+        case eOrder::FLOW_12:
+            pump->changeFlow(12.0);
+            break;
+        case eOrder::FLOW_6:
+            pump->changeFlow(6.0);
+            break;
+        case eOrder::FLOW_0:
+            pump->changeFlow(0.0);
+            break;
+        case eOrder::STOP:
+            pump->stopPumping();
+            break;
+        }
+    }
+
+    // Through the machine, as the pump passes it on: between Initializing and
+    // Initialized the pump's own readiness check reads neither state.
+    void giveToMachine(eOrder order)
+    {
+        Orx::CDuofluxControlQt* machine = pump->controlMachine();
+        switch (order) {
+        case eOrder::FLOW_12:
+            machine->generateFlow(CValueWithUnit(12.0, kMlPerMin));
+            break;
+        case eOrder::FLOW_6:
+            machine->generateFlow(CValueWithUnit(6.0, kMlPerMin));
+            break;
+        case eOrder::FLOW_0:
+        case eOrder::STOP:
+            machine->stopPumping();
+            break;
+        }
+    }
+
+    std::unique_ptr<CMachineThreadRunner> runner;
+    // Machine thread only.
+    bool laterOrdersGiven = false;
+};
+
+TEST_P(DuofluxPumpOrdersTest, EndsOnTheLastOrderGiven)
+{
+    const COrdersCase& c = GetParam();
+    configure();
+    Orx::CDuofluxControlQt* machine = pump->controlMachine();
+    runner = std::make_unique<CMachineThreadRunner>(machine->thread());
+    auto gate = std::make_shared<OrxTest::CGate>();
+    if (c.meet == eOrdersMeet::THE_END_OF_THE_INITIALIZATION) {
+        // The syringe that dispenses first must be filled: Initializing lasts
+        // until a do-activity finds it done, well after the first order,
+        // which the machine holds. The later ones reach the machine as it
+        // leaves Initializing, ahead of Idle, which serves the held one: like
+        // orders on their way when the initialisation ended.
+        setLevels(0.3, 0.6);
+        QObject::connect(
+            machine, &QtOrlix::CStateMachine::stateExited, machine,
+            [&c, this](QtOrlix::CStateEx* state) {
+                if (laterOrdersGiven || state->objectName() != QStringLiteral("Initializing"))
+                    return;
+                laterOrdersGiven = true;
+                for (std::size_t i = 1; i < c.orders.size(); ++i)
+                    giveToMachine(c.orders[i]);
+            },
+            Qt::DirectConnection);
+        runner->hold(gate);
+        pump->initialize();
+        ASSERT_TRUE(gate->waitForArrivals());
+        give(c.orders.front());
+        gate->open();
+    } else {
+        ASSERT_TRUE(initializeAndWait());
+        pump->generateFlow(kFlow_ml_min);
+        ASSERT_TRUE(waitFor([machine] { return machine->isPumping(); }, 10s));
+        runner->hold(gate);
+        ASSERT_TRUE(gate->waitForArrivals());
+        for (eOrder order : c.orders)
+            give(order);
+        gate->open();
+    }
+
+    // Every order has run once no request is pending; what the machine posts
+    // itself on the way is served before it returns to its loop.
+    ASSERT_TRUE(waitFor([machine] { return !machine->isPumpingRequestPending(); }, 10s));
+    ASSERT_TRUE(runner->roundTrip());
+    if (c.endFlow_ml_min == 0.0) {
+        EXPECT_FALSE(pump->isPumping());
+        EXPECT_TRUE(pump->isInitialized());
+        EXPECT_EQ(pump->actualFlow(Orx::FLOW_TARGET), 0.0);
+        EXPECT_TRUE(
+            waitFor([this] { return !syringes[0]->isPumping() && !syringes[1]->isPumping(); }, 10s));
+    } else {
+        EXPECT_TRUE(machine->isPumping());
+        EXPECT_DOUBLE_EQ(pump->targetFlow(), c.endFlow_ml_min);
+        EXPECT_DOUBLE_EQ(pump->actualFlow(Orx::FLOW_TARGET), c.endFlow_ml_min);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    QuickOrders, DuofluxPumpOrdersTest,
+    ::testing::Values(
+        COrdersCase{"FlowChangeThenStop",
+                    eOrdersMeet::THE_PUMPING_MACHINE,
+                    {eOrder::FLOW_12, eOrder::STOP},
+                    0.0},
+        COrdersCase{"FlowChangeThenFlowZero",
+                    eOrdersMeet::THE_PUMPING_MACHINE,
+                    {eOrder::FLOW_12, eOrder::FLOW_0},
+                    0.0},
+        COrdersCase{"TwoFlowChanges",
+                    eOrdersMeet::THE_PUMPING_MACHINE,
+                    {eOrder::FLOW_12, eOrder::FLOW_6},
+                    6.0},
+        COrdersCase{"TwoFlowChangesThenStop",
+                    eOrdersMeet::THE_PUMPING_MACHINE,
+                    {eOrder::FLOW_12, eOrder::FLOW_6, eOrder::STOP},
+                    0.0},
+        COrdersCase{"FlowChangeStopFlowChange",
+                    eOrdersMeet::THE_PUMPING_MACHINE,
+                    {eOrder::FLOW_12, eOrder::STOP, eOrder::FLOW_6},
+                    6.0},
+        COrdersCase{"HeldFlowThenStop",
+                    eOrdersMeet::THE_END_OF_THE_INITIALIZATION,
+                    {eOrder::FLOW_12, eOrder::STOP},
+                    0.0},
+        COrdersCase{"HeldFlowThenAnotherFlow",
+                    eOrdersMeet::THE_END_OF_THE_INITIALIZATION,
+                    {eOrder::FLOW_12, eOrder::FLOW_6},
+                    6.0}),
+    [](const ::testing::TestParamInfo<COrdersCase>& info) { return std::string(info.param.name); });
 
 // A volume timer left running would stop the syringe that serves the next
 // request (the dispensing one, resumed): stopping leaves Pumping.
