@@ -87,6 +87,9 @@ public:
     // when the initialisation ends. Machine thread only.
     std::unique_ptr<CDuofluxEvent> deferredRequest;
     std::atomic<bool> initializationPending{false};
+    // Initializing ends in Initialized: set before Initializing is left,
+    // cleared once Initialized is active, so that no query sees neither.
+    std::atomic<bool> initializationEnding{false};
     // NotInitialized was entered because the initialisation failed: a
     // request dropped now is an error the client must learn of. Machine
     // thread only.
@@ -460,7 +463,7 @@ bool CDuofluxControlQt::isInitialized() const
 bool CDuofluxControlQt::isInitializing() const
 {
     CDeviceAcessGuard guard(d->lock());
-    return d->initializing->isActive();
+    return d->initializing->isActive() || d->initializationEnding;
 }
 
 bool CDuofluxControlQt::isPumping() const
@@ -487,6 +490,7 @@ void CDuofluxControlQt::shutDown()
     d->settleRequest(d->postedRequest.load());
     d->deferredRequest.reset();
     d->initializationPending = false;
+    d->initializationEnding = false;
     d->pumping0->stopTimers();
     d->pumping1->stopTimers();
     if (d->starting)
@@ -514,6 +518,10 @@ void CDuofluxControlQt::beginSelectTransitions(QEvent* event)
         // clears the flag, so that no query sees neither of the two.
         if (isStateActive(d->initializing))
             d->initializationPending = false;
+    } else if (event->type() == QEvent::StateMachineSignal && isStateActive(d->initializing) &&
+               static_cast<QStateMachine::SignalEvent*>(event)->sender() == d->initializing) {
+        // The do-activity found the initialisation done: Initialized follows.
+        d->initializationEnding = true;
     } else if (event->type() == Duoflux::EventPump) {
         auto* request = dynamic_cast<CDuofluxEvent*>(event);
         if (request != nullptr && isStateActive(d->initializing)) {
@@ -632,6 +640,8 @@ void CDuofluxControlQt::onInitializingExited()
 
 void CDuofluxControlQt::onIdleEntered(QEvent*)
 {
+    // Initialized, Idle's parent, is active by now.
+    d->initializationEnding = false;
     d->guarded(d->idle, "Idle", [this] {
         stopSyringes(d.get());
         if (d->deferredRequest) {

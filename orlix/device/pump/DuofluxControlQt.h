@@ -56,6 +56,8 @@ public:
     CDuofluxValve* valve(unsigned char index) const;
 
     bool isInitialized() const;
+    // Initializing is active, or it has ended in success and Initialized is
+    // not active yet: one of the two reads true throughout that step.
     bool isInitializing() const;
     bool isPumping() const;
     // initialize() was called and its event not yet taken by the machine.

@@ -744,25 +744,6 @@ protected:
         }
     }
 
-    // Through the machine, as the pump passes it on: between Initializing and
-    // Initialized the pump's own readiness check reads neither state.
-    void giveToMachine(eOrder order)
-    {
-        Orx::CDuofluxControlQt* machine = pump->controlMachine();
-        switch (order) {
-        case eOrder::FLOW_12:
-            machine->generateFlow(CValueWithUnit(12.0, kMlPerMin));
-            break;
-        case eOrder::FLOW_6:
-            machine->generateFlow(CValueWithUnit(6.0, kMlPerMin));
-            break;
-        case eOrder::FLOW_0:
-        case eOrder::STOP:
-            machine->stopPumping();
-            break;
-        }
-    }
-
     std::unique_ptr<CMachineThreadRunner> runner;
     // Machine thread only.
     bool laterOrdersGiven = false;
@@ -778,9 +759,10 @@ TEST_P(DuofluxPumpOrdersTest, EndsOnTheLastOrderGiven)
     if (c.meet == eOrdersMeet::THE_END_OF_THE_INITIALIZATION) {
         // The syringe that dispenses first must be filled: Initializing lasts
         // until a do-activity finds it done, well after the first order,
-        // which the machine holds. The later ones reach the machine as it
-        // leaves Initializing, ahead of Idle, which serves the held one: like
-        // orders on their way when the initialisation ended.
+        // which the machine holds. The later ones are given as the machine
+        // leaves Initializing, before Initialized is entered, and reach it
+        // ahead of Idle, which serves the held one: like orders on their way
+        // when the initialisation ended. The pump takes them there too.
         setLevels(0.3, 0.6);
         QObject::connect(
             machine, &QtOrlix::CStateMachine::stateExited, machine,
@@ -789,7 +771,7 @@ TEST_P(DuofluxPumpOrdersTest, EndsOnTheLastOrderGiven)
                     return;
                 laterOrdersGiven = true;
                 for (std::size_t i = 1; i < c.orders.size(); ++i)
-                    giveToMachine(c.orders[i]);
+                    give(c.orders[i]);
             },
             Qt::DirectConnection);
         runner->hold(gate);
