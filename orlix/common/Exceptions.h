@@ -114,9 +114,11 @@ public:
 
     virtual int getErrorCode() const;
 
-private:
+    // The text the code alone gives: "Error 0x<hex> (<dec>d) - <text>", for
+    // messages that say more around it.
     static std::string buildErrorMessage(int errorCode, ErrorTextFunction textFunction);
 
+private:
     std::int32_t m_errorCode;
 };
 

@@ -1,5 +1,6 @@
 #include "orlix/driver/ledarray/ILedArrayInterface.h"
 
+#include "orlix/common/ConfigurationKey.h"
 #include "orlix/common/LinearScaling.h"
 #include "orlix/common/Loggers.h"
 #include "orlix/common/Point.h"
@@ -123,6 +124,11 @@ int ILedArrayInterface::hardwareVersion() const
 void ILedArrayInterface::setHardwareVersion(int version)
 {
     d->hardwareVersion = version;
+}
+
+void ILedArrayInterface::readHardwareVersion(const boost::property_tree::ptree& properties)
+{
+    setHardwareVersion(static_cast<int>(ConfigurationKey::readInteger(properties, "HardwareVersion", 1, 2, hardwareVersion())));
 }
 
 double ILedArrayInterface::maxBrightness() const

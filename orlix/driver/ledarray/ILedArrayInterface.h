@@ -13,6 +13,7 @@
 #pragma once
 
 #include <boost/dynamic_bitset_fwd.hpp>
+#include <boost/property_tree/ptree_fwd.hpp>
 
 #include <cstdint>
 #include <memory>
@@ -72,6 +73,9 @@ public:
 
     int hardwareVersion() const;
     void setHardwareVersion(int version);
+    // From the entry's "HardwareVersion": 1 or 2, the only versions of the
+    // array; absent keeps the version, anything else is refused.
+    void readHardwareVersion(const boost::property_tree::ptree& properties);
     // 100 on hardware version 1, 32767 on every other.
     double maxBrightness() const;
     void setChannelCounts(unsigned short channels, unsigned short banks, unsigned short groups);

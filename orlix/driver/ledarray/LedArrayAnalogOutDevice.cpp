@@ -1,6 +1,5 @@
 #include "orlix/driver/ledarray/LedArrayAnalogOutDevice.h"
 
-#include "orlix/common/ConfigurationKey.h"
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/PropertyTree.h"
 #include "orlix/core/IBus.h"
@@ -205,8 +204,7 @@ void CLedArrayAnalogOutDevice::unlockDeviceAccess() const
 
 void CLedArrayAnalogOutDevice::setProperties(const boost::property_tree::ptree& properties)
 {
-    // Only the two versions of the array exist.
-    setHardwareVersion(static_cast<int>(ConfigurationKey::readInteger(properties, "HardwareVersion", 1, 2, hardwareVersion())));
+    readHardwareVersion(properties);
     if (const auto read = properties.get_optional<bool>("ReadConfigFromDevice"))
         setReadConfigFromDevice(*read);
     LOG4CPLUS_INFO(deviceLogger(), "LED array " << getName() << " HardwareVersion: " << hardwareVersion());

@@ -44,8 +44,7 @@ CSimLedArrayDevice::~CSimLedArrayDevice() = default;
 
 void CSimLedArrayDevice::setProperties(const boost::property_tree::ptree& properties)
 {
-    // Only the two versions of the array exist.
-    setHardwareVersion(static_cast<int>(ConfigurationKey::readInteger(properties, "HardwareVersion", 1, 2, hardwareVersion())));
+    readHardwareVersion(properties);
     LOG4CPLUS_INFO(deviceLogger(), "LED array " << getName() << " HardwareVersion: " << hardwareVersion());
     // 16-bit counts: -1 would otherwise become 65535 channels.
     const auto count = [&](const char* key) {

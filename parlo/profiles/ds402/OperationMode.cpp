@@ -163,7 +163,8 @@ int COperationMode::waitForQuickStopActive(unsigned int timeoutMs)
     return waitForStatusWord([](CStatusWord word) { return word.isQuickStop(); }, timeoutMs, statusWord);
 }
 
-int COperationMode::waitForStatusWord(bool (*isMet)(CStatusWord), unsigned int timeoutMs, CStatusWord& statusWord)
+int COperationMode::waitForStatusWord(const std::function<bool(CStatusWord)>& isMet, unsigned int timeoutMs,
+                                      CStatusWord& statusWord)
 {
     const CPollingTimer deadline(timeoutMs);
     for (;;) {
@@ -220,22 +221,13 @@ int COperationMode::waitForStatusWordBits(unsigned short mask, bool set, unsigne
     const auto isMet = [mask, set](CStatusWord statusWord) {
         return set ? statusWord.isBitmaskSet(mask) : statusWord.isBitmaskCleared(mask);
     };
-    const CPollingTimer deadline(timeoutMs);
-    for (;;) {
-        CStatusWord statusWord;
-        const int result = drive()->readStatusWord(statusWord, TRANSFER_MODE_PROCESS_IMAGE);
-        if (result < 0)
-            return PARLO_REPORT_ERROR("Return code ", result);
-        if (isMet(statusWord))
-            return 0;
-        CThread::sleep(POLL_MS);
-        if (deadline.isExpired()) {
-            // The image may lag behind the drive: the drive itself has the
-            // last word.
-            const int last = drive()->readStatusWord(statusWord, TRANSFER_MODE_SDO);
-            return last == 0 && isMet(statusWord) ? 0 : -ZUB_ERR_DRIVE_STATUS_TIMEOUT;
-        }
-    }
+    CStatusWord statusWord;
+    const int result = waitForStatusWord(isMet, timeoutMs, statusWord);
+    if (result != -ZUB_ERR_DRIVE_STATUS_TIMEOUT)
+        return result;
+    // The image may lag behind the drive: the drive itself has the last word.
+    const int last = drive()->readStatusWord(statusWord, TRANSFER_MODE_SDO);
+    return last == 0 && isMet(statusWord) ? 0 : -ZUB_ERR_DRIVE_STATUS_TIMEOUT;
 }
 
 } // namespace DS402

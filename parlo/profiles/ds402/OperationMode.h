@@ -8,6 +8,7 @@
 #include "parlo/parlo_export.h"
 #include "parlo/profiles/ds402/StatusWord.h"
 
+#include <functional>
 #include <memory>
 
 namespace Zub {
@@ -79,7 +80,8 @@ private:
     int waitForStatusWordBits(unsigned short mask, bool set, unsigned int timeoutMs);
     // Polls the status word (image) until it meets the test; -1602 when it
     // does not in time. The last word read comes back.
-    int waitForStatusWord(bool (*isMet)(CStatusWord), unsigned int timeoutMs, CStatusWord& statusWord);
+    int waitForStatusWord(const std::function<bool(CStatusWord)>& isMet, unsigned int timeoutMs,
+                          CStatusWord& statusWord);
     // After the quick stop and 000Fh; enableResult is that write's result.
     int returnToOperationEnabled(int enableResult);
 

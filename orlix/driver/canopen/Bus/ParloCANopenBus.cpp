@@ -1,6 +1,7 @@
 #include "orlix/driver/canopen/Bus/ParloCANopenBus.h"
 
 #include "orlix/common/ConfigurationKey.h"
+#include "orlix/common/Exceptions.h"
 #include "orlix/common/FactoryRegistry.h"
 #include "orlix/common/Loggers.h"
 #include "orlix/common/PropertyTree.h"
@@ -19,13 +20,11 @@
 #include "parlo/master/CANopenMaster.h"
 #include "zub/ErrorCodes.h"
 #include "zub/Guard.h"
-#include "zub/Magnitude.h"
 #include "zub/Thread.h"
 
 #include <log4cplus/loggingmacros.h>
 
 #include <limits>
-#include <locale>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -73,7 +72,6 @@ std::unique_ptr<Zub::ICANController> controllerOf(const pt::ptree& element)
 std::string controllerNotOpenedText(const ParloCANopenBusPrivate& d, int code)
 {
     std::ostringstream text;
-    text.imbue(std::locale::classic());
     text << "Bus " << d.name << ": ";
     const boost::optional<std::string> type =
         d.properties.get_optional<std::string>("CANController.<xmlattr>.Type");
@@ -94,9 +92,7 @@ std::string controllerNotOpenedText(const ParloCANopenBusPrivate& d, int code)
         }
         text << " could be opened";
     }
-    const unsigned int magnitude = Zub::magnitude(code);
-    text << ": Error 0x" << std::hex << magnitude << " (" << std::dec << magnitude << "d) - "
-         << ErrorToString(static_cast<int>(magnitude));
+    text << ": " << CDeviceAccessException::buildErrorMessage(code, &ErrorToString);
     return text.str();
 }
 
