@@ -19,6 +19,11 @@ include_guard(GLOBAL)
 #       in <folder> against it (its programs are run by the project's own
 #       "orlix_run_all" target) and passes ARGS to its configuration as
 #       -D definitions (NAME=VALUE).
+#   orlix_add_readme_c_test(<name> README <file> HEADERS <header>...)
+#       Every C block of the Markdown file compiles as C99 with -Wall -Wextra
+#       -pedantic -Werror against the given C API headers: a block that
+#       defines main as it stands, any other inside a function after all the
+#       headers (tests/support/c_api/readme_c_samples.py).
 
 set(_orlix_c_api_test_dir "${CMAKE_CURRENT_LIST_DIR}")
 
@@ -119,4 +124,17 @@ function(orlix_add_install_test name)
   set_tests_properties(${name} PROPERTIES
     TIMEOUT 900 ENVIRONMENT "${ORLIX_TEST_ENVIRONMENT}")
   orlix_test_cost(${name})
+endfunction()
+
+function(orlix_add_readme_c_test name)
+  cmake_parse_arguments(ARG "" "README" "HEADERS" ${ARGN})
+  set(headers "")
+  foreach(header ${ARG_HEADERS})
+    list(APPEND headers --header "${header}")
+  endforeach()
+  add_test(NAME ${name}
+    COMMAND ${ORLIX_PYTHON3} "${_orlix_c_api_test_dir}/readme_c_samples.py"
+      "${CMAKE_C_COMPILER}" "${ARG_README}" "${CMAKE_CURRENT_BINARY_DIR}/${name}"
+      "-I${PROJECT_SOURCE_DIR}" "-I${ORLIX_GENERATED_INCLUDE_DIR}" ${headers})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300)
 endfunction()
