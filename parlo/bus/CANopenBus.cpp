@@ -127,6 +127,19 @@ int CCANopenBus::connectToNetwork(eBaudRate rate)
     // A connection closed from its own thread ends before the next begins.
     d->collectRetired();
     setBootupReporting(false);
+    return openNetwork(rate);
+}
+
+int CCANopenBus::reconnectToNetwork(eBaudRate rate)
+{
+    if (isConnected())
+        return -ZUB_ERR_EBUSY;
+    d->collectRetired();
+    return openNetwork(rate);
+}
+
+int CCANopenBus::openNetwork(eBaudRate rate)
+{
     if (ICANController* controller = CANController()) {
         const int result = controller->open(rate);
         if (result == -ZUB_ERR_EBUSY) {

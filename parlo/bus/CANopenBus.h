@@ -112,7 +112,12 @@ public:
     // is closed, and that thread ends once the call returns into it.
     static constexpr int CLOSE_PENDING = 1;
 
+    // A new connection: boot-up reporting starts off (see setBootupReporting).
     int connectToNetwork(eBaudRate rate);
+    // The connection just closed, again at rate (a bit-rate change): its
+    // nodes keep what their owner configured, so boot-up reporting stays as
+    // it was. Otherwise as connectToNetwork.
+    int reconnectToNetwork(eBaudRate rate);
     // Stops and waits for both threads, then closes the controller; never
     // waits for the thread it is called from (see CLOSE_PENDING).
     int close();
@@ -148,8 +153,9 @@ public:
     // NMT_EVENT_INITIALISING. The node came back with its default
     // configuration. Called on "CAN Dispatch".
     void notifyBootup(unsigned char nodeId);
-    // Off at every connect: the owner switches it on once it has configured
-    // its nodes, as boot-ups before are expected. The switch and the check
+    // Off at every connectToNetwork: the owner switches it on once it has
+    // configured its nodes, as boot-ups before are expected; a bit-rate
+    // change (reconnectToNetwork) keeps it. The switch and the check
     // both take the bus mutex, which "CAN Dispatch" holds while it hands a
     // frame on, so a boot-up is reported exactly when its frame is handed on
     // after the switch.
@@ -188,6 +194,9 @@ protected:
     CListenerArchive& listenerArchive() const;
 
 private:
+    // Opens the controller (the default list's first that opens, without
+    // one set) and starts both threads, on a bus that is not connected.
+    int openNetwork(eBaudRate rate);
     // After a write of frames: reports a failure once per run of identical
     // results and calls the transmit callback with each frame sent.
     void noteWritten(const CCANMsg* msgs, unsigned int written, int result);

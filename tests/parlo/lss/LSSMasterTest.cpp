@@ -1,6 +1,7 @@
 #include "parlo/lss/LSSMaster.h"
 
 #include "parlo/bus/CANopenBus.h"
+#include "parlo/controller/CANController.h"
 #include "tests/parlo/DiagCapture.h"
 #include "tests/support/WaitFor.h"
 #include "tests/support/parlo/FrameText.h"
@@ -174,6 +175,24 @@ TEST_F(LSSMasterTest, ClosedBusAndBitRateSelection)
     bool found = false;
     Zub::CLSSAddressRange range;
     EXPECT_EQ(-819, lss.identify(range, found));
+}
+
+TEST_F(LSSMasterTest, BitRateSelectionKeepsBootupReportingOfAConnectedBus)
+{
+    for (const bool reporting : {true, false}) {
+        SCOPED_TRACE(reporting);
+        net.master().setBootupReporting(reporting);
+        ASSERT_EQ(0, lss.selectBaudRate(Zub::BAUDRATE_250K));
+        EXPECT_TRUE(net.master().isConnected());
+        EXPECT_EQ(Zub::BAUDRATE_250K, net.master().CANController()->getBaudRate());
+        EXPECT_EQ(reporting, net.master().isBootupReporting());
+    }
+    // A bus that was not connected gets a new connection, reporting off.
+    net.master().close();
+    net.master().setBootupReporting(true);
+    ASSERT_EQ(0, lss.selectBaudRate(Zub::BAUDRATE_125K));
+    EXPECT_TRUE(net.master().isConnected());
+    EXPECT_FALSE(net.master().isBootupReporting());
 }
 
 } // namespace

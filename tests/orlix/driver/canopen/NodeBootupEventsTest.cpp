@@ -1,9 +1,13 @@
 // A node that boots while its bus is connected lost what connect configured
 // in it: the bus reports it with a communication-state event (value 0,
 // "initialising") from the node's device and a WARN line. Boot-ups of nodes
-// no device uses, and those while connect() runs, are not reported.
+// no device uses, and those while connect() runs, are not reported. A
+// bit-rate change keeps the connection, and so the reporting.
 #include "orlix/common/Event.h"
 #include "orlix/core/CommunicationStateRequest.h"
+#include "orlix/driver/canopen/Bus/LSSMaster.h"
+#include "parlo/bus/CANopenBus.h"
+#include "parlo/controller/CANController.h"
 #include "tests/orlix/driver/canopen/CANopenTestNetwork.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/WaitFor.h"
@@ -101,28 +105,47 @@ struct CBootupCase
 class NodeBootupWhileConnectedTest : public NodeBootupEventsTest,
                                      public ::testing::WithParamInterface<CBootupCase>
 {
+protected:
+    // The case's node boots: one event and one WARN for a node a device
+    // uses, nothing for one no device uses.
+    void bootAndExpectReportedOnce()
+    {
+        const CBootupCase& c = GetParam();
+        network.twin(c.nodeId).bootUp();
+
+        const std::vector<std::shared_ptr<Orx::CEvent>> events = commStateEventsSoFar();
+        if (c.device == nullptr) {
+            EXPECT_TRUE(events.empty());
+            EXPECT_EQ(0, warnings.countContaining("booted again"));
+            return;
+        }
+        ASSERT_EQ(1u, events.size());
+        EXPECT_EQ(static_cast<Orx::INamedObject*>(CCANopenNetwork::driver(c.device)), events[0]->getSender());
+        EXPECT_EQ(0u, events[0]->getData1());
+        EXPECT_EQ(std::string("Communication state event emitted from ") + c.device +
+                      " with event value initialising",
+                  events[0]->toString());
+        EXPECT_EQ(1, warnings.count(bootupWarning(c.nodeId)));
+        EXPECT_EQ(1, warnings.countContaining("booted again"));
+    }
 };
 
 TEST_P(NodeBootupWhileConnectedTest, IsReportedOnceForANodeADeviceUses)
 {
-    const CBootupCase& c = GetParam();
     connect();
-    startNode(c.nodeId);
-    network.twin(c.nodeId).bootUp();
+    startNode(GetParam().nodeId);
+    bootAndExpectReportedOnce();
+}
 
-    const std::vector<std::shared_ptr<Orx::CEvent>> events = commStateEventsSoFar();
-    if (c.device == nullptr) {
-        EXPECT_TRUE(events.empty());
-        EXPECT_EQ(0, warnings.countContaining("booted again"));
-        return;
-    }
-    ASSERT_EQ(1u, events.size());
-    EXPECT_EQ(static_cast<Orx::INamedObject*>(CCANopenNetwork::driver(c.device)), events[0]->getSender());
-    EXPECT_EQ(0u, events[0]->getData1());
-    EXPECT_EQ(std::string("Communication state event emitted from ") + c.device + " with event value initialising",
-              events[0]->toString());
-    EXPECT_EQ(1, warnings.count(bootupWarning(c.nodeId)));
-    EXPECT_EQ(1, warnings.countContaining("booted again"));
+TEST_P(NodeBootupWhileConnectedTest, IsReportedOnceAfterTheLssMasterChangedTheBitRate)
+{
+    connect();
+    startNode(GetParam().nodeId);
+    // The nodes took the new rate through LSS; the master follows.
+    CCANopenNetwork::bus()->lssMaster()->selectBaudRate(Zub::BAUDRATE_250K);
+    ASSERT_TRUE(CCANopenNetwork::bus()->canopenBus()->isConnected());
+    EXPECT_EQ(Zub::BAUDRATE_250K, CCANopenNetwork::bus()->canopenBus()->CANController()->getBaudRate());
+    bootAndExpectReportedOnce();
 }
 
 void PrintTo(const CBootupCase& c, std::ostream* os)
