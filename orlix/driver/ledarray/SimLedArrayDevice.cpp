@@ -9,6 +9,8 @@
 #include <log4cplus/loggingmacros.h>
 
 #include <cmath>
+#include <string>
+#include <utility>
 
 namespace Orx {
 
@@ -20,6 +22,27 @@ constexpr std::uint32_t SimulatedDeviceType = 0x0191u | (1u << 16) | (1u << 18) 
 std::uint32_t objectKey(unsigned short index, unsigned char subIndex)
 {
     return std::uint32_t(index) << 16 | subIndex;
+}
+
+// The outputs are numbered in 16 bits, LED channels, banks and groups one
+// after the other and the global channel last: a layout with more than
+// 65535 outputs would wrap to a few. The first count that does not fit
+// beside those before it is refused.
+void checkLayoutFits(const boost::property_tree::ptree& properties, unsigned short single, unsigned short banks,
+                     unsigned short groups)
+{
+    long long left = 0xFFFF - 1; // the global channel's number
+    const std::pair<const char*, unsigned short> counts[] = {
+        {"Single", single}, {"Bank", banks}, {"Group", groups}};
+    for (const auto& count : counts) {
+        if (count.second > left) {
+            const std::string key = std::string("ChannelCount.<xmlattr>.") + count.first;
+            ConfigurationKey::refuseValue(key, properties.get<std::string>(key),
+                                          ConfigurationKey::integerRangeText(0, left) +
+                                              " (the outputs Single + Bank + Group + 1 must not exceed 65535)");
+        }
+        left -= count.second;
+    }
 }
 
 } // namespace
@@ -53,6 +76,7 @@ void CSimLedArrayDevice::setProperties(const boost::property_tree::ptree& proper
     const unsigned short single = count("ChannelCount.<xmlattr>.Single");
     const unsigned short banks = count("ChannelCount.<xmlattr>.Bank");
     const unsigned short groups = count("ChannelCount.<xmlattr>.Group");
+    checkLayoutFits(properties, single, banks, groups);
     setChannelCounts(single, banks, groups);
     // One output per channel number of the layout.
     setNumberOfChannels(outputChannelCount());

@@ -26,9 +26,10 @@ public:
     using CSimAnalogOut::device;
 
     // "HardwareVersion" (optional), "ChannelCount" with the attributes
-    // "Single", "Bank" and "Group" (required), "ReadConfigFromDevice"
-    // (optional). The outputs follow the counts. Running it again with the
-    // same entry changes nothing.
+    // "Single", "Bank" and "Group" (required; with the global channel at
+    // most 65535 outputs), "ReadConfigFromDevice" (optional). The outputs
+    // follow the counts. Running it again with the same entry changes
+    // nothing.
     void setProperties(const boost::property_tree::ptree& properties) override;
     // Needs the simulated bus; writes 0 to 2003h, reports digital and analog
     // inputs and outputs (CiA 401), creates the channel objects when asked

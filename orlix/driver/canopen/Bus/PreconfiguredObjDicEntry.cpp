@@ -10,12 +10,15 @@
 #include "parlo/device/RemoteDevice.h"
 #include "zub/Thread.h"
 
+#include <boost/optional.hpp>
 #include <log4cplus/loggingmacros.h>
 
+#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
 
 namespace Orx {
@@ -36,20 +39,66 @@ std::string entryName(const Zub::CRemoteObjDicEntry& entry)
     return text.str();
 }
 
+// The radix a stream manipulator sets. Its address says nothing: a caller
+// in another module may pass another copy of std::hex.
+int radixOf(std::ios_base& (*base)(std::ios_base&))
+{
+    std::istringstream probe;
+    base(probe);
+    switch (probe.flags() & std::ios_base::basefield) {
+    case std::ios_base::hex:
+        return 16;
+    case std::ios_base::oct:
+        return 8;
+    default:
+        return 10;
+    }
+}
+
+// The whole text as one integer: blanks around it, an optional sign, and a
+// "0x" or "0X" that switches to hexadecimal. Anything else after the number
+// (a unit, a fraction, an exponent, a prefix without digits) makes it no
+// number: read as its leading number, it would be another value. radix
+// turns 16 when the prefix switched it.
+boost::optional<long long> presetWholeNumber(const std::string& text, int& radix)
+{
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    const char* position = text.data();
+    const char* end = text.data() + text.size();
+    while (position != end && blank(*position))
+        ++position;
+    while (end != position && blank(end[-1]))
+        --end;
+    bool negative = false;
+    if (position != end && (*position == '+' || *position == '-')) {
+        negative = *position == '-';
+        ++position;
+    }
+    if (end - position >= 2 && position[0] == '0' && (position[1] == 'x' || position[1] == 'X')) {
+        radix = 16;
+        position += 2;
+    }
+    unsigned long long magnitude = 0;
+    const std::from_chars_result read = std::from_chars(position, end, magnitude, radix);
+    if (position == end || read.ec != std::errc() || read.ptr != end ||
+        magnitude > static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
+        return boost::none;
+    const auto value = static_cast<long long>(magnitude);
+    return negative ? -value : value;
+}
+
 } // namespace
 
 template <class T>
 T from_string(const std::string& text, std::ios_base& (*base)(std::ios_base&))
 {
-    if (text.size() >= 2 && text[0] == '0' && text[1] == 'x')
-        base = std::hex;
-    std::istringstream stream(text);
-    T value = T();
-    stream >> base >> value;
-    if (stream.fail() || stream.bad())
+    int radix = radixOf(base);
+    const boost::optional<long long> value = presetWholeNumber(text, radix);
+    if (!value || *value < static_cast<long long>(std::numeric_limits<T>::min()) ||
+        *value > static_cast<long long>(std::numeric_limits<T>::max()))
         throwLogged<std::runtime_error>("std::runtime_error", "Cannot convert string " + text + " into type " +
                                                                   typeNameOf<T>());
-    return value;
+    return static_cast<T>(*value);
 }
 
 template ORLIX_CANOPEN_EXPORT unsigned short from_string<unsigned short>(const std::string&,
@@ -60,26 +109,21 @@ template ORLIX_CANOPEN_EXPORT unsigned int from_string<unsigned int>(const std::
 
 namespace {
 
-// A number of an entry's attribute, read as from_string reads it (a leading
-// number in the base, "0x" switching to hexadecimal, the rest ignored) but
+// A number of an entry's attribute, read whole as from_string reads it, but
 // kept to 0 to maximum: a value that does not fit is refused, not cut to
 // another object or another value. The key names the attribute and, once
 // known, the entry's object.
-unsigned long long attributeNumber(const std::string& text, std::ios_base& (*base)(std::ios_base&),
-                                   unsigned long long maximum, const std::string& key)
+unsigned long long attributeNumber(const std::string& text, int radix, unsigned long long maximum,
+                                   const std::string& key)
 {
-    if (text.size() >= 2 && text[0] == '0' && text[1] == 'x')
-        base = std::hex;
-    std::istringstream stream(text);
-    long long value = -1;
-    stream >> base >> value;
-    if (stream.fail() || value < 0 || static_cast<unsigned long long>(value) > maximum) {
+    const boost::optional<long long> value = presetWholeNumber(text, radix);
+    if (!value || *value < 0 || static_cast<unsigned long long>(*value) > maximum) {
         std::ostringstream expected;
-        expected << (base == std::hex ? "a hexadecimal number" : "a number") << " from 0 to " << std::uppercase
-                 << (base == std::hex ? std::hex : std::dec) << maximum;
+        expected << (radix == 16 ? "a hexadecimal number" : "a number") << " from 0 to " << std::uppercase
+                 << (radix == 16 ? std::hex : std::dec) << maximum;
         ConfigurationKey::refuseValue(key, text, expected.str());
     }
-    return static_cast<unsigned long long>(value);
+    return static_cast<unsigned long long>(*value);
 }
 
 } // namespace
@@ -88,12 +132,12 @@ tPreconfiguredObjDicEntry parseObjDicEntry(const pt::ptree& element)
 {
     const pt::ptree& attributes = element.get_child("<xmlattr>");
     const auto index = static_cast<unsigned short>(
-        attributeNumber(attributes.get<std::string>("Index"), std::hex, 0xFFFF, "ObjDictEntry Index"));
+        attributeNumber(attributes.get<std::string>("Index"), 16, 0xFFFF, "ObjDictEntry Index"));
     std::ostringstream object;
     object << "ObjDictEntry " << std::hex << std::uppercase << index << "h ";
     const auto key = [&](const char* attribute) { return object.str() + attribute; };
     const auto subIndex = static_cast<unsigned char>(
-        attributeNumber(attributes.get<std::string>("SubIndex", "0"), std::hex, 0xFF, key("SubIndex")));
+        attributeNumber(attributes.get<std::string>("SubIndex", "0"), 16, 0xFF, key("SubIndex")));
     const auto size = attributes.get<unsigned short>("Size");
 
     tPreconfiguredObjDicEntry parsed;
@@ -110,8 +154,8 @@ tPreconfiguredObjDicEntry parseObjDicEntry(const pt::ptree& element)
     const unsigned long long largest = size == 4 ? 0xFFFFFFFFull : (1ull << (8 * size)) - 1;
     const boost::optional<std::string> decimal = attributes.get_optional<std::string>("Value");
     const auto value = static_cast<std::uint32_t>(
-        decimal ? attributeNumber(*decimal, std::dec, largest, key("Value"))
-                : attributeNumber(attributes.get<std::string>("ValueHex", ""), std::hex, largest, key("ValueHex")));
+        decimal ? attributeNumber(*decimal, 10, largest, key("Value"))
+                : attributeNumber(attributes.get<std::string>("ValueHex", ""), 16, largest, key("ValueHex")));
     // Little-endian: the low bytes of the value.
     unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
                               static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};

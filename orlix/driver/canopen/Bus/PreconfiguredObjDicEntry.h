@@ -12,10 +12,11 @@
 
 namespace Orx {
 
-// Reads a leading number of the text in the given base (std::dec or
-// std::hex); a lower-case "0x" at the start switches to hexadecimal, the rest
-// after the number is ignored. No number: std::runtime_error "Cannot convert
-// string <text> into type <T>". Defined for unsigned short, int and unsigned int.
+// Reads the text as one number in the given base (std::dec or std::hex):
+// blanks around it and a sign are allowed, "0x" or "0X" at the start switches
+// to hexadecimal. Anything else after the number, no number at all or one
+// outside T: std::runtime_error "Cannot convert string <text> into type <T>".
+// Defined for unsigned short, int and unsigned int.
 template <class T>
 ORLIX_CANOPEN_EXPORT T from_string(const std::string& text, std::ios_base& (*base)(std::ios_base&));
 
@@ -27,12 +28,13 @@ struct tPreconfiguredObjDicEntry
 
 // One "ObjDictEntry" element: attributes "Index" (hex, up to FFFF),
 // "SubIndex" (hex, up to FF, default 0), "Size" (1, 2 or 4), "Value"
-// (decimal unless "0x") or "ValueHex" (hex), fitting Size bytes, and
-// "Delay_ms" (0 to INT_MAX, default 0). Numbers are read as from_string
-// reads them. A size other than 1, 2 or 4 throws CConfigurationException; a
-// missing attribute the property tree's path error; a number that is
-// missing, negative or too large for its attribute the property tree's data
-// error naming the attribute and the text.
+// (decimal unless "0x" or "0X") or "ValueHex" (hex), fitting Size bytes, and
+// "Delay_ms" (0 to INT_MAX, default 0). Numbers are read whole, as
+// from_string reads them. A size other than 1, 2 or 4 throws
+// CConfigurationException; a missing attribute the property tree's path
+// error; a number that is missing, followed by other text, negative or too
+// large for its attribute the property tree's data error naming the
+// attribute and the text.
 ORLIX_CANOPEN_EXPORT tPreconfiguredObjDicEntry parseObjDicEntry(const boost::property_tree::ptree& element);
 
 // Parses every entry of the device element's "ObjDictEntries" and drops

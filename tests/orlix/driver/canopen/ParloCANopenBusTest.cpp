@@ -272,6 +272,16 @@ INSTANTIATE_TEST_SUITE_P(
         SPresetCase{R"(<ObjDictEntry Index="2000" Size="2" Value="0x12345678"/>)",
                     "Device \"Drive3\": Value \"0x12345678\" of ObjDictEntry 2000h Value is not a hexadecimal "
                     "number from 0 to FFFF"},
+        // Text after the number: its leading number would be written instead.
+        SPresetCase{R"(<ObjDictEntry Index="2000" Size="1" Value="12abc"/>)",
+                    "Device \"Drive3\": Value \"12abc\" of ObjDictEntry 2000h Value is not a number from 0 to 255"},
+        SPresetCase{R"(<ObjDictEntry Index="2000" Size="4" ValueHex="1e3 "/><ObjDictEntry Index="2001" Size="4" )"
+                    R"(Value="1e3"/>)",
+                    "Device \"Drive3\": Value \"1e3\" of ObjDictEntry 2001h Value is not a number from 0 to "
+                    "4294967295"},
+        SPresetCase{R"(<ObjDictEntry Index="2000h" Size="1" Value="1"/>)",
+                    "Device \"Drive3\": Value \"2000h\" of ObjDictEntry Index is not a hexadecimal number from 0 "
+                    "to FFFF"},
         SPresetCase{R"(<ObjDictEntry Index="2000" Size="1" Value="1" Delay_ms="3000000000"/>)",
                     "Device \"Drive3\": Value \"3000000000\" of ObjDictEntry 2000h Delay_ms is not a whole number "
                     "from 0 to 2147483647"}));

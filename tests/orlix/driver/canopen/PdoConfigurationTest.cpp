@@ -99,4 +99,18 @@ TEST_F(PdoConfigurationTest, APdoWithoutNumberOrAttributesIsAConfigurationError)
     EXPECT_THROW(configure(R"(<PDOConfig><TPDO No="0" Mapped="zz"/></PDOConfig>)"), std::runtime_error);
 }
 
+TEST_F(PdoConfigurationTest, AMappingValueIsReadWhole)
+{
+    // Its leading number would map another object.
+    EXPECT_EQ("Cannot convert string 6200010G into type unsigned int",
+              OrxTest::messageOf<std::runtime_error>(
+                  [&] { configure(R"(<PDOConfig><RPDO No="0" Mapped="6200010G"/></PDOConfig>)"); }));
+    EXPECT_EQ("Cannot convert string 0x60000108 ms into type unsigned int",
+              OrxTest::messageOf<std::runtime_error>(
+                  [&] { configure(R"(<PDOConfig><TPDO No="0" Mapped="0x60000108 ms"/></PDOConfig>)"); }));
+    configure(R"(<PDOConfig><RPDO No="1" Mapped=" 0X62000208 " Mapped="062000308"/></PDOConfig>)");
+    ASSERT_EQ(2u, list(Zub::CLogicalDevice::RX_PDO).size());
+    EXPECT_EQ((std::vector<unsigned int>{0x62000208, 0x62000308}), mapping(list(Zub::CLogicalDevice::RX_PDO).at(1)));
+}
+
 } // namespace

@@ -16,17 +16,20 @@ namespace {
 
 using Orx::from_string;
 
-TEST(FromStringTest, ReadsALeadingNumberInTheBaseOrAfterLowerCase0x)
+TEST(FromStringTest, ReadsTheWholeNumberInTheBaseOrAfter0x)
 {
     EXPECT_EQ(31u, from_string<unsigned int>("0x1F", std::dec));
     EXPECT_EQ(31u, from_string<unsigned int>("1F", std::hex));
     EXPECT_EQ(31u, from_string<unsigned int>("31", std::dec));
-    EXPECT_EQ(31u, from_string<unsigned int>("  31 ms", std::dec));
-    // Only a lower-case x switches: the decimal reading stops at the X.
-    EXPECT_EQ(0u, from_string<unsigned int>("0X1F", std::dec));
+    EXPECT_EQ(31u, from_string<unsigned int>("  31 ", std::dec));
+    // "0X" is the same prefix: read as 0 it would be another value.
+    EXPECT_EQ(31u, from_string<unsigned int>("0X1F", std::dec));
+    EXPECT_EQ(31u, from_string<unsigned int>(" 0x001F", std::dec));
     EXPECT_EQ(16, from_string<int>("10", std::hex));
+    EXPECT_EQ(-16, from_string<int>("-10", std::hex));
     EXPECT_EQ(0x6040, from_string<unsigned short>("6040", std::hex));
     EXPECT_EQ(0x6040, from_string<unsigned short>("0x6040", std::hex));
+    EXPECT_EQ(0xFFFFFFFFu, from_string<unsigned int>("FFFFFFFF", std::hex));
 }
 
 TEST(FromStringTest, ATextWithoutANumberFailsWithItsTypeName)
@@ -41,6 +44,20 @@ TEST(FromStringTest, ATextWithoutANumberFailsWithItsTypeName)
          "Cannot convert string - into type unsigned int"},
         {OrxTest::messageOf<std::runtime_error>([] { from_string<unsigned short>("70000", std::dec); }),
          "Cannot convert string 70000 into type unsigned short"},
+        // Text after the number: its leading number would be another value.
+        {OrxTest::messageOf<std::runtime_error>([] { from_string<unsigned int>("  31 ms", std::dec); }),
+         "Cannot convert string   31 ms into type unsigned int"},
+        {OrxTest::messageOf<std::runtime_error>([] { from_string<unsigned int>("6040001G", std::hex); }),
+         "Cannot convert string 6040001G into type unsigned int"},
+        {OrxTest::messageOf<std::runtime_error>([] { from_string<int>("1.9", std::dec); }),
+         "Cannot convert string 1.9 into type int"},
+        {OrxTest::messageOf<std::runtime_error>([] { from_string<unsigned int>("0x", std::dec); }),
+         "Cannot convert string 0x into type unsigned int"},
+        // Outside the type, not wrapped into it.
+        {OrxTest::messageOf<std::runtime_error>([] { from_string<unsigned int>("-1", std::dec); }),
+         "Cannot convert string -1 into type unsigned int"},
+        {OrxTest::messageOf<std::runtime_error>([] { from_string<unsigned int>("100000000", std::hex); }),
+         "Cannot convert string 100000000 into type unsigned int"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.second, c.first);
@@ -92,7 +109,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EntryCase{R"(Index="6040" Size="2" Value="0x1F")", 0x6040, 0, {0x1F, 0}, 0},
                       EntryCase{R"(Index="0x6040" Size="2" ValueHex="1F")", 0x6040, 0, {0x1F, 0}, 0},
                       EntryCase{R"(Index="6040" Size="2" Value="31")", 0x6040, 0, {0x1F, 0}, 0},
-                      EntryCase{R"(Index="6040" Size="2" Value="0X1F")", 0x6040, 0, {0, 0}, 0},
+                      // "0X" is the same prefix as "0x".
+                      EntryCase{R"(Index="6040" Size="2" Value="0X1F")", 0x6040, 0, {0x1F, 0}, 0},
+                      EntryCase{R"(Index="0X6040" SubIndex="0X0A" Size="2" ValueHex="0X1F")", 0x6040, 10,
+                                {0x1F, 0}, 0},
+                      // Blanks around the number and leading zeros.
+                      EntryCase{R"(Index=" 6040 " SubIndex=" 01 " Size="2" Value=" 0x001F ")", 0x6040, 1,
+                                {0x1F, 0}, 0},
+                      EntryCase{R"(Index="00006040" Size="2" Value="  0031  " Delay_ms=" 7 ")", 0x6040, 0, {0x1F, 0},
+                                7},
+                      EntryCase{R"(Index="2000" Size="1" ValueHex=" 00FF ")", 0x2000, 0, {0xFF}, 0},
                       EntryCase{R"(Index="2000" SubIndex="10" Size="1" Value="255")", 0x2000, 16, {0xFF}, 0},
                       EntryCase{R"(Index="FFFF" SubIndex="FF" Size="2" ValueHex="FFFF")", 0xFFFF, 255,
                                 {0xFF, 0xFF}, 0},
@@ -166,6 +192,37 @@ INSTANTIATE_TEST_SUITE_P(
         SRefusedEntryCase{R"(Index="2000" Size="2" ValueHex="10000")",
                           "Value \"10000\" of ObjDictEntry 2000h ValueHex is not a hexadecimal number from 0 to "
                           "FFFF"},
+        // Text after the number: its leading number would be another value.
+        SRefusedEntryCase{R"(Index="2000" Size="1" Value="12abc")",
+                          "Value \"12abc\" of ObjDictEntry 2000h Value is not a number from 0 to 255"},
+        SRefusedEntryCase{R"(Index="2000" Size="1" Value="1.9")",
+                          "Value \"1.9\" of ObjDictEntry 2000h Value is not a number from 0 to 255"},
+        SRefusedEntryCase{R"(Index="2000" Size="1" Value="1e3")",
+                          "Value \"1e3\" of ObjDictEntry 2000h Value is not a number from 0 to 255"},
+        SRefusedEntryCase{R"(Index="2000" Size="1" Value="1F")",
+                          "Value \"1F\" of ObjDictEntry 2000h Value is not a number from 0 to 255"},
+        SRefusedEntryCase{R"(Index="2000" Size="1" Value="1 2")",
+                          "Value \"1 2\" of ObjDictEntry 2000h Value is not a number from 0 to 255"},
+        SRefusedEntryCase{R"(Index="2000" Size="1" Value="-")",
+                          "Value \"-\" of ObjDictEntry 2000h Value is not a number from 0 to 255"},
+        SRefusedEntryCase{R"(Index="2000" Size="1" Value="00x5")",
+                          "Value \"00x5\" of ObjDictEntry 2000h Value is not a number from 0 to 255"},
+        SRefusedEntryCase{R"(Index="2000" Size="1" Value="0x")",
+                          "Value \"0x\" of ObjDictEntry 2000h Value is not a hexadecimal number from 0 to FF"},
+        SRefusedEntryCase{R"(Index="2000" Size="1" Value="0X")",
+                          "Value \"0X\" of ObjDictEntry 2000h Value is not a hexadecimal number from 0 to FF"},
+        SRefusedEntryCase{R"(Index="2000" Size="1" Value="0x1Fh")",
+                          "Value \"0x1Fh\" of ObjDictEntry 2000h Value is not a hexadecimal number from 0 to FF"},
+        SRefusedEntryCase{R"(Index="2000" Size="1" ValueHex="FG")",
+                          "Value \"FG\" of ObjDictEntry 2000h ValueHex is not a hexadecimal number from 0 to FF"},
+        SRefusedEntryCase{R"(Index="2000" Size="1" ValueHex="0x0x5")",
+                          "Value \"0x0x5\" of ObjDictEntry 2000h ValueHex is not a hexadecimal number from 0 to "
+                          "FF"},
+        SRefusedEntryCase{R"(Index="6040h" Size="1" Value="1")",
+                          "Value \"6040h\" of ObjDictEntry Index is not a hexadecimal number from 0 to FFFF"},
+        SRefusedEntryCase{R"(Index="2000" SubIndex="1 sub" Size="1" Value="1")",
+                          "Value \"1 sub\" of ObjDictEntry 2000h SubIndex is not a hexadecimal number from 0 to "
+                          "FF"},
         SRefusedEntryCase{R"(Index="2000" Size="1" Value="1" Delay_ms="2147483648")",
                           "Value \"2147483648\" of ObjDictEntry 2000h Delay_ms is not a whole number from 0 to "
                           "2147483647"},

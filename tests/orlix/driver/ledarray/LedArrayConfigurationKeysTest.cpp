@@ -1,12 +1,13 @@
 // The numbers of an LED array entry, read while the configuration is opened:
-// a hardware version other than 1 or 2 and a channel count that does not
-// fit 16 bits are refused with the device and the key, before anything
-// connects.
+// a hardware version other than 1 or 2, a channel count that does not fit
+// 16 bits and a layout whose outputs do not are refused with the device and
+// the key, before anything connects.
 #include "orlix/common/Exceptions.h"
 #include "orlix/core/BremaEnvironmentConfigurator.h"
 #include "orlix/core/DeviceRegistryBase.h"
 #include "orlix/core/Environment.h"
 #include "orlix/device/RegisterDevicePlugin.h"
+#include "orlix/device/io/IAnalogOutInterface.h"
 #include "orlix/driver/sim/SimPlugin.h"
 #include "rix/RixDevice.h"
 #include "tests/support/EnvironmentFixture.h"
@@ -29,8 +30,10 @@ struct SKeysCase
     eArrayKind kind;
     const char* hardwareVersion; // nullptr: no key
     const char* single;
+    const char* bank;
     const char* group;
     const char* refused; // "" when the configuration opens
+    int outputs;         // of a simulated array that opens; 0: not asked
 };
 
 class LedArrayConfigurationKeys : public ::testing::TestWithParam<SKeysCase>
@@ -52,7 +55,8 @@ protected:
             device += "<Simulated>true</Simulated>";
         if (c.hardwareVersion != nullptr)
             device += std::string("<HardwareVersion>") + c.hardwareVersion + "</HardwareVersion>";
-        device += std::string("<ChannelCount Single=\"") + c.single + "\" Bank=\"1\" Group=\"" + c.group + "\"/>";
+        device += std::string("<ChannelCount Single=\"") + c.single + "\" Bank=\"" + c.bank + "\" Group=\"" + c.group +
+                  "\"/>";
         m_dir.write("device_properties.xml",
                     OrxTest::devicePropertiesXml("<PluginList><Plugin>orlix_ledarray</Plugin></PluginList>"
                                                  "<BusList><Bus><Type>Orx::CRixBus</Type><BusName>Line</BusName>"
@@ -75,39 +79,59 @@ TEST_P(LedArrayConfigurationKeys, AreReadWithTheirRange)
     if (std::string(c.refused).empty()) {
         EXPECT_TRUE(Orx::CEnvironment::getInstance()->deviceRegistry().exists("LA"));
     }
+    if (c.outputs != 0) {
+        Orx::IAnalogOutInterface* outputs = Orx::IAnalogOutInterface::NameServer.lookup("LA");
+        ASSERT_NE(nullptr, outputs);
+        EXPECT_EQ(c.outputs, outputs->getNoOfChannels());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, LedArrayConfigurationKeys,
     ::testing::Values(
-        SKeysCase{"SimulatedVersion1", SIMULATED_TYPE, "1", "12", "0", ""},
-        SKeysCase{"SimulatedVersion2", SIMULATED_TYPE, "2", "24", "2", ""},
-        SKeysCase{"SimulatedNoVersion", SIMULATED_TYPE, nullptr, "12", "0", ""},
-        SKeysCase{"SimulatedVersionX", SIMULATED_TYPE, "x", "12", "0",
-                  "Device \"LA\": Value \"x\" of HardwareVersion is not a whole number from 1 to 2"},
-        SKeysCase{"SimulatedVersionMinus1", SIMULATED_TYPE, "-1", "12", "0",
-                  "Device \"LA\": Value \"-1\" of HardwareVersion is not a whole number from 1 to 2"},
-        SKeysCase{"SimulatedVersion3", SIMULATED_TYPE, "3", "12", "0",
-                  "Device \"LA\": Value \"3\" of HardwareVersion is not a whole number from 1 to 2"},
-        SKeysCase{"SimulatedSingleMinus1", SIMULATED_TYPE, "2", "-1", "0",
+        SKeysCase{"SimulatedVersion1", SIMULATED_TYPE, "1", "12", "1", "0", "", 14},
+        SKeysCase{"SimulatedVersion2", SIMULATED_TYPE, "2", "24", "1", "2", "", 28},
+        SKeysCase{"SimulatedNoVersion", SIMULATED_TYPE, nullptr, "12", "1", "0", "", 14},
+        SKeysCase{"SimulatedVersionX", SIMULATED_TYPE, "x", "12", "1", "0",
+                  "Device \"LA\": Value \"x\" of HardwareVersion is not a whole number from 1 to 2", 0},
+        SKeysCase{"SimulatedVersionMinus1", SIMULATED_TYPE, "-1", "12", "1", "0",
+                  "Device \"LA\": Value \"-1\" of HardwareVersion is not a whole number from 1 to 2", 0},
+        SKeysCase{"SimulatedVersion3", SIMULATED_TYPE, "3", "12", "1", "0",
+                  "Device \"LA\": Value \"3\" of HardwareVersion is not a whole number from 1 to 2", 0},
+        SKeysCase{"SimulatedSingleMinus1", SIMULATED_TYPE, "2", "-1", "1", "0",
                   "Device \"LA\": Value \"-1\" of ChannelCount.<xmlattr>.Single is not a whole number from 0 "
-                  "to 65535"},
-        SKeysCase{"SimulatedGroupMinus1", SIMULATED_TYPE, "2", "12", "-1",
+                  "to 65535", 0},
+        SKeysCase{"SimulatedGroupMinus1", SIMULATED_TYPE, "2", "12", "1", "-1",
                   "Device \"LA\": Value \"-1\" of ChannelCount.<xmlattr>.Group is not a whole number from 0 "
-                  "to 65535"},
-        SKeysCase{"SimulatedGroup65536", SIMULATED_TYPE, "2", "12", "65536",
+                  "to 65535", 0},
+        SKeysCase{"SimulatedGroup65536", SIMULATED_TYPE, "2", "12", "1", "65536",
                   "Device \"LA\": Value \"65536\" of ChannelCount.<xmlattr>.Group is not a whole number from 0 "
-                  "to 65535"},
-        SKeysCase{"RealVersion2", REAL, "2", "12", "0", ""},
-        SKeysCase{"RealVersionX", REAL, "x", "12", "0",
-                  "Device \"LA\": Value \"x\" of HardwareVersion is not a whole number from 1 to 2"},
-        SKeysCase{"RealVersion3", REAL, "3", "12", "0",
-                  "Device \"LA\": Value \"3\" of HardwareVersion is not a whole number from 1 to 2"},
-        SKeysCase{"MarkedSimulatedVersion0", REAL_MARKED_SIMULATED, "0", "12", "0",
-                  "Device \"LA\": Value \"0\" of HardwareVersion is not a whole number from 1 to 2"},
-        SKeysCase{"MarkedSimulatedGroupMinus1", REAL_MARKED_SIMULATED, "1", "12", "-1",
+                  "to 65535", 0},
+        SKeysCase{"RealVersion2", REAL, "2", "12", "1", "0", "", 0},
+        SKeysCase{"RealVersionX", REAL, "x", "12", "1", "0",
+                  "Device \"LA\": Value \"x\" of HardwareVersion is not a whole number from 1 to 2", 0},
+        SKeysCase{"RealVersion3", REAL, "3", "12", "1", "0",
+                  "Device \"LA\": Value \"3\" of HardwareVersion is not a whole number from 1 to 2", 0},
+        SKeysCase{"MarkedSimulatedVersion0", REAL_MARKED_SIMULATED, "0", "12", "1", "0",
+                  "Device \"LA\": Value \"0\" of HardwareVersion is not a whole number from 1 to 2", 0},
+        SKeysCase{"MarkedSimulatedGroupMinus1", REAL_MARKED_SIMULATED, "1", "12", "1", "-1",
                   "Device \"LA\": Value \"-1\" of ChannelCount.<xmlattr>.Group is not a whole number from 0 "
-                  "to 65535"}),
+                  "to 65535", 0},
+        // The outputs are numbered in 16 bits, the global channel last.
+        SKeysCase{"SimulatedSingle65535", SIMULATED_TYPE, "2", "65535", "0", "0",
+                  "Device \"LA\": Value \"65535\" of ChannelCount.<xmlattr>.Single is not a whole number from 0 "
+                  "to 65534 (the outputs Single + Bank + Group + 1 must not exceed 65535)",
+                  0},
+        SKeysCase{"SimulatedLayoutPast16Bits", SIMULATED_TYPE, "2", "30000", "30000", "10000",
+                  "Device \"LA\": Value \"10000\" of ChannelCount.<xmlattr>.Group is not a whole number from 0 "
+                  "to 5534 (the outputs Single + Bank + Group + 1 must not exceed 65535)",
+                  0},
+        SKeysCase{"MarkedSimulatedLayoutPast16Bits", REAL_MARKED_SIMULATED, "1", "65534", "1", "0",
+                  "Device \"LA\": Value \"1\" of ChannelCount.<xmlattr>.Bank is not a whole number from 0 "
+                  "to 0 (the outputs Single + Bank + Group + 1 must not exceed 65535)",
+                  0},
+        SKeysCase{"SimulatedLargestLayout", SIMULATED_TYPE, "2", "65534", "0", "0", "", 65535},
+        SKeysCase{"SimulatedLargestMixedLayout", SIMULATED_TYPE, "1", "30000", "30000", "5534", "", 65535}),
     [](const ::testing::TestParamInfo<SKeysCase>& info) { return std::string(info.param.name); });
 
 } // namespace LedArrayConfigurationKeysTestCases
