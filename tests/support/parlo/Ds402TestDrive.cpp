@@ -408,8 +408,7 @@ bool CDs402TestDrive::onEntryWrite(Zub::CLocalObjDicEntry* entry, Zub::CObjDicWr
         followTargetVelocity();
     } else if (index == MODES_OF_OPERATION && subIndex == 0 && m_settings.modeDisplayFollows) {
         if (m_settings.modeDisplayDelay.count() == 0) {
-            slot(MODES_DISPLAY, 0) = slot(MODES_OF_OPERATION, 0);
-            followTargetVelocity();
+            displayRequestedMode();
         } else {
             m_modeDisplayPending = true;
             m_modeDisplayDue = Clock::now() + m_settings.modeDisplayDelay;
@@ -484,13 +483,29 @@ void CDs402TestDrive::followTargetVelocity()
         = (statusWordSlot() & STATE_MASK) == OPERATION_ENABLED && (m_controlWord & BIT_HALT) == 0;
     if (mode == MODE_PROFILE_VELOCITY) {
         const std::uint32_t velocity = running ? slot(TARGET_VELOCITY, 0) : 0;
+        // Speed zero changes with the velocity only, so a bit 12 that a
+        // test set itself stays as it is while nothing moves.
+        if (velocity != slot(VELOCITY_ACTUAL, 0)) {
+            m_speedZero = velocity == 0;
+            std::uint16_t& statusWord = statusWordSlot();
+            statusWord = static_cast<std::uint16_t>(m_speedZero ? (statusWord | BIT_MODE_SPECIFIC)
+                                                                : (statusWord & ~BIT_MODE_SPECIFIC));
+        }
         slot(VELOCITY_ACTUAL, 0) = velocity;
-        std::uint16_t& statusWord = statusWordSlot();
-        statusWord = static_cast<std::uint16_t>(velocity == 0 ? (statusWord | BIT_MODE_SPECIFIC)
-                                                               : (statusWord & ~BIT_MODE_SPECIFIC));
     } else if (mode == MODE_VELOCITY) {
         slot(VL_VELOCITY_ACTUAL, 0) = running ? slot(VL_TARGET_VELOCITY, 0) : 0;
     }
+}
+
+void CDs402TestDrive::displayRequestedMode()
+{
+    slot(MODES_DISPLAY, 0) = slot(MODES_OF_OPERATION, 0);
+    // Bit 12 means something else in the other modes.
+    if (m_speedZero && static_cast<signed char>(slot(MODES_DISPLAY, 0)) != MODE_PROFILE_VELOCITY) {
+        m_speedZero = false;
+        statusWordSlot() &= static_cast<std::uint16_t>(~BIT_MODE_SPECIFIC);
+    }
+    followTargetVelocity();
 }
 
 void CDs402TestDrive::runModeBehaviour(std::uint16_t previous, std::uint16_t current)
@@ -531,8 +546,7 @@ int CDs402TestDrive::processApplication()
     const Clock::time_point now = Clock::now();
     if (m_modeDisplayPending && now >= m_modeDisplayDue) {
         m_modeDisplayPending = false;
-        slot(MODES_DISPLAY, 0) = slot(MODES_OF_OPERATION, 0);
-        followTargetVelocity();
+        displayRequestedMode();
     }
     if (m_faultReactionPending && now >= m_faultReactionEnd) {
         m_faultReactionPending = false;

@@ -306,7 +306,10 @@ TEST_F(AxisCANopenDS402Test, QuickStopLeavesAVelocityMoveStoppedAndTheNextMovesS
         EXPECT_TRUE(OrxTest::waitFor([&] { return !a.isStopped(); }));
         EXPECT_DOUBLE_EQ(1.0, a.actualVelocity());
         a.moveToPos(c.target, 1.0);
-        EXPECT_EQ(static_cast<int>(c.target * 1000), twin.value<std::int32_t>(0x6064, 0));
+        // The set-point may reach the drive after the call (see the
+        // operation mode tests): the image can still show speed zero.
+        EXPECT_TRUE(OrxTest::waitFor(
+            [&] { return twin.value<std::int32_t>(0x6064, 0) == static_cast<int>(c.target * 1000); }));
         EXPECT_TRUE(OrxTest::waitFor([&] { return a.isTargetPosReached(); }));
     }
 }

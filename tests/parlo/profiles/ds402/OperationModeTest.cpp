@@ -410,7 +410,9 @@ TEST_P(QuickStopHaltsTest, TheDriveComesBackHaltedAndTheNextMovesStart)
 
     twin.setTargetReachedAtOnce(true);
     EXPECT_EQ(drive->profilePositionMode()->moveToPos(2000, 500, false, true), 0);
-    EXPECT_EQ(twin.value<int>(0x6064, 0), 2000);
+    // Speed zero of profile velocity may still stand in the image for the
+    // acknowledge; the set-point then reaches the drive after the call.
+    EXPECT_TRUE(OrxTest::waitFor([&] { return twin.value<int>(0x6064, 0) == 2000; }));
     EXPECT_TRUE(OrxTest::waitFor([&] { return drive->profilePositionMode()->readTargetReachedFlag() == 1; }));
 }
 
