@@ -125,9 +125,11 @@ int COperationMode::stopQuickly()
     if (result < 0)
         return PARLO_REPORT_ERROR("Return code ", result);
     // The drive goes back to operation enabled whether or not it reported
-    // the quick stop.
+    // the quick stop. It comes back halted: without the halt bit a drive in
+    // a velocity mode would take up its old target velocity again. The next
+    // move clears the bit, as after any halt.
     waitForQuickStopActive(DefaultTimeoutMsec);
-    result = drive()->writeCtrlWord(CControlWord::ENABLE_OPERATION, TRANSMIT_IMMEDIATELY);
+    result = drive()->writeCtrlWord(CControlWord::ENABLE_OPERATION_HALT, TRANSMIT_IMMEDIATELY);
     if (result < 0)
         return result;
     if (readResult < 0)
@@ -140,10 +142,10 @@ int COperationMode::stopQuickly()
 int COperationMode::returnToOperationEnabled(int enableResult)
 {
     // Quick stop option codes 5 to 8 (605Ah) keep the drive in quick stop
-    // active, and 000Fh takes it back to operation enabled. With 1 to 4 (2
-    // is the profile's default) the drive ignores 000Fh, ends its ramp and
-    // goes on to switch on disabled by itself; the enable sequence brings it
-    // back from there.
+    // active, and enable operation (010Fh) takes it back to operation
+    // enabled. With 1 to 4 (2 is the profile's default) the drive ignores
+    // it, ends its ramp and goes on to switch on disabled by itself; the
+    // enable sequence brings it back from there, also with the halt bit set.
     CStatusWord statusWord;
     int result = waitForStatusWord([](CStatusWord word) { return !word.isQuickStop(); }, DefaultTimeoutMsec,
                                    statusWord);

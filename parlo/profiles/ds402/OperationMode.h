@@ -46,9 +46,10 @@ public:
     // 1 when 6061h shows this mode, 0 when not, or a negative code.
     virtual int readIsModeActive();
     virtual int haltMovement();
-    // Quick stop, then back to operation enabled when the drive was enabled:
-    // by 000Fh, or by the enable sequence when the drive went on to switch
-    // on disabled. A drive that does not get back gives the error.
+    // Quick stop, then back to operation enabled with the halt bit set when
+    // the drive was enabled: by 010Fh, or by the enable sequence when the
+    // drive went on to switch on disabled. A drive that does not get back
+    // gives the error (-1602 while its ramp outlasts the 1000 ms wait).
     virtual int stopQuickly();
     virtual int isMoving(bool& moving);
     virtual int readActualVelocity(int& velocity);

@@ -260,6 +260,7 @@ void CDs402TestDrive::enterState(std::uint16_t state)
 {
     std::uint16_t& statusWord = statusWordSlot();
     statusWord = static_cast<std::uint16_t>((statusWord & ~STATE_MASK) | state);
+    followTargetVelocity();
 }
 
 void CDs402TestDrive::setState(eState state)
@@ -404,13 +405,16 @@ bool CDs402TestDrive::onEntryWrite(Zub::CLocalObjDicEntry* entry, Zub::CObjDicWr
         runStateMachine(previous, m_controlWord);
         runModeBehaviour(previous, m_controlWord);
         controlWordWritten(previous, m_controlWord);
+        followTargetVelocity();
     } else if (index == MODES_OF_OPERATION && subIndex == 0 && m_settings.modeDisplayFollows) {
         if (m_settings.modeDisplayDelay.count() == 0) {
-            slot(MODES_DISPLAY, 0) = slot(MODES_OF_OPERATION, 0);
+            displayRequestedMode();
         } else {
             m_modeDisplayPending = true;
             m_modeDisplayDue = Clock::now() + m_settings.modeDisplayDelay;
         }
+    } else if ((index == TARGET_VELOCITY || index == VL_TARGET_VELOCITY) && subIndex == 0) {
+        followTargetVelocity();
     }
     entryWritten(index, subIndex, value);
     return true;
@@ -467,6 +471,41 @@ void CDs402TestDrive::startQuickStop()
     enterState(QUICK_STOP_ACTIVE);
     m_quickStopRampPending = !staysInQuickStop(optionCode);
     m_quickStopRampEnd = Clock::now() + m_settings.quickStopRamp;
+    // The axis stands at the end of the ramp, short of a pending target.
+    m_pendingTarget = static_cast<std::int32_t>(slot(POSITION_ACTUAL, 0));
+    statusWordSlot() |= BIT_TARGET_REACHED;
+}
+
+void CDs402TestDrive::followTargetVelocity()
+{
+    const signed char mode = static_cast<signed char>(slot(MODES_DISPLAY, 0));
+    const bool running
+        = (statusWordSlot() & STATE_MASK) == OPERATION_ENABLED && (m_controlWord & BIT_HALT) == 0;
+    if (mode == MODE_PROFILE_VELOCITY) {
+        const std::uint32_t velocity = running ? slot(TARGET_VELOCITY, 0) : 0;
+        // Speed zero changes with the velocity only, so a bit 12 that a
+        // test set itself stays as it is while nothing moves.
+        if (velocity != slot(VELOCITY_ACTUAL, 0)) {
+            m_speedZero = velocity == 0;
+            std::uint16_t& statusWord = statusWordSlot();
+            statusWord = static_cast<std::uint16_t>(m_speedZero ? (statusWord | BIT_MODE_SPECIFIC)
+                                                                : (statusWord & ~BIT_MODE_SPECIFIC));
+        }
+        slot(VELOCITY_ACTUAL, 0) = velocity;
+    } else if (mode == MODE_VELOCITY) {
+        slot(VL_VELOCITY_ACTUAL, 0) = running ? slot(VL_TARGET_VELOCITY, 0) : 0;
+    }
+}
+
+void CDs402TestDrive::displayRequestedMode()
+{
+    slot(MODES_DISPLAY, 0) = slot(MODES_OF_OPERATION, 0);
+    // Bit 12 means something else in the other modes.
+    if (m_speedZero && static_cast<signed char>(slot(MODES_DISPLAY, 0)) != MODE_PROFILE_VELOCITY) {
+        m_speedZero = false;
+        statusWordSlot() &= static_cast<std::uint16_t>(~BIT_MODE_SPECIFIC);
+    }
+    followTargetVelocity();
 }
 
 void CDs402TestDrive::runModeBehaviour(std::uint16_t previous, std::uint16_t current)
@@ -507,7 +546,7 @@ int CDs402TestDrive::processApplication()
     const Clock::time_point now = Clock::now();
     if (m_modeDisplayPending && now >= m_modeDisplayDue) {
         m_modeDisplayPending = false;
-        slot(MODES_DISPLAY, 0) = slot(MODES_OF_OPERATION, 0);
+        displayRequestedMode();
     }
     if (m_faultReactionPending && now >= m_faultReactionEnd) {
         m_faultReactionPending = false;

@@ -9,7 +9,14 @@
 // A quick stop follows the option code in 605Ah: 1 to 4 (2, the default)
 // ramp down in quick stop active and go on to switch on disabled by
 // themselves, 5 to 8 stay in quick stop active until enable operation, 0
-// goes to switch on disabled at once.
+// goes to switch on disabled at once. The axis itself stops at once: a
+// pending set-point is dropped and shows as reached.
+//
+// In profile velocity (60FFh to 606Ch) and velocity mode (6042h to 6044h)
+// the actual velocity is the target velocity while operation is enabled
+// without the halt bit (8), and 0 otherwise. In profile velocity mode bit
+// 12 shows speed zero whenever the velocity changes, until another mode is
+// displayed.
 //
 // Derived twins add vendor objects with addPlainEntry and react to their
 // writes in entryWritten; they keep the journal and the state machine.
@@ -166,6 +173,8 @@ private:
     void runModeBehaviour(std::uint16_t previous, std::uint16_t current);
     void enterState(std::uint16_t state);
     void startQuickStop();
+    void followTargetVelocity();
+    void displayRequestedMode();
     std::uint16_t& statusWordSlot() const;
     void addDriveObjects();
 
@@ -194,6 +203,8 @@ private:
     Clock::time_point m_faultReactionEnd;
     bool m_quickStopRampPending = false;
     Clock::time_point m_quickStopRampEnd;
+    // Bit 12 shows profile velocity's speed zero.
+    bool m_speedZero = false;
 };
 
 } // namespace ParloTest

@@ -47,7 +47,14 @@ void CVantis2XLAxis::stopMove()
 
 void CVantis2XLAxis::stopQuickly()
 {
-    CAxisCANopenDS402::stopQuickly();
+    // A task must not run on after a quick stop the drive failed: it would
+    // move the axis again. The failure still reaches the caller.
+    try {
+        CAxisCANopenDS402::stopQuickly();
+    } catch (...) {
+        stopComplexTask();
+        throw;
+    }
     stopComplexTask();
 }
 

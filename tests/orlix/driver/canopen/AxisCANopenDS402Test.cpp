@@ -280,6 +280,40 @@ TEST_F(AxisCANopenDS402Test, QuickStopLeavesTheAxisEnabledWithEitherKindOfOption
     }
 }
 
+// A pump on the axis runs in profile velocity mode: after its quick stop
+// it stands, whatever the option code, and the next moves start.
+TEST_F(AxisCANopenDS402Test, QuickStopLeavesAVelocityMoveStoppedAndTheNextMovesStart)
+{
+    Orx::CAxisCANopenDS402& a = makeAxis();
+    struct CCase
+    {
+        std::int16_t optionCode;
+        double target;
+    };
+    for (const CCase& c : {CCase{2, 2.0}, CCase{6, 3.0}}) {
+        SCOPED_TRACE(c.optionCode);
+        a.moveWithVelocity(0.5);
+        ASSERT_TRUE(OrxTest::waitFor([&] { return !a.isStopped(); }));
+        EXPECT_DOUBLE_EQ(0.5, a.actualVelocity());
+
+        ASSERT_TRUE(ParloTest::prepareQuickStop(twin, *drive, c.optionCode));
+        a.stopQuickly();
+        EXPECT_TRUE(a.isEnabled());
+        EXPECT_DOUBLE_EQ(0.0, a.actualVelocity()) << "the old velocity is not taken up again";
+        EXPECT_TRUE(OrxTest::waitFor([&] { return a.isStopped(); }));
+
+        a.moveWithVelocity(1.0);
+        EXPECT_TRUE(OrxTest::waitFor([&] { return !a.isStopped(); }));
+        EXPECT_DOUBLE_EQ(1.0, a.actualVelocity());
+        a.moveToPos(c.target, 1.0);
+        // The set-point may reach the drive after the call (see the
+        // operation mode tests): the image can still show speed zero.
+        EXPECT_TRUE(OrxTest::waitFor(
+            [&] { return twin.value<std::int32_t>(0x6064, 0) == static_cast<int>(c.target * 1000); }));
+        EXPECT_TRUE(OrxTest::waitFor([&] { return a.isTargetPosReached(); }));
+    }
+}
+
 TEST_F(AxisCANopenDS402Test, QuickStopThatCannotEnableTheDriveAgainThrows)
 {
     Orx::CAxisCANopenDS402& a = makeAxis();

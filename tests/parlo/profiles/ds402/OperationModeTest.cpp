@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -278,7 +279,7 @@ TEST_F(OperationModeTest, QuickStopEnablesAlsoWhenTheStateNeverShows)
     EXPECT_EQ(twin.statusWord() & 0x6F, CDs402TestDrive::OPERATION_ENABLED);
 }
 
-// A drive that was not enabled is not enabled by a quick stop: 000Fh is
+// A drive that was not enabled is not enabled by a quick stop: 010Fh is
 // written all the same, and the result of that write returned.
 TEST_F(OperationModeTest, QuickStopLeavesADriveThatWasNotEnabledDisabled)
 {
@@ -287,7 +288,7 @@ TEST_F(OperationModeTest, QuickStopLeavesADriveThatWasNotEnabledDisabled)
         ASSERT_TRUE(bench.setState(before));
         twin.clearJournal();
         EXPECT_EQ(drive->profilePositionMode()->stopQuickly(), 0);
-        EXPECT_EQ(bench.controlWords(2), (std::vector<std::uint16_t>{0x0002, 0x000F}));
+        EXPECT_EQ(bench.controlWords(2), (std::vector<std::uint16_t>{0x0002, 0x010F}));
         EXPECT_EQ(twin.statusWord() & 0x6F, CDs402TestDrive::SWITCH_ON_DISABLED);
     }
 }
@@ -315,6 +316,115 @@ TEST_F(OperationModeTest, QuickStopReportsADriveThatFaultsOnItsRamp)
     stopping.join();
     EXPECT_EQ(result, -1604);
 }
+
+// A ramp that outlasts the 1000 ms the call waits for the drive to leave
+// quick stop active: the call gives -1602 and leaves the drive in quick stop
+// active, to end its ramp by itself.
+TEST_F(OperationModeTest, QuickStopWhoseRampOutlastsTheWaitGivesMinus1602)
+{
+    ASSERT_TRUE(ParloTest::prepareQuickStop(twin, *drive, 2));
+    twin.setQuickStopRamp(std::chrono::seconds(30));
+    EXPECT_EQ(drive->profilePositionMode()->stopQuickly(), -1602);
+    EXPECT_EQ(twin.statusWord() & 0x6F, CDs402TestDrive::QUICK_STOP_ACTIVE);
+    EXPECT_EQ(bench.controlWords(2), (std::vector<std::uint16_t>{0x0002, 0x010F}));
+}
+
+namespace {
+
+struct CHaltedQuickStopCase
+{
+    const char* name;
+    // The mode of the move the quick stop ends.
+    signed char mode;
+    std::int16_t optionCode;
+};
+
+void PrintTo(const CHaltedQuickStopCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class QuickStopHaltsTest : public OperationModeTest, public ::testing::WithParamInterface<CHaltedQuickStopCase>
+{
+protected:
+    // The mode's own moving test, once the master's image agrees.
+    bool movingBecomes(COperationMode& mode, bool expected)
+    {
+        return OrxTest::waitFor([&] {
+            bool moving = !expected;
+            return mode.isMoving(moving) == 0 && moving == expected;
+        });
+    }
+};
+
+} // namespace
+
+// The drive that a quick stop brought back stands, with the halt bit set,
+// and does not take up the target of the move the quick stop ended; the
+// next velocity move and position move start as after any halt.
+TEST_P(QuickStopHaltsTest, TheDriveComesBackHaltedAndTheNextMovesStart)
+{
+    const CHaltedQuickStopCase& c = GetParam();
+    // The twin holds the set-point of a position move.
+    twin.setTargetReachedAtOnce(false);
+    COperationMode* mode = nullptr;
+    if (c.mode == COperationMode::MODE_PROFILE_VELOCITY) {
+        mode = drive->profileVelocityMode();
+        ASSERT_EQ(drive->profileVelocityMode()->moveWithVelocity(300), 0);
+        EXPECT_TRUE(OrxTest::waitFor([&] { return twin.value<int>(0x606C, 0) == 300; }));
+    } else if (c.mode == COperationMode::MODE_VELOCITY) {
+        mode = drive->velocityMode();
+        ASSERT_EQ(drive->velocityMode()->moveWithVelocity(300), 0);
+        EXPECT_TRUE(OrxTest::waitFor([&] { return twin.value<short>(0x6044, 0) == 300; }));
+    } else {
+        mode = drive->profilePositionMode();
+        ASSERT_EQ(drive->profilePositionMode()->moveToPos(1000, 500, false, true), 0);
+    }
+    ASSERT_TRUE(movingBecomes(*mode, true));
+    // The move's last control word (by PDO, after the call) goes before the
+    // journal is cleared.
+    const std::uint16_t lastWord = c.mode == COperationMode::MODE_PROFILE_POSITION ? 0x002F : 0x000F;
+    ASSERT_TRUE(OrxTest::waitFor([&] { return twin.value<std::uint16_t>(0x6040, 0) == lastWord; }));
+
+    ASSERT_TRUE(ParloTest::prepareQuickStop(twin, *drive, c.optionCode));
+    EXPECT_EQ(mode->stopQuickly(), 0);
+    const std::vector<std::uint16_t> expected = ParloTest::quickStopControlWords(c.optionCode);
+    EXPECT_EQ(ParloTest::controlWordsTaken(twin, expected.size()), expected);
+    EXPECT_EQ(twin.statusWord() & 0x6F, CDs402TestDrive::OPERATION_ENABLED);
+    EXPECT_EQ(twin.value<int>(0x606C, 0), 0) << "the target velocity 60FFh is not taken up again";
+    EXPECT_EQ(twin.value<short>(0x6044, 0), 0) << "nor that of velocity mode, 6042h";
+    EXPECT_EQ(twin.value<int>(0x6064, 0), 0) << "nor the target position";
+    EXPECT_TRUE(movingBecomes(*mode, false));
+
+    // A velocity move in the velocity mode the case has (profile velocity
+    // after a position move).
+    if (c.mode == COperationMode::MODE_VELOCITY) {
+        EXPECT_EQ(drive->velocityMode()->moveWithVelocity(-200), 0);
+        EXPECT_TRUE(OrxTest::waitFor([&] { return twin.value<short>(0x6044, 0) == -200; }));
+        EXPECT_TRUE(movingBecomes(*drive->velocityMode(), true));
+    } else {
+        EXPECT_EQ(drive->profileVelocityMode()->moveWithVelocity(-200), 0);
+        EXPECT_TRUE(OrxTest::waitFor([&] { return twin.value<int>(0x606C, 0) == -200; }));
+        EXPECT_TRUE(movingBecomes(*drive->profileVelocityMode(), true));
+    }
+
+    twin.setTargetReachedAtOnce(true);
+    EXPECT_EQ(drive->profilePositionMode()->moveToPos(2000, 500, false, true), 0);
+    // Speed zero of profile velocity may still stand in the image for the
+    // acknowledge; the set-point then reaches the drive after the call.
+    EXPECT_TRUE(OrxTest::waitFor([&] { return twin.value<int>(0x6064, 0) == 2000; }));
+    EXPECT_TRUE(OrxTest::waitFor([&] { return drive->profilePositionMode()->readTargetReachedFlag() == 1; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, QuickStopHaltsTest,
+    ::testing::Values(CHaltedQuickStopCase{"ProfileVelocityCode2", COperationMode::MODE_PROFILE_VELOCITY, 2},
+                      CHaltedQuickStopCase{"ProfileVelocityCode6", COperationMode::MODE_PROFILE_VELOCITY, 6},
+                      CHaltedQuickStopCase{"VelocityCode2", COperationMode::MODE_VELOCITY, 2},
+                      CHaltedQuickStopCase{"VelocityCode6", COperationMode::MODE_VELOCITY, 6},
+                      CHaltedQuickStopCase{"ProfilePositionCode2", COperationMode::MODE_PROFILE_POSITION, 2},
+                      CHaltedQuickStopCase{"ProfilePositionCode6", COperationMode::MODE_PROFILE_POSITION, 6}),
+    [](const ::testing::TestParamInfo<CHaltedQuickStopCase>& info) { return std::string(info.param.name); });
 
 TEST_F(OperationModeTest, ProfileVelocityWritesTheVelocityThenEnables)
 {

@@ -1,7 +1,7 @@
 // What a quick stop of an enabled drive must leave behind on the CiA 402
 // twin, for the drive profile and the vendor drives alike: whatever the
-// quick stop option code (605Ah), the drive is back in operation enabled and
-// the call returns 0.
+// quick stop option code (605Ah), the drive is back in operation enabled
+// with the halt bit set, and the call returns 0.
 #pragma once
 
 #include "parlo/profiles/ds402/DriveDevice.h"
@@ -18,18 +18,19 @@
 
 namespace ParloTest {
 
-// Long enough for the control word 000Fh to reach the drive while it still
+// Long enough for the control word 010Fh to reach the drive while it still
 // ramps down in quick stop active.
 constexpr std::chrono::milliseconds QUICK_STOP_RAMP(300);
 
-// Option codes 5 to 8 keep the drive in quick stop active, and 000Fh takes
+// Option codes 5 to 8 keep the drive in quick stop active, and 010Fh takes
 // it back to operation enabled. With the others it goes on to switch on
-// disabled by itself, and the enable sequence brings it back.
+// disabled by itself, and the enable sequence brings it back. Every enable
+// operation carries the halt bit, so the drive comes back standing.
 inline std::vector<std::uint16_t> quickStopControlWords(std::int16_t optionCode)
 {
     if (optionCode >= 5 && optionCode <= 8)
-        return {0x0002, 0x000F};
-    return {0x0002, 0x000F, 0x0006, 0x0007, 0x010F};
+        return {0x0002, 0x010F};
+    return {0x0002, 0x010F, 0x0006, 0x0007, 0x010F};
 }
 
 // The twin in operation enabled with that option code, the drive's status

@@ -1,6 +1,6 @@
 // The 2VI pump axis against its Elmo twin: the force limit at connect, the
 // service limits in the drive, the inputs with bits 14 and 15 from 1002h,
-// the EnDat resets and the task texts.
+// the EnDat resets, the task texts and the end of a task by a quick stop.
 #include "orlix/driver/canopen/Pump/Vantis2XLAxis.h"
 
 #include "orlix/common/Exceptions.h"
@@ -12,6 +12,7 @@
 #include "orlix/device/io/IDigitalInInterface.h"
 #include "parlo/driver/ds402/ElmoDrive.h"
 #include "tests/parlo/profiles/ds402/DriveBench.h"
+#include "tests/parlo/profiles/ds402/QuickStopCheck.h"
 #include "tests/support/EnvironmentFixture.h"
 #include "tests/support/FakeIoDevices.h"
 #include "tests/support/parlo/ElmoPumpTestDrive.h"
@@ -94,6 +95,32 @@ TEST_F(Vantis2XLAxisTest, EnDatResetsWriteTheDrive)
     EXPECT_EQ(1, twin.value<std::uint16_t>(0x20FC, 1));
     axis->resetAbsoluteEncoderError();
     EXPECT_EQ(1, twin.value<std::uint16_t>(0x20FC, 2));
+}
+
+// A drive whose quick stop fails (its enable afterwards cannot read the
+// status word) throws, and the running task ends all the same: left
+// running, it would take the disabled drive for the syringe base and move on.
+TEST_F(Vantis2XLAxisTest, AQuickStopThatFailsEndsTheRunningTaskAndThrows)
+{
+    axis->connectToDevice();
+    // The twin holds the task's move, so the axis keeps moving.
+    twin.setTargetReachedAtOnce(false);
+    axis->startComplexTask(Orx::IVantis2XLAxisInterface::FindZero);
+    axis->processComplexTask();
+    ASSERT_TRUE(axis->isComplexTaskRunning());
+    ASSERT_TRUE(OrxTest::waitFor([&] { return !axis->isStopped(); }));
+
+    ASSERT_TRUE(ParloTest::prepareQuickStop(twin, *drive, 2));
+    twin.setReadHook([](unsigned short index, unsigned char) { return index != 0x6041; });
+    try {
+        axis->stopQuickly();
+        ADD_FAILURE() << "the failed quick stop is reported";
+    } catch (const Orx::CDeviceAccessException& e) {
+        EXPECT_EQ(1051u, e.getErrorCode()) << "the code of the refused read";
+    }
+    twin.setReadHook(nullptr);
+    axis->processComplexTask();
+    EXPECT_FALSE(axis->isComplexTaskRunning());
 }
 
 } // namespace
