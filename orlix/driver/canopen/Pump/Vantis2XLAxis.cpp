@@ -16,6 +16,20 @@ namespace Orx {
 
 namespace {
 
+// A task must not run on after a stop the drive failed: it would move the
+// axis again. The failure still reaches the caller.
+template <class Stop>
+void stopEndingTheTask(CVantis2XLAxis& axis, Stop stop)
+{
+    try {
+        stop();
+    } catch (...) {
+        axis.stopComplexTask();
+        throw;
+    }
+    axis.stopComplexTask();
+}
+
 } // namespace
 
 CVantis2XLAxis::CVantis2XLAxis(Zub::DS402::CDriveDevice* drive,
@@ -41,21 +55,12 @@ IDeviceInterface* CVantis2XLAxis::device()
 
 void CVantis2XLAxis::stopMove()
 {
-    CAxisCANopenDS402::stopMove();
-    stopComplexTask();
+    stopEndingTheTask(*this, [this] { CAxisCANopenDS402::stopMove(); });
 }
 
 void CVantis2XLAxis::stopQuickly()
 {
-    // A task must not run on after a quick stop the drive failed: it would
-    // move the axis again. The failure still reaches the caller.
-    try {
-        CAxisCANopenDS402::stopQuickly();
-    } catch (...) {
-        stopComplexTask();
-        throw;
-    }
-    stopComplexTask();
+    stopEndingTheTask(*this, [this] { CAxisCANopenDS402::stopQuickly(); });
 }
 
 double CVantis2XLAxis::maxPosition()

@@ -19,8 +19,8 @@ public:
     CVantis2XLAxis(Zub::DS402::CDriveDevice* drive, const boost::property_tree::ptree& properties);
     ~CVantis2XLAxis() override;
 
-    // A stop also ends a running complex task (at its next processing);
-    // a quick stop does so also when the drive's quick stop throws.
+    // A stop also ends a running complex task (at its next processing),
+    // also when the drive's stop throws.
     void stopMove() override;
     void stopQuickly() override;
     double maxPosition() override;

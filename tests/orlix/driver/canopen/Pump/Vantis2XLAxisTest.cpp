@@ -1,6 +1,6 @@
 // The 2VI pump axis against its Elmo twin: the force limit at connect, the
 // service limits in the drive, the inputs with bits 14 and 15 from 1002h,
-// the EnDat resets, the task texts and the end of a task by a quick stop.
+// the EnDat resets, the task texts and the end of a task by a failed stop.
 #include "orlix/driver/canopen/Pump/Vantis2XLAxis.h"
 
 #include "orlix/common/Exceptions.h"
@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 
 namespace {
 
@@ -97,11 +98,51 @@ TEST_F(Vantis2XLAxisTest, EnDatResetsWriteTheDrive)
     EXPECT_EQ(1, twin.value<std::uint16_t>(0x20FC, 2));
 }
 
-// A drive whose quick stop fails (its enable afterwards cannot read the
-// status word) throws, and the running task ends all the same: left
-// running, it would take the disabled drive for the syringe base and move on.
-TEST_F(Vantis2XLAxisTest, AQuickStopThatFailsEndsTheRunningTaskAndThrows)
+// A stop the drive fails, how it comes to fail, and the code it throws.
+class Vantis2XLAxisFailedStopTest;
+struct CFailedStop
 {
+    const char* name;
+    void (Orx::CVantis2XLAxis::*stop)();
+    void (Vantis2XLAxisFailedStopTest::*fail)();
+    void (Vantis2XLAxisFailedStopTest::*mend)();
+    unsigned int code;
+};
+
+void PrintTo(const CFailedStop& stop, std::ostream* os)
+{
+    *os << stop.name;
+}
+
+class Vantis2XLAxisFailedStopTest : public Vantis2XLAxisTest, public ::testing::WithParamInterface<CFailedStop>
+{
+public:
+    // Public for the table below. The quick stop goes out, but its enable
+    // afterwards cannot read the status word.
+    void refuseStatusWordReads()
+    {
+        ASSERT_TRUE(ParloTest::prepareQuickStop(twin, *drive, 2));
+        twin.setReadHook([](unsigned short index, unsigned char) { return index != 0x6041; });
+    }
+    void allowReads() { twin.setReadHook(nullptr); }
+    // The halt's control word finds the master's bus closed.
+    void closeBus() { bench.network.network().master().close(); }
+    void reopenBus() { ASSERT_EQ(0, bench.network.network().master().connectToNetwork(Zub::BAUDRATE_1000K)); }
+};
+
+const CFailedStop kFailedStops[] = {
+    {"QuickStop", &Orx::CVantis2XLAxis::stopQuickly, &Vantis2XLAxisFailedStopTest::refuseStatusWordReads,
+     &Vantis2XLAxisFailedStopTest::allowReads, 1051u},
+    {"StopMove", &Orx::CVantis2XLAxis::stopMove, &Vantis2XLAxisFailedStopTest::closeBus,
+     &Vantis2XLAxisFailedStopTest::reopenBus, 819u},
+};
+
+// A stop the drive fails throws, and the running task ends all the same:
+// left running, it would move the axis on once the drive answers again
+// (after a quick stop it would take the disabled drive for the syringe base).
+TEST_P(Vantis2XLAxisFailedStopTest, EndsTheRunningTaskAndThrows)
+{
+    const CFailedStop& failed = GetParam();
     axis->connectToDevice();
     // The twin holds the task's move, so the axis keeps moving.
     twin.setTargetReachedAtOnce(false);
@@ -110,17 +151,19 @@ TEST_F(Vantis2XLAxisTest, AQuickStopThatFailsEndsTheRunningTaskAndThrows)
     ASSERT_TRUE(axis->isComplexTaskRunning());
     ASSERT_TRUE(OrxTest::waitFor([&] { return !axis->isStopped(); }));
 
-    ASSERT_TRUE(ParloTest::prepareQuickStop(twin, *drive, 2));
-    twin.setReadHook([](unsigned short index, unsigned char) { return index != 0x6041; });
+    ASSERT_NO_FATAL_FAILURE((this->*failed.fail)());
     try {
-        axis->stopQuickly();
-        ADD_FAILURE() << "the failed quick stop is reported";
+        (axis.get()->*failed.stop)();
+        ADD_FAILURE() << "the failed stop is reported";
     } catch (const Orx::CDeviceAccessException& e) {
-        EXPECT_EQ(1051u, e.getErrorCode()) << "the code of the refused read";
+        EXPECT_EQ(failed.code, e.getErrorCode()) << "the code of the failed access";
     }
-    twin.setReadHook(nullptr);
+    ASSERT_NO_FATAL_FAILURE((this->*failed.mend)());
     axis->processComplexTask();
     EXPECT_FALSE(axis->isComplexTaskRunning());
 }
+
+INSTANTIATE_TEST_SUITE_P(Stops, Vantis2XLAxisFailedStopTest, ::testing::ValuesIn(kFailedStops),
+                         [](const ::testing::TestParamInfo<CFailedStop>& info) { return info.param.name; });
 
 } // namespace
