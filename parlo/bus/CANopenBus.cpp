@@ -122,24 +122,22 @@ ICANController* CCANopenBus::CANController() const
 
 int CCANopenBus::connectToNetwork(eBaudRate rate)
 {
-    if (isConnected())
-        return -ZUB_ERR_EBUSY;
-    // A connection closed from its own thread ends before the next begins.
-    d->collectRetired();
-    setBootupReporting(false);
-    return openNetwork(rate);
+    return openNetwork(rate, true);
 }
 
 int CCANopenBus::reconnectToNetwork(eBaudRate rate)
 {
-    if (isConnected())
-        return -ZUB_ERR_EBUSY;
-    d->collectRetired();
-    return openNetwork(rate);
+    return openNetwork(rate, false);
 }
 
-int CCANopenBus::openNetwork(eBaudRate rate)
+int CCANopenBus::openNetwork(eBaudRate rate, bool newConnection)
 {
+    if (isConnected())
+        return -ZUB_ERR_EBUSY;
+    // A connection closed from its own thread ends before the next begins.
+    d->collectRetired();
+    if (newConnection)
+        setBootupReporting(false);
     if (ICANController* controller = CANController()) {
         const int result = controller->open(rate);
         if (result == -ZUB_ERR_EBUSY) {

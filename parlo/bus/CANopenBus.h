@@ -195,8 +195,9 @@ protected:
 
 private:
     // Opens the controller (the default list's first that opens, without
-    // one set) and starts both threads, on a bus that is not connected.
-    int openNetwork(eBaudRate rate);
+    // one set) and starts both threads, on a bus that is not connected; a
+    // new connection starts with boot-up reporting off.
+    int openNetwork(eBaudRate rate, bool newConnection);
     // After a write of frames: reports a failure once per run of identical
     // results and calls the transmit callback with each frame sent.
     void noteWritten(const CCANMsg* msgs, unsigned int written, int result);

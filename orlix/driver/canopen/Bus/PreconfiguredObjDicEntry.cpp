@@ -60,7 +60,7 @@ int radixOf(std::ios_base& (*base)(std::ios_base&))
 // (a unit, a fraction, an exponent, a prefix without digits) makes it no
 // number: read as its leading number, it would be another value. radix
 // turns 16 when the prefix switched it.
-boost::optional<long long> presetWholeNumber(const std::string& text, int& radix)
+boost::optional<long long> wholeNumber(const std::string& text, int& radix)
 {
     const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     const char* position = text.data();
@@ -93,7 +93,7 @@ template <class T>
 T from_string(const std::string& text, std::ios_base& (*base)(std::ios_base&))
 {
     int radix = radixOf(base);
-    const boost::optional<long long> value = presetWholeNumber(text, radix);
+    const boost::optional<long long> value = wholeNumber(text, radix);
     if (!value || *value < static_cast<long long>(std::numeric_limits<T>::min()) ||
         *value > static_cast<long long>(std::numeric_limits<T>::max()))
         throwLogged<std::runtime_error>("std::runtime_error", "Cannot convert string " + text + " into type " +
@@ -116,7 +116,7 @@ namespace {
 unsigned long long attributeNumber(const std::string& text, int radix, unsigned long long maximum,
                                    const std::string& key)
 {
-    const boost::optional<long long> value = presetWholeNumber(text, radix);
+    const boost::optional<long long> value = wholeNumber(text, radix);
     if (!value || *value < 0 || static_cast<unsigned long long>(*value) > maximum) {
         std::ostringstream expected;
         expected << (radix == 16 ? "a hexadecimal number" : "a number") << " from 0 to " << std::uppercase
