@@ -290,6 +290,47 @@ INSTANTIATE_TEST_SUITE_P(
                     "Device \"Drive3\": Value \"3000000000\" of ObjDictEntry 2000h Delay_ms is not a whole number "
                     "from 0 to 2147483647"}));
 
+// PDOs are built when their device connects, but a value of theirs that does
+// not convert is refused while the configuration is read, naming the device,
+// the element and the attribute.
+class PdoElementConfigurationTest : public ParloCANopenBusTest, public ::testing::WithParamInterface<SPresetCase>
+{
+};
+
+TEST_P(PdoElementConfigurationTest, IsRefusedBeforeAnythingConnects)
+{
+    const std::string text = messageOf<Orx::CConfigurationException>(
+        [] { configureModule(std::string("<PDOConfig>") + GetParam().entry + "</PDOConfig>"); });
+    EXPECT_EQ(GetParam().refused, text);
+    EXPECT_FALSE(CCANopenNetwork::bus("CAN1")->isNodeIdOnBus(3));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pdos, PdoElementConfigurationTest,
+    ::testing::Values(
+        SPresetCase{R"(<RPDO No="0" Mapped="62000108" Mapped="6200zz08"/>)",
+                    "Device \"Drive3\": Value \"6200zz08\" of RPDO 0 Mapped is not a hexadecimal number from 0 to "
+                    "FFFFFFFF"},
+        SPresetCase{R"(<RPDO No="0" Mapped="62000108"/><TPDO No="1" Mapped="60000108 ms"/>)",
+                    "Device \"Drive3\": Value \"60000108 ms\" of TPDO 1 Mapped is not a hexadecimal number from 0 "
+                    "to FFFFFFFF"},
+        SPresetCase{R"(<TPDO No="257" Mapped="6000010G"/>)",
+                    "Device \"Drive3\": Value \"6000010G\" of TPDO 1 Mapped is not a hexadecimal number from 0 to "
+                    "FFFFFFFF"},
+        SPresetCase{R"(<RPDO No="0" Mapped="62000108hh"/>)",
+                    "Device \"Drive3\": Value \"62000108hh\" of RPDO 0 Mapped is not a hexadecimal number from 0 "
+                    "to FFFFFFFF"},
+        // Outside a mapping value, not wrapped into one.
+        SPresetCase{R"(<RPDO No="0" Mapped="100000000"/>)",
+                    "Device \"Drive3\": Value \"100000000\" of RPDO 0 Mapped is not a hexadecimal number from 0 to "
+                    "FFFFFFFF"},
+        SPresetCase{R"(<RPDO No="0" Mapped="-1"/>)",
+                    "Device \"Drive3\": Value \"-1\" of RPDO 0 Mapped is not a hexadecimal number from 0 to "
+                    "FFFFFFFF"},
+        SPresetCase{R"(<RPDO No="first" Mapped="62000108"/>)",
+                    "Device \"Drive3\": Value \"first\" of RPDO No is not a whole number from -2147483648 to "
+                    "2147483647"}));
+
 TEST_F(ParloCANopenBusTest, HexadecimalValuesWithTheCANopenMarkAreTaken)
 {
     configureModule(R"(<ObjDictEntries><ObjDictEntry Index="2000h" SubIndex="1H" Size="2" ValueHex="1Fh"/>
