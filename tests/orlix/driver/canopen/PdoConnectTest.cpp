@@ -1,5 +1,6 @@
 // Host-defined PDOs through connects of the bus: a connect builds a PDO whole
 // or not at all, and what it could not build is not kept by the next one.
+#include "orlix/common/Exceptions.h"
 #include "orlix/driver/canopen/Bus/ParloCANopenBus.h"
 #include "parlo/device/LogicalDevice.h"
 #include "parlo/pdo/MappingEntry.h"
@@ -96,16 +97,18 @@ TEST_F(PdoConnectTest, APdoTheNodeRefusedHalfWayIsWrittenWholeByTheNextConnect)
     twin().removeObject(0x1600, 2);
     Orx::CParloCANopenBus* bus =
         configure(R"(<PDOConfig><RPDO No="0" Mapped="62000108" Mapped="62000208"/></PDOConfig>)");
-    EXPECT_ANY_THROW(bus->connect());
+    EXPECT_THROW(bus->connect(), Orx::CDeviceAccessException);
     EXPECT_FALSE(bus->isConnected());
     EXPECT_EQ(u32(0x62000108), twin().object(0x1600, 1));
     EXPECT_EQ((std::vector<unsigned char>{0}), twin().object(0x1600, 0));
+    // The host's PDO, which the next connect keeps, is whole.
+    ASSERT_EQ(1u, rxPdos().size());
+    EXPECT_EQ((std::vector<unsigned int>{0x62000108, 0x62000208}), mapping(rxPdos().at(0)));
 
     twin().setU32(0x1600, 2, 0);
     bus->connect();
     EXPECT_TRUE(bus->isConnected());
-    ASSERT_EQ(1u, rxPdos().size());
-    EXPECT_EQ((std::vector<unsigned int>{0x62000108, 0x62000208}), mapping(rxPdos().at(0)));
+    EXPECT_EQ(1u, rxPdos().size());
     EXPECT_EQ((std::vector<unsigned char>{2}), twin().object(0x1600, 0));
     EXPECT_EQ(u32(0x62000108), twin().object(0x1600, 1));
     EXPECT_EQ(u32(0x62000208), twin().object(0x1600, 2));
