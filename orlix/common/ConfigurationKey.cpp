@@ -1,6 +1,7 @@
 #include "orlix/common/ConfigurationKey.h"
 
 #include "orlix/common/PropertyTree.h"
+#include "orlix/common/WholeNumber.h"
 
 #include <boost/property_tree/exceptions.hpp>
 
@@ -80,6 +81,19 @@ double readNumber(const pt::ptree& entry, const std::string& key, double minimum
 void refuseValue(const std::string& key, const std::string& text, const std::string& expected)
 {
     throw pt::ptree_bad_data("Value \"" + text + "\" of " + key + " is not " + expected, text);
+}
+
+unsigned long long readUnsigned(const std::string& key, const std::string& text, int radix,
+                                unsigned long long maximum)
+{
+    const boost::optional<long long> value = wholeNumber(text, radix);
+    if (!value || *value < 0 || static_cast<unsigned long long>(*value) > maximum) {
+        std::ostringstream expected;
+        expected << (radix == 16 ? "a hexadecimal number" : "a number") << " from 0 to " << std::uppercase
+                 << (radix == 16 ? std::hex : std::dec) << maximum;
+        refuseValue(key, text, expected.str());
+    }
+    return static_cast<unsigned long long>(*value);
 }
 
 std::string integerRangeText(long long minimum, long long maximum)

@@ -35,6 +35,14 @@ ORLIX_COMMON_EXPORT double readNumber(const boost::property_tree::ptree& entry, 
 [[noreturn]] ORLIX_COMMON_EXPORT void refuseValue(const std::string& key, const std::string& text,
                                                   const std::string& expected);
 
+// The whole text, read as wholeNumber reads it in radix 10 or 16, as a
+// number from 0 to maximum, for texts read by a reader of their own (XML
+// attributes, hexadecimal values). Otherwise refuseValue, expecting "a
+// number from 0 to <maximum>" or, read in hexadecimal, "a hexadecimal number
+// from 0 to <maximum in hexadecimal>".
+ORLIX_COMMON_EXPORT unsigned long long readUnsigned(const std::string& key, const std::string& text, int radix,
+                                                    unsigned long long maximum);
+
 // "a whole number from <minimum> to <maximum>", the expectation of readInteger.
 ORLIX_COMMON_EXPORT std::string integerRangeText(long long minimum, long long maximum);
 

@@ -1,8 +1,7 @@
 #include "orlix/common/HexValueTranslator.h"
 
-#include <cctype>
-#include <cerrno>
-#include <cstdlib>
+#include "orlix/common/WholeNumber.h"
+
 #include <sstream>
 
 namespace Orx {
@@ -11,15 +10,11 @@ namespace PropertyTree {
 boost::optional<CHexValueTranslator::external_type>
 CHexValueTranslator::get_value(const internal_type& text) const
 {
-    // strtoll skips blanks, takes a sign and a "0x" prefix and stops at the
-    // first character that is no hexadecimal digit.
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const long long value = std::strtoll(begin, &end, 16);
-    if (end == begin || errno == ERANGE)
+    int radix = 16;
+    const boost::optional<long long> value = wholeNumber(text, radix);
+    if (!value)
         return boost::none;
-    return static_cast<external_type>(value);
+    return static_cast<external_type>(*value);
 }
 
 boost::optional<CHexValueTranslator::internal_type>

@@ -1,9 +1,10 @@
-// A property-tree translator that reads a value as a hexadecimal number:
-// leading blanks, an optional sign and an optional "0x"/"0X" prefix are
-// allowed and whatever follows the number is ignored, so "0x03", "03", "3"
-// and "0x3 abc" all give 3. A text without a hexadecimal digit, or a number
-// outside the signed 64-bit range, gives no value, which the property tree
-// reports as its bad-data error.
+// A property-tree translator that reads a value as one hexadecimal number,
+// read whole as wholeNumber reads it: blanks around it, an optional sign, an
+// optional "0x"/"0X" prefix and one "h"/"H" after the digits are allowed, so
+// "0x03", "03", "3" and "3h" all give 3. Any other text after the number
+// ("0x3 abc", "1,2"), a text without a hexadecimal digit, or a number outside
+// the signed 64-bit range gives no value, which the property tree reports as
+// its bad-data error: read as its leading number, it would be another value.
 #pragma once
 
 #include "orlix/common/orlix_common_export.h"

@@ -1,5 +1,6 @@
 #include "orlix/device/valve/DigitalIoValve.h"
 
+#include "orlix/common/ConfigurationKey.h"
 #include "orlix/common/Exceptions.h"
 #include "orlix/common/HexValueTranslator.h"
 #include "orlix/common/PropertyTree.h"
@@ -12,11 +13,16 @@ namespace Orx {
 
 namespace {
 
-std::uint32_t readPattern(const boost::property_tree::ptree& value)
+// One position's pattern, named by its attribute or child. Read whole: its
+// leading number would be another position.
+std::uint32_t readPattern(const std::string& name, const boost::property_tree::ptree& value)
 {
+    const boost::optional<std::int64_t> bits =
+        value.get_value_optional<std::int64_t>(PropertyTree::CHexValueTranslator());
+    if (!bits)
+        ConfigurationKey::refuseValue("PositionBitfields " + name, value.data(), "a hexadecimal number");
     // The low 32 bits of the 64-bit number.
-    return static_cast<std::uint32_t>(
-        value.get_value<std::int64_t>(PropertyTree::CHexValueTranslator()));
+    return static_cast<std::uint32_t>(*bits);
 }
 
 } // namespace
@@ -138,11 +144,11 @@ void CDigitalIoValve::setProperties(const boost::property_tree::ptree& propertie
 
     if (const auto attributes = properties.get_child_optional("PositionBitfields.<xmlattr>")) {
         for (const auto& attribute : *attributes)
-            addValvePosition(readPattern(attribute.second));
+            addValvePosition(readPattern(attribute.first, attribute.second));
     } else {
         for (const auto& child : properties.get_child("PositionBitfields")) {
             if (child.first != "<xmlcomment>")
-                addValvePosition(readPattern(child.second));
+                addValvePosition(readPattern(child.first, child.second));
         }
     }
 

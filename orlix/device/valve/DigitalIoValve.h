@@ -39,7 +39,9 @@ public:
     void setNamedPositionIndex(eNamedValvePosition role, int position);
 
     // The device and valve keys, "PositionBitfields", the named positions
-    // and "DigitalOutDevice".
+    // and "DigitalOutDevice". A pattern is one whole hexadecimal number
+    // (CHexValueTranslator); any other text is refused with the property
+    // tree's bad-data error naming "PositionBitfields <name>" and the text.
     void setProperties(const boost::property_tree::ptree& properties) override;
     void connectToDevice() override;
     void lockDeviceAccess() const override;

@@ -96,5 +96,24 @@ TEST_F(CANopenNodeIdTest, DevicesWithoutCANopenNodeAnswerNotSupported)
     EXPECT_EQ(lastError(), "Invalid device handle parameter");
 }
 
+// A PDO mapping that does not convert is refused while the configuration is
+// read, with the device, the key and the text: the opening fails, nothing
+// is left open.
+TEST_F(CANopenNodeIdTest, APdoMappingThatDoesNotConvertFailsTheOpening)
+{
+    CTempDir dir;
+    dir.write("Pdo/device_properties.xml",
+              devicePropertiesXml(
+                  "<BusList><Bus><Type>Orx::CParloCANopenBus</Type><BusName>CAN1</BusName></Bus></BusList>"
+                  "<DeviceList><Device Name=\"Io3\"><Type>Orx::CMultiIoCANopenDS401</Type><Bus>CAN1</Bus>"
+                  "<CANopenDevice>Zub::CDS401GenericIoDevice</CANopenDevice><NodeId>3</NodeId>"
+                  "<PDOConfig><RPDO No=\"0\" Mapped=\"62000108\" Mapped=\"6200zz08\"/></PDOConfig>"
+                  "</Device></DeviceList>"));
+    EXPECT_EQ(OXB_Open(dir.file("Pdo").c_str(), nullptr), -515);
+    EXPECT_EQ(lastError(), "Device \"Io3\": Value \"6200zz08\" of RPDO 0 Mapped is not a hexadecimal number "
+                           "from 0 to FFFFFFFF");
+    EXPECT_FALSE(Orx::CEnvironment::getInstance()->deviceRegistry().exists("Io3"));
+}
+
 } // namespace
 } // namespace OrxTest

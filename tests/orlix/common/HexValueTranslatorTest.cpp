@@ -29,24 +29,32 @@ class HexValueTranslatorReads : public ::testing::TestWithParam<HexCase>
 {
 };
 
-TEST_P(HexValueTranslatorReads, TheLeadingHexadecimalNumber)
+TEST_P(HexValueTranslatorReads, TheWholeHexadecimalNumber)
 {
     EXPECT_EQ(GetParam().value, readHex(GetParam().text)) << '"' << GetParam().text << '"';
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, HexValueTranslatorReads,
                          ::testing::Values(HexCase{"0x03", 3}, HexCase{"03", 3}, HexCase{"3", 3},
-                                           HexCase{"0x3 abc", 3}, HexCase{"0X1f", 0x1F},
-                                           HexCase{"  ff", 0xFF}, HexCase{"10", 16},
+                                           HexCase{"0X1f", 0x1F}, HexCase{"  ff", 0xFF},
+                                           HexCase{" ff\t", 0xFF}, HexCase{"10", 16},
                                            HexCase{"-0x1", -1}, HexCase{"+a", 10},
                                            HexCase{"7fffffffffffffff", INT64_MAX},
-                                           HexCase{"0x", 0},
-                                           // the "0" before the "x" is a digit of its own
-                                           HexCase{"0xg", 0}));
+                                           HexCase{"-8000000000000000", INT64_MIN},
+                                           // the CANopen mark after the digits
+                                           HexCase{"3h", 3}, HexCase{"0x1FH", 0x1F}, HexCase{" 0ah ", 10}));
 
 TEST(HexValueTranslator, ATextWithoutAHexadecimalDigitIsBadData)
 {
-    for (const char* text : {"", "   ", "xyz", "-", "ghost", "x1"}) {
+    for (const char* text : {"", "   ", "xyz", "-", "ghost", "x1", "h", "0xh", "0x"}) {
+        EXPECT_THROW(readHex(text), pt::ptree_bad_data) << '"' << text << '"';
+    }
+}
+
+TEST(HexValueTranslator, TextAfterTheNumberIsBadData)
+{
+    // Read as its leading number, each would be another value.
+    for (const char* text : {"0x3 abc", "1,2", "0x1G", "0xg", "3hh", "3 h", "3h4", "1 2", "0x0x1"}) {
         EXPECT_THROW(readHex(text), pt::ptree_bad_data) << '"' << text << '"';
     }
 }

@@ -49,7 +49,9 @@ public:
     // Writes the entries of "ObjDictEntries" to the node, all parsed first.
     virtual void writePreconfiguredObjDictEntries();
     // Builds the PDOs of "PDOConfig" on the logical device (once: PDOs that
-    // the logical device holds already are not made again).
+    // the logical device holds already are not made again). Every element is
+    // read first, as checkPdoConfiguration reads it: a value that does not
+    // convert throws before any PDO is made, so none is left half-mapped.
     virtual void writePdoConfiguration();
 
     // 1018h of the node, as the node holds or reads it.

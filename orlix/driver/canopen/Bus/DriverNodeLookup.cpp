@@ -5,6 +5,7 @@
 #include "orlix/core/Environment.h"
 #include "orlix/driver/canopen/Bus/ICANopenDeviceFactory.h"
 #include "orlix/driver/canopen/Bus/ParloCANopenBus.h"
+#include "orlix/driver/canopen/Bus/PdoConfiguration.h"
 #include "orlix/driver/canopen/Bus/PreconfiguredObjDicEntry.h"
 #include "orlix/driver/canopen/CANopenThrow_p.h"
 #include "parlo/device/LogicalDevice.h"
@@ -21,9 +22,11 @@ CDriverNodeLookup::CDriverNodeLookup(const boost::property_tree::ptree& element,
     , m_deviceName(std::move(deviceName))
     , m_expectedClass(std::move(expectedClass))
 {
-    // Written only when the device connects; a wrong entry is refused now,
-    // while the configuration is read, before anything is built or connects.
+    // Written or built only when the device connects; a wrong entry or PDO
+    // is refused now, while the configuration is read, before anything is
+    // built or connects.
     checkPreconfiguredObjDictEntries(m_element);
+    checkPdoConfiguration(m_element);
 }
 
 CParloCANopenBus* CDriverNodeLookup::bus() const

@@ -4,7 +4,8 @@
 // Every refusal is a CConfigurationException naming the device, its
 // "CANopenDevice" and the expected class, raised before the driver exists,
 // so nothing is added to the bus. The entry's preset object values
-// ("ObjDictEntries") are checked here too, for the same reason.
+// ("ObjDictEntries") and PDOs ("PDOConfig") are checked here too, for the
+// same reason.
 #pragma once
 
 #include "orlix/driver/canopen/orlix_canopen_export.h"

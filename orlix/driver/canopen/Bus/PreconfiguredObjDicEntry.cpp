@@ -4,6 +4,7 @@
 #include "orlix/common/LoggedThrow.h"
 #include "orlix/common/Loggers.h"
 #include "orlix/common/PropertyTree.h"
+#include "orlix/common/WholeNumber.h"
 #include "orlix/core/DeviceInterface.h"
 #include "orlix/driver/canopen/Bus/CANopenDeviceInterface.h"
 #include "orlix/driver/canopen/CANopenThrow_p.h"
@@ -13,12 +14,10 @@
 #include <boost/optional.hpp>
 #include <log4cplus/loggingmacros.h>
 
-#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <sstream>
 #include <stdexcept>
-#include <system_error>
 #include <vector>
 
 namespace Orx {
@@ -55,38 +54,6 @@ int radixOf(std::ios_base& (*base)(std::ios_base&))
     }
 }
 
-// The whole text as one integer: blanks around it, an optional sign, and a
-// "0x" or "0X" that switches to hexadecimal. Anything else after the number
-// (a unit, a fraction, an exponent, a prefix without digits) makes it no
-// number: read as its leading number, it would be another value. radix
-// turns 16 when the prefix switched it.
-boost::optional<long long> wholeNumber(const std::string& text, int& radix)
-{
-    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    const char* position = text.data();
-    const char* end = text.data() + text.size();
-    while (position != end && blank(*position))
-        ++position;
-    while (end != position && blank(end[-1]))
-        --end;
-    bool negative = false;
-    if (position != end && (*position == '+' || *position == '-')) {
-        negative = *position == '-';
-        ++position;
-    }
-    if (end - position >= 2 && position[0] == '0' && (position[1] == 'x' || position[1] == 'X')) {
-        radix = 16;
-        position += 2;
-    }
-    unsigned long long magnitude = 0;
-    const std::from_chars_result read = std::from_chars(position, end, magnitude, radix);
-    if (position == end || read.ec != std::errc() || read.ptr != end ||
-        magnitude > static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
-        return boost::none;
-    const auto value = static_cast<long long>(magnitude);
-    return negative ? -value : value;
-}
-
 } // namespace
 
 template <class T>
@@ -107,37 +74,19 @@ template ORLIX_CANOPEN_EXPORT int from_string<int>(const std::string&, std::ios_
 template ORLIX_CANOPEN_EXPORT unsigned int from_string<unsigned int>(const std::string&,
                                                                     std::ios_base& (*)(std::ios_base&));
 
-namespace {
-
-// A number of an entry's attribute, read whole as from_string reads it, but
-// kept to 0 to maximum: a value that does not fit is refused, not cut to
-// another object or another value. The key names the attribute and, once
-// known, the entry's object.
-unsigned long long attributeNumber(const std::string& text, int radix, unsigned long long maximum,
-                                   const std::string& key)
-{
-    const boost::optional<long long> value = wholeNumber(text, radix);
-    if (!value || *value < 0 || static_cast<unsigned long long>(*value) > maximum) {
-        std::ostringstream expected;
-        expected << (radix == 16 ? "a hexadecimal number" : "a number") << " from 0 to " << std::uppercase
-                 << (radix == 16 ? std::hex : std::dec) << maximum;
-        ConfigurationKey::refuseValue(key, text, expected.str());
-    }
-    return static_cast<unsigned long long>(*value);
-}
-
-} // namespace
-
 tPreconfiguredObjDicEntry parseObjDicEntry(const pt::ptree& element)
 {
     const pt::ptree& attributes = element.get_child("<xmlattr>");
+    // Each number kept to what its attribute takes: cut, it would be another
+    // object or another value. The key names the attribute and, once known,
+    // the entry's object.
     const auto index = static_cast<unsigned short>(
-        attributeNumber(attributes.get<std::string>("Index"), 16, 0xFFFF, "ObjDictEntry Index"));
+        ConfigurationKey::readUnsigned("ObjDictEntry Index", attributes.get<std::string>("Index"), 16, 0xFFFF));
     std::ostringstream object;
     object << "ObjDictEntry " << std::hex << std::uppercase << index << "h ";
     const auto key = [&](const char* attribute) { return object.str() + attribute; };
     const auto subIndex = static_cast<unsigned char>(
-        attributeNumber(attributes.get<std::string>("SubIndex", "0"), 16, 0xFF, key("SubIndex")));
+        ConfigurationKey::readUnsigned(key("SubIndex"), attributes.get<std::string>("SubIndex", "0"), 16, 0xFF));
     const auto size = attributes.get<unsigned short>("Size");
 
     tPreconfiguredObjDicEntry parsed;
@@ -154,8 +103,9 @@ tPreconfiguredObjDicEntry parseObjDicEntry(const pt::ptree& element)
     const unsigned long long largest = size == 4 ? 0xFFFFFFFFull : (1ull << (8 * size)) - 1;
     const boost::optional<std::string> decimal = attributes.get_optional<std::string>("Value");
     const auto value = static_cast<std::uint32_t>(
-        decimal ? attributeNumber(*decimal, 10, largest, key("Value"))
-                : attributeNumber(attributes.get<std::string>("ValueHex", ""), 16, largest, key("ValueHex")));
+        decimal ? ConfigurationKey::readUnsigned(key("Value"), *decimal, 10, largest)
+                : ConfigurationKey::readUnsigned(key("ValueHex"), attributes.get<std::string>("ValueHex", ""), 16,
+                                                 largest));
     // Little-endian: the low bytes of the value.
     unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
                               static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};

@@ -12,9 +12,10 @@
 
 namespace Orx {
 
-// Reads the text as one number in the given base (std::dec or std::hex):
-// blanks around it and a sign are allowed, "0x" or "0X" at the start switches
-// to hexadecimal. Anything else after the number, no number at all or one
+// Reads the text as one number in the given base (std::dec or std::hex), as
+// wholeNumber reads it: blanks around it and a sign are allowed, "0x" or "0X"
+// at the start switches to hexadecimal, and a hexadecimal number may end in
+// one "h" or "H". Anything else after the number, no number at all or one
 // outside T: std::runtime_error "Cannot convert string <text> into type <T>".
 // Defined for unsigned short, int and unsigned int.
 template <class T>
@@ -30,7 +31,7 @@ struct tPreconfiguredObjDicEntry
 // "SubIndex" (hex, up to FF, default 0), "Size" (1, 2 or 4), "Value"
 // (decimal unless "0x" or "0X") or "ValueHex" (hex), fitting Size bytes, and
 // "Delay_ms" (0 to INT_MAX, default 0). Numbers are read whole, as
-// from_string reads them. A size other than 1, 2 or 4 throws
+// from_string reads them (a hexadecimal one with or without its "h"). A size other than 1, 2 or 4 throws
 // CConfigurationException; a missing attribute the property tree's path
 // error; a number that is missing, followed by other text, negative or too
 // large for its attribute the property tree's data error naming the

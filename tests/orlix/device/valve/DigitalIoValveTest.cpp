@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <stdexcept>
+#include <string>
 
 using namespace OrxTest;
 namespace pt = boost::property_tree;
@@ -155,14 +157,14 @@ TEST_F(DigitalIoValveTest, PatternsComeFromAttributesOrChildrenInDocumentOrderAn
     auto valve = std::make_unique<Orx::CDigitalIoValve>("V1");
     valve->addValvePosition(0x80);
     valve->setProperties(deviceEntry("<PositionBitfields><!-- first --><Z>0x03</Z><A>03</A>"
-                                     "<M>3</M><B>0x3 abc</B><C>-1</C><D>1ffffffff</D>"
+                                     "<M>3</M><B>3h</B><C>-1</C><D>1ffffffff</D>"
                                      "</PositionBitfields>"
                                      "<NamedPositions In=\"2\"/>"
                                      "<DigitalOutDevice>DO</DigitalOutDevice>"));
     ASSERT_EQ(7, valve->numberOfValvePositions());
     m_bus->setConnected(false);
-    // "0x03", "03", "3" and "0x3 abc" are 3; -1 and 0x1ffffffff keep their
-    // low 32 bits.
+    // "0x03", "03", "3" and "3h" are 3; -1 and 0x1ffffffff keep their low
+    // 32 bits.
     const std::vector<std::string> expected = {
         "DO writeOutputs 4294967295 3",          "DO writeOutputs 4294967295 3",
         "DO writeOutputs 4294967295 3",          "DO writeOutputs 4294967295 3",
@@ -182,6 +184,61 @@ TEST_F(DigitalIoValveTest, APatternWithoutAHexadecimalDigitFails)
                  pt::ptree_bad_data);
     EXPECT_THROW(valve.setProperties(deviceEntry("<DigitalOutDevice>DO</DigitalOutDevice>")),
                  pt::ptree_bad_path);
+}
+
+// Read as its leading number, each pattern would be another position: the
+// valve is refused, naming the pattern's key and its text.
+struct SRefusedPatternCase
+{
+    const char* patterns; // the content of "PositionBitfields"
+    const char* refused;
+};
+
+void PrintTo(const SRefusedPatternCase& c, std::ostream* os)
+{
+    *os << c.patterns;
+}
+
+class RefusedPatternTest : public DigitalIoValveTest, public ::testing::WithParamInterface<SRefusedPatternCase>
+{
+};
+
+TEST_P(RefusedPatternTest, NamesTheKeyAndTheText)
+{
+    const std::string patterns = GetParam().patterns;
+    const std::string element = patterns.find('<') == 0 ? "<PositionBitfields>" + patterns + "</PositionBitfields>"
+                                                        : "<PositionBitfields " + patterns + "/>";
+    Orx::CDigitalIoValve valve("V1");
+    EXPECT_EQ(GetParam().refused, messageOf<pt::ptree_bad_data>([&] {
+                  valve.setProperties(deviceEntry(element + "<NamedPositions In=\"1\"/>"
+                                                            "<DigitalOutDevice>DO</DigitalOutDevice>"));
+              }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, RefusedPatternTest,
+    ::testing::Values(
+        SRefusedPatternCase{R"(A="1" B="0x1G")", "Value \"0x1G\" of PositionBitfields B is not a hexadecimal number"},
+        SRefusedPatternCase{R"(A="1,2")", "Value \"1,2\" of PositionBitfields A is not a hexadecimal number"},
+        SRefusedPatternCase{R"(A="1" B="2" C="0x3 abc")",
+                            "Value \"0x3 abc\" of PositionBitfields C is not a hexadecimal number"},
+        SRefusedPatternCase{R"(A="3hh")", "Value \"3hh\" of PositionBitfields A is not a hexadecimal number"},
+        SRefusedPatternCase{R"(A="3 h")", "Value \"3 h\" of PositionBitfields A is not a hexadecimal number"},
+        SRefusedPatternCase{R"(A="h")", "Value \"h\" of PositionBitfields A is not a hexadecimal number"},
+        SRefusedPatternCase{R"(A="0xh")", "Value \"0xh\" of PositionBitfields A is not a hexadecimal number"},
+        SRefusedPatternCase{R"(A="0x")", "Value \"0x\" of PositionBitfields A is not a hexadecimal number"},
+        SRefusedPatternCase{R"(A="1" B="zz")", "Value \"zz\" of PositionBitfields B is not a hexadecimal number"},
+        SRefusedPatternCase{"<In>1</In><Out>1 2</Out>",
+                            "Value \"1 2\" of PositionBitfields Out is not a hexadecimal number"}));
+
+TEST_F(DigitalIoValveTest, ARefusedPatternNamesItsDeviceWhenTheConfigurationIsRead)
+{
+    environment()->getDeviceFactoryRegistry().put(std::make_shared<Orx::CDigitalIoValveFactory>());
+    pt::ptree tree = orlixTree("<DeviceList><Device Name=\"V7\"><Type>Orx::CDigitalIoValve</Type>"
+                               "<PositionBitfields A=\"1h\" B=\"0x1G\"/><NamedPositions In=\"1\"/>"
+                               "<DigitalOutDevice>DO</DigitalOutDevice></Device></DeviceList>");
+    EXPECT_EQ("Device \"V7\": Value \"0x1G\" of PositionBitfields B is not a hexadecimal number",
+              messageOf<Orx::CConfigurationException>([&] { environment()->addConfiguration(tree); }));
 }
 
 TEST_F(DigitalIoValveTest, NamedPositionsFromAttributesOrTheTwoIndexes)

@@ -91,6 +91,16 @@ protected:
         return CCANopenNetwork::bus("CAN1");
     }
 
+    // An I/O module on node 3 of bus CAN1 with the given elements.
+    static void configureModule(const std::string& elements)
+    {
+        network->configure(CANopenTest::configurationXml(
+            CANopenTest::busXml("CAN1"),
+            "<Device Name=\"Drive3\"><Type>Orx::CMultiIoCANopenDS401</Type><Bus>CAN1</Bus>"
+            "<CANopenDevice>Zub::CDS401GenericIoDevice</CANopenDevice><NodeId>3</NodeId>" +
+                elements + "</Device>"));
+    }
+
     static CCANopenNetwork* network;
 };
 
@@ -247,14 +257,8 @@ class PresetEntryConfigurationTest : public ParloCANopenBusTest, public ::testin
 
 TEST_P(PresetEntryConfigurationTest, IsRefusedBeforeAnythingConnects)
 {
-    const std::string text = messageOf<Orx::CConfigurationException>([] {
-        network->configure(CANopenTest::configurationXml(
-            CANopenTest::busXml("CAN1"),
-            std::string("<Device Name=\"Drive3\"><Type>Orx::CMultiIoCANopenDS401</Type><Bus>CAN1</Bus>"
-                        "<CANopenDevice>Zub::CDS401GenericIoDevice</CANopenDevice><NodeId>3</NodeId>"
-                        "<ObjDictEntries>") +
-                GetParam().entry + "</ObjDictEntries></Device>"));
-    });
+    const std::string text = messageOf<Orx::CConfigurationException>(
+        [] { configureModule(std::string("<ObjDictEntries>") + GetParam().entry + "</ObjDictEntries>"); });
     EXPECT_EQ(GetParam().refused, text);
     EXPECT_FALSE(CCANopenNetwork::bus("CAN1")->isNodeIdOnBus(3));
 }
@@ -279,12 +283,61 @@ INSTANTIATE_TEST_SUITE_P(
                     R"(Value="1e3"/>)",
                     "Device \"Drive3\": Value \"1e3\" of ObjDictEntry 2001h Value is not a number from 0 to "
                     "4294967295"},
-        SPresetCase{R"(<ObjDictEntry Index="2000h" Size="1" Value="1"/>)",
-                    "Device \"Drive3\": Value \"2000h\" of ObjDictEntry Index is not a hexadecimal number from 0 "
+        SPresetCase{R"(<ObjDictEntry Index="2000hh" Size="1" Value="1"/>)",
+                    "Device \"Drive3\": Value \"2000hh\" of ObjDictEntry Index is not a hexadecimal number from 0 "
                     "to FFFF"},
         SPresetCase{R"(<ObjDictEntry Index="2000" Size="1" Value="1" Delay_ms="3000000000"/>)",
                     "Device \"Drive3\": Value \"3000000000\" of ObjDictEntry 2000h Delay_ms is not a whole number "
                     "from 0 to 2147483647"}));
+
+// PDOs are built when their device connects, but a value of theirs that does
+// not convert is refused while the configuration is read, naming the device,
+// the element and the attribute.
+class PdoElementConfigurationTest : public ParloCANopenBusTest, public ::testing::WithParamInterface<SPresetCase>
+{
+};
+
+TEST_P(PdoElementConfigurationTest, IsRefusedBeforeAnythingConnects)
+{
+    const std::string text = messageOf<Orx::CConfigurationException>(
+        [] { configureModule(std::string("<PDOConfig>") + GetParam().entry + "</PDOConfig>"); });
+    EXPECT_EQ(GetParam().refused, text);
+    EXPECT_FALSE(CCANopenNetwork::bus("CAN1")->isNodeIdOnBus(3));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pdos, PdoElementConfigurationTest,
+    ::testing::Values(
+        SPresetCase{R"(<RPDO No="0" Mapped="62000108" Mapped="6200zz08"/>)",
+                    "Device \"Drive3\": Value \"6200zz08\" of RPDO 0 Mapped is not a hexadecimal number from 0 to "
+                    "FFFFFFFF"},
+        SPresetCase{R"(<RPDO No="0" Mapped="62000108"/><TPDO No="1" Mapped="60000108 ms"/>)",
+                    "Device \"Drive3\": Value \"60000108 ms\" of TPDO 1 Mapped is not a hexadecimal number from 0 "
+                    "to FFFFFFFF"},
+        SPresetCase{R"(<TPDO No="257" Mapped="6000010G"/>)",
+                    "Device \"Drive3\": Value \"6000010G\" of TPDO 1 Mapped is not a hexadecimal number from 0 to "
+                    "FFFFFFFF"},
+        SPresetCase{R"(<RPDO No="0" Mapped="62000108hh"/>)",
+                    "Device \"Drive3\": Value \"62000108hh\" of RPDO 0 Mapped is not a hexadecimal number from 0 "
+                    "to FFFFFFFF"},
+        // Outside a mapping value, not wrapped into one.
+        SPresetCase{R"(<RPDO No="0" Mapped="100000000"/>)",
+                    "Device \"Drive3\": Value \"100000000\" of RPDO 0 Mapped is not a hexadecimal number from 0 to "
+                    "FFFFFFFF"},
+        SPresetCase{R"(<RPDO No="0" Mapped="-1"/>)",
+                    "Device \"Drive3\": Value \"-1\" of RPDO 0 Mapped is not a hexadecimal number from 0 to "
+                    "FFFFFFFF"},
+        SPresetCase{R"(<RPDO No="first" Mapped="62000108"/>)",
+                    "Device \"Drive3\": Value \"first\" of RPDO No is not a whole number from -2147483648 to "
+                    "2147483647"}));
+
+TEST_F(ParloCANopenBusTest, HexadecimalValuesWithTheCANopenMarkAreTaken)
+{
+    configureModule(R"(<ObjDictEntries><ObjDictEntry Index="2000h" SubIndex="1H" Size="2" ValueHex="1Fh"/>
+                         <ObjDictEntry Index="0x2001h" Size="1" Value="0x7h"/></ObjDictEntries>
+                       <PDOConfig><RPDO No="0" Mapped="62000108h" Mapped="0x62000208H"/></PDOConfig>)");
+    EXPECT_TRUE(CCANopenNetwork::bus("CAN1")->isNodeIdOnBus(3));
+}
 
 TEST_F(ParloCANopenBusTest, ForcedConnectBringsTheNetworkUpPreOperational)
 {

@@ -102,15 +102,44 @@ TEST_F(PdoConfigurationTest, APdoWithoutNumberOrAttributesIsAConfigurationError)
 TEST_F(PdoConfigurationTest, AMappingValueIsReadWhole)
 {
     // Its leading number would map another object.
-    EXPECT_EQ("Cannot convert string 6200010G into type unsigned int",
-              OrxTest::messageOf<std::runtime_error>(
+    EXPECT_EQ("Value \"6200010G\" of RPDO 0 Mapped is not a hexadecimal number from 0 to FFFFFFFF",
+              OrxTest::messageOf<boost::property_tree::ptree_bad_data>(
                   [&] { configure(R"(<PDOConfig><RPDO No="0" Mapped="6200010G"/></PDOConfig>)"); }));
-    EXPECT_EQ("Cannot convert string 0x60000108 ms into type unsigned int",
-              OrxTest::messageOf<std::runtime_error>(
+    EXPECT_EQ("Value \"0x60000108 ms\" of TPDO 0 Mapped is not a hexadecimal number from 0 to FFFFFFFF",
+              OrxTest::messageOf<boost::property_tree::ptree_bad_data>(
                   [&] { configure(R"(<PDOConfig><TPDO No="0" Mapped="0x60000108 ms"/></PDOConfig>)"); }));
-    configure(R"(<PDOConfig><RPDO No="1" Mapped=" 0X62000208 " Mapped="062000308"/></PDOConfig>)");
-    ASSERT_EQ(2u, list(Zub::CLogicalDevice::RX_PDO).size());
-    EXPECT_EQ((std::vector<unsigned int>{0x62000208, 0x62000308}), mapping(list(Zub::CLogicalDevice::RX_PDO).at(1)));
+    EXPECT_TRUE(list(Zub::CLogicalDevice::RX_PDO).isEmpty());
+    EXPECT_TRUE(list(Zub::CLogicalDevice::TX_PDO).isEmpty());
+    // The CANopen mark after the digits changes nothing.
+    configure(R"(<PDOConfig><RPDO No="1" Mapped=" 0X62000208 " Mapped="062000308" Mapped="62000408h"/>
+                   <TPDO No="0" Mapped="0x60000108H"/></PDOConfig>)");
+    ASSERT_EQ(1u, list(Zub::CLogicalDevice::RX_PDO).size());
+    EXPECT_EQ((std::vector<unsigned int>{0x62000208, 0x62000308, 0x62000408}),
+              mapping(list(Zub::CLogicalDevice::RX_PDO).at(0)));
+    ASSERT_EQ(1u, list(Zub::CLogicalDevice::TX_PDO).size());
+    EXPECT_EQ((std::vector<unsigned int>{0x60000108}), mapping(list(Zub::CLogicalDevice::TX_PDO).at(0)));
+}
+
+// A value that does not convert, in any element, builds no PDO at all: one
+// with the values before it would be kept by the next run.
+TEST_F(PdoConfigurationTest, ARefusedValueBuildsNoPdo)
+{
+    const std::string config = R"(<PDOConfig>
+                                    <RPDO No="0" Mapped="62000108"/>
+                                    <RPDO No="1" Mapped="62000108" Mapped="6200zz08"/>
+                                    <TPDO No="0" Mapped="60000108"/>
+                                  </PDOConfig>)";
+    for (int run = 0; run < 2; ++run) {
+        EXPECT_EQ("Value \"6200zz08\" of RPDO 1 Mapped is not a hexadecimal number from 0 to FFFFFFFF",
+                  OrxTest::messageOf<boost::property_tree::ptree_bad_data>([&] { configure(config); }));
+        EXPECT_TRUE(list(Zub::CLogicalDevice::RX_PDO).isEmpty());
+        EXPECT_TRUE(list(Zub::CLogicalDevice::TX_PDO).isEmpty());
+    }
+    EXPECT_EQ("Value \"x\" of TPDO No is not a whole number from -2147483648 to 2147483647",
+              OrxTest::messageOf<boost::property_tree::ptree_bad_data>([&] {
+                  configure(R"(<PDOConfig><RPDO No="0" Mapped="62000108"/><TPDO No="x"/></PDOConfig>)");
+              }));
+    EXPECT_TRUE(list(Zub::CLogicalDevice::RX_PDO).isEmpty());
 }
 
 } // namespace

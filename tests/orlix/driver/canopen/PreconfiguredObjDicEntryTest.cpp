@@ -30,6 +30,10 @@ TEST(FromStringTest, ReadsTheWholeNumberInTheBaseOrAfter0x)
     EXPECT_EQ(0x6040, from_string<unsigned short>("6040", std::hex));
     EXPECT_EQ(0x6040, from_string<unsigned short>("0x6040", std::hex));
     EXPECT_EQ(0xFFFFFFFFu, from_string<unsigned int>("FFFFFFFF", std::hex));
+    // The CANopen mark after a hexadecimal number.
+    EXPECT_EQ(0x6040, from_string<unsigned short>("6040h", std::hex));
+    EXPECT_EQ(0x6040, from_string<unsigned short>(" 0x6040H ", std::dec));
+    EXPECT_EQ(-16, from_string<int>("-10h", std::hex));
 }
 
 TEST(FromStringTest, ATextWithoutANumberFailsWithItsTypeName)
@@ -53,6 +57,13 @@ TEST(FromStringTest, ATextWithoutANumberFailsWithItsTypeName)
          "Cannot convert string 1.9 into type int"},
         {OrxTest::messageOf<std::runtime_error>([] { from_string<unsigned int>("0x", std::dec); }),
          "Cannot convert string 0x into type unsigned int"},
+        // The mark follows hexadecimal digits only, once.
+        {OrxTest::messageOf<std::runtime_error>([] { from_string<unsigned int>("16h", std::dec); }),
+         "Cannot convert string 16h into type unsigned int"},
+        {OrxTest::messageOf<std::runtime_error>([] { from_string<unsigned int>("0x1Fhh", std::dec); }),
+         "Cannot convert string 0x1Fhh into type unsigned int"},
+        {OrxTest::messageOf<std::runtime_error>([] { from_string<unsigned short>("h", std::hex); }),
+         "Cannot convert string h into type unsigned short"},
         // Outside the type, not wrapped into it.
         {OrxTest::messageOf<std::runtime_error>([] { from_string<unsigned int>("-1", std::dec); }),
          "Cannot convert string -1 into type unsigned int"},
@@ -127,7 +138,16 @@ INSTANTIATE_TEST_SUITE_P(
                       EntryCase{R"(Index="2000" Size="4" Value="0x12345678" Delay_ms="20")", 0x2000, 0,
                                 {0x78, 0x56, 0x34, 0x12}, 20},
                       // "Value" wins over "ValueHex".
-                      EntryCase{R"(Index="2000" Size="1" Value="2" ValueHex="FF")", 0x2000, 0, {2}, 0}));
+                      EntryCase{R"(Index="2000" Size="1" Value="2" ValueHex="FF")", 0x2000, 0, {2}, 0},
+                      // One "h" or "H" after a hexadecimal number, the CANopen way.
+                      EntryCase{R"(Index="6040h" Size="2" Value="1")", 0x6040, 0, {1, 0}, 0},
+                      EntryCase{R"(Index="6040H" SubIndex="0Ah" Size="2" ValueHex="1FH")", 0x6040, 10, {0x1F, 0},
+                                0},
+                      EntryCase{R"(Index=" 0x6040h " SubIndex=" 1h " Size="1" Value=" 0x1Fh ")", 0x6040, 1, {0x1F},
+                                0},
+                      EntryCase{R"(Index="2000" Size="1" Value="0x1Fh")", 0x2000, 0, {0x1F}, 0},
+                      EntryCase{R"(Index="FFFFh" SubIndex="FFh" Size="4" ValueHex="FFFFFFFFh")", 0xFFFF, 255,
+                                {0xFF, 0xFF, 0xFF, 0xFF}, 0}));
 
 TEST(ParseObjDicEntryErrorsTest, RefusesWhatWouldSendUndefinedOrNoBytes)
 {
@@ -211,15 +231,30 @@ INSTANTIATE_TEST_SUITE_P(
                           "Value \"0x\" of ObjDictEntry 2000h Value is not a hexadecimal number from 0 to FF"},
         SRefusedEntryCase{R"(Index="2000" Size="1" Value="0X")",
                           "Value \"0X\" of ObjDictEntry 2000h Value is not a hexadecimal number from 0 to FF"},
-        SRefusedEntryCase{R"(Index="2000" Size="1" Value="0x1Fh")",
-                          "Value \"0x1Fh\" of ObjDictEntry 2000h Value is not a hexadecimal number from 0 to FF"},
+        SRefusedEntryCase{R"(Index="2000" Size="1" Value="0x1Fhh")",
+                          "Value \"0x1Fhh\" of ObjDictEntry 2000h Value is not a hexadecimal number from 0 to FF"},
+        SRefusedEntryCase{R"(Index="2000" Size="1" Value="0xh")",
+                          "Value \"0xh\" of ObjDictEntry 2000h Value is not a hexadecimal number from 0 to FF"},
+        // A decimal number takes no mark.
+        SRefusedEntryCase{R"(Index="2000" Size="1" Value="16h")",
+                          "Value \"16h\" of ObjDictEntry 2000h Value is not a number from 0 to 255"},
+        SRefusedEntryCase{R"(Index="2000" Size="1" ValueHex="FFhh")",
+                          "Value \"FFhh\" of ObjDictEntry 2000h ValueHex is not a hexadecimal number from 0 to FF"},
+        SRefusedEntryCase{R"(Index="2000" Size="1" ValueHex="100h")",
+                          "Value \"100h\" of ObjDictEntry 2000h ValueHex is not a hexadecimal number from 0 to FF"},
         SRefusedEntryCase{R"(Index="2000" Size="1" ValueHex="FG")",
                           "Value \"FG\" of ObjDictEntry 2000h ValueHex is not a hexadecimal number from 0 to FF"},
         SRefusedEntryCase{R"(Index="2000" Size="1" ValueHex="0x0x5")",
                           "Value \"0x0x5\" of ObjDictEntry 2000h ValueHex is not a hexadecimal number from 0 to "
                           "FF"},
-        SRefusedEntryCase{R"(Index="6040h" Size="1" Value="1")",
-                          "Value \"6040h\" of ObjDictEntry Index is not a hexadecimal number from 0 to FFFF"},
+        SRefusedEntryCase{R"(Index="6040h junk" Size="1" Value="1")",
+                          "Value \"6040h junk\" of ObjDictEntry Index is not a hexadecimal number from 0 to FFFF"},
+        SRefusedEntryCase{R"(Index="6040 h" Size="1" Value="1")",
+                          "Value \"6040 h\" of ObjDictEntry Index is not a hexadecimal number from 0 to FFFF"},
+        SRefusedEntryCase{R"(Index="h" Size="1" Value="1")",
+                          "Value \"h\" of ObjDictEntry Index is not a hexadecimal number from 0 to FFFF"},
+        SRefusedEntryCase{R"(Index="2000" SubIndex="0xh" Size="1" Value="1")",
+                          "Value \"0xh\" of ObjDictEntry 2000h SubIndex is not a hexadecimal number from 0 to FF"},
         SRefusedEntryCase{R"(Index="2000" SubIndex="1 sub" Size="1" Value="1")",
                           "Value \"1 sub\" of ObjDictEntry 2000h SubIndex is not a hexadecimal number from 0 to "
                           "FF"},
