@@ -106,6 +106,7 @@ CCANopenBus::~CCANopenBus()
     d->collectRetired();
     connected.disconnectAll();
     aboutToClose.disconnectAll();
+    bitRateChanged.disconnectAll();
 }
 
 void CCANopenBus::setController(ICANController* controller)
@@ -125,9 +126,21 @@ int CCANopenBus::connectToNetwork(eBaudRate rate)
     return openNetwork(rate, true);
 }
 
+int CCANopenBus::closeForBitRateChange()
+{
+    const bool connection = isConnected() || d->bitRateChangePending.load();
+    const int result = close();
+    d->bitRateChangePending = connection;
+    return result;
+}
+
 int CCANopenBus::reconnectToNetwork(eBaudRate rate)
 {
-    return openNetwork(rate, false);
+    const bool sameConnection = d->bitRateChangePending.load();
+    const int result = openNetwork(rate, !sameConnection);
+    if (result == 0 && sameConnection)
+        bitRateChanged.emit(rate);
+    return result;
 }
 
 int CCANopenBus::openNetwork(eBaudRate rate, bool newConnection)
@@ -136,8 +149,10 @@ int CCANopenBus::openNetwork(eBaudRate rate, bool newConnection)
         return -ZUB_ERR_EBUSY;
     // A connection closed from its own thread ends before the next begins.
     d->collectRetired();
-    if (newConnection)
+    if (newConnection) {
+        d->bitRateChangePending = false;
         setBootupReporting(false);
+    }
     if (ICANController* controller = CANController()) {
         const int result = controller->open(rate);
         if (result == -ZUB_ERR_EBUSY) {
@@ -179,6 +194,7 @@ int CCANopenBus::openNetwork(eBaudRate rate, bool newConnection)
     d->eventThread.reset(new CStackEventThread(this, queue));
     d->dispatchThread.reset(new CDispatchThread(this));
     d->connected = true;
+    d->bitRateChangePending = false;
     d->eventThread->start();
     d->dispatchThread->start();
     connected.emit();
@@ -187,6 +203,7 @@ int CCANopenBus::openNetwork(eBaudRate rate, bool newConnection)
 
 int CCANopenBus::close()
 {
+    d->bitRateChangePending = false;
     if (!isConnected())
         return 0;
     aboutToClose.emit();

@@ -114,12 +114,20 @@ public:
 
     // A new connection: boot-up reporting starts off (see setBootupReporting).
     int connectToNetwork(eBaudRate rate);
-    // The connection just closed, again at rate (a bit-rate change): its
-    // nodes keep what their owner configured, so boot-up reporting stays as
-    // it was. Otherwise as connectToNetwork.
+    // The first step of a bit-rate change: closes the bus as close() does,
+    // but its connection goes on, closed, for reconnectToNetwork. So does a
+    // connection that an earlier change closed and could not open again.
+    int closeForBitRateChange();
+    // The second step: the connection that closeForBitRateChange kept, open
+    // again at rate. Its nodes keep what their owner configured, so boot-up
+    // reporting stays as it was, and bitRateChanged is emitted. A failed
+    // opening keeps the connection for the next change. Without such a
+    // connection (the bus never connected, or close() came since) a new
+    // one, as connectToNetwork.
     int reconnectToNetwork(eBaudRate rate);
     // Stops and waits for both threads, then closes the controller; never
-    // waits for the thread it is called from (see CLOSE_PENDING).
+    // waits for the thread it is called from (see CLOSE_PENDING). Ends the
+    // connection, also one that a bit-rate change left closed.
     int close();
     bool isConnected() const;
 
@@ -153,7 +161,7 @@ public:
     // NMT_EVENT_INITIALISING. The node came back with its default
     // configuration. Called on "CAN Dispatch".
     void notifyBootup(unsigned char nodeId);
-    // Off at every connectToNetwork: the owner switches it on once it has
+    // Off at every new connection: the owner switches it on once it has
     // configured its nodes, as boot-ups before are expected; a bit-rate
     // change (reconnectToNetwork) keeps it. The switch and the check
     // both take the bus mutex, which "CAN Dispatch" holds while it hands a
@@ -183,6 +191,10 @@ public:
 
     sigslot::signal0<sigslot::multi_threaded_local> connected;
     sigslot::signal0<sigslot::multi_threaded_local> aboutToClose;
+    // After connected, when reconnectToNetwork opened a bit-rate change's
+    // connection again at the rate: what its owner ran before the closing
+    // may run again. On the thread that changed the rate.
+    sigslot::signal1<eBaudRate, sigslot::multi_threaded_local> bitRateChanged;
 
 protected:
     // The common posting step of every notify operation.

@@ -73,6 +73,8 @@ public:
     // Read by the dispatch thread and by writers on any thread.
     std::atomic<ICANController*> controller{nullptr};
     std::atomic<bool> connected{false};
+    // A bit-rate change closed the connection and has not opened it again.
+    std::atomic<bool> bitRateChangePending{false};
     std::atomic<int> lastWriteResult{0};
     std::atomic<std::uint64_t> lastRxTime{0};
     std::atomic<IStackEventListener*> stackEventListener{nullptr};

@@ -230,13 +230,13 @@ int CLSSMaster::selectBaudRate(eBaudRate rate)
     CCANopenBus* bus = getBus();
     if (bus == nullptr)
         return -ZUB_ERR_CAN_NOT_CONNECTED;
-    // A connected bus stays the same connection at the new rate: its nodes
-    // switch with it and keep their configuration.
-    const bool wasConnected = bus->isConnected();
-    const int closed = bus->close();
+    // A connected bus stays the same connection at the new rate, also
+    // through a retry after the adapter refused a rate: its nodes switch
+    // with it and keep their configuration.
+    const int closed = bus->closeForBitRateChange();
     if (closed < 0)
         return d->report(closed);
-    return wasConnected ? bus->reconnectToNetwork(rate) : bus->connectToNetwork(rate);
+    return bus->reconnectToNetwork(rate);
 }
 
 unsigned short CLSSMaster::transferTimeout() const { return d->timeoutMs; }

@@ -15,6 +15,7 @@
 #include "zub/ErrorCodes.h"
 #include "zub/Thread.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -42,6 +43,26 @@ public:
     std::unique_ptr<CNodeIdListBitfield> registered;
     std::unique_ptr<CLSSMaster> lss;
     bool shutDown = false;
+    // Whether the device thread ran when the bus last closed.
+    std::atomic<bool> processedBeforeClosing{false};
+
+    bool onBusClosing() override
+    {
+        processedBeforeClosing = thread && thread->isActive();
+        return CSlaveDevicePrivate::onBusClosing();
+    }
+
+    // A bit-rate change opened the bus again as the same connection: the
+    // node runs on from where the closing stopped it, at the new rate.
+    void bitRateChanged(eBaudRate rate)
+    {
+        {
+            CObjDicAccessGuard guard(q->objectDictionary());
+            bitRate = CANBaudRate::toKBitInteger(rate, DEFAULT_KBIT);
+        }
+        if (processedBeforeClosing.exchange(false))
+            q->startProcessing(CSlaveDevice::DEVICE_THREAD);
+    }
 
     // Empties the slot and takes its device off the master's bus.
     void unregister(unsigned int slot)
@@ -101,11 +122,13 @@ CCANopenMaster::CCANopenMaster(CCANopenBus* bus, ICANController* controller)
     m->scanList = std::make_unique<CNetworkScanList>();
     m->bus->addListener(*m->lss);
     m->bus->addListener(*this);
+    m->bus->bitRateChanged.connect(m, &CCANopenMasterPrivate::bitRateChanged);
 }
 
 CCANopenMaster::~CCANopenMaster()
 {
     CCANopenMasterPrivate* m = masterData();
+    m->bus->bitRateChanged.disconnect(m);
     shutDownNetwork();
     // Devices may outlive the master; none may keep the bus that goes now,
     // nor may the node's own listeners.

@@ -7,7 +7,9 @@
 // The master's own operations take no lock: configuration, connect,
 // disconnect, NMT broadcasts and device registration run in its owner's
 // thread. The "Device Thread" runs the node's process cycle while the bus is
-// connected; closing the bus stops it and connect starts it again.
+// connected; closing the bus stops it, and connect starts it again, as does
+// the bus's reopening after a bit-rate change when it ran before (the LSS
+// master's selectBaudRate), which also puts the new rate into 2001h.
 #pragma once
 
 #include "parlo/common/CANopenData.h"

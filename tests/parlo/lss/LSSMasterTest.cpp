@@ -3,14 +3,18 @@
 #include "parlo/bus/CANopenBus.h"
 #include "parlo/controller/CANController.h"
 #include "tests/parlo/DiagCapture.h"
+#include "tests/parlo/ParloFakes.h"
 #include "tests/support/WaitFor.h"
 #include "tests/support/parlo/FrameText.h"
 #include "tests/support/parlo/PeerNetwork.h"
 #include "tests/support/parlo/TestLssSlave.h"
+#include "zub/Sigslot.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -20,6 +24,28 @@ using Zub::CLSSMaster;
 
 const unsigned int IDENTITY_A[4] = {0x9A, 0x31234, 0x10002, 0x12345678};
 const unsigned int IDENTITY_B[4] = {0x9A, 0x31234, 0x10002, 0x12345679};
+
+// The rates of the bus's bitRateChanged signal, in order.
+class CBitRateRecorder : public sigslot::has_slots<>
+{
+public:
+    explicit CBitRateRecorder(Zub::CCANopenBus& bus) { bus.bitRateChanged.connect(this, &CBitRateRecorder::changed); }
+    ~CBitRateRecorder() override { disconnect_all(); }
+    void changed(Zub::eBaudRate rate)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_rates.push_back(rate);
+    }
+    std::vector<Zub::eBaudRate> rates()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_rates;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<Zub::eBaudRate> m_rates;
+};
 
 class LSSMasterTest : public ::testing::Test
 {
@@ -193,6 +219,58 @@ TEST_F(LSSMasterTest, BitRateSelectionKeepsBootupReportingOfAConnectedBus)
     ASSERT_EQ(0, lss.selectBaudRate(Zub::BAUDRATE_125K));
     EXPECT_TRUE(net.master().isConnected());
     EXPECT_FALSE(net.master().isBootupReporting());
+}
+
+TEST_F(LSSMasterTest, RetryAfterARefusedRateOpensTheSameConnection)
+{
+    CBitRateRecorder changes(net.master());
+    net.master().setBootupReporting(true);
+    net.controller().refuse(Zub::BAUDRATE_800K);
+    // The adapter does not open at the rate: the change fails, the bus is
+    // left closed, and so after a second attempt.
+    EXPECT_EQ(-792, lss.selectBaudRate(Zub::BAUDRATE_800K));
+    EXPECT_FALSE(net.master().isConnected());
+    EXPECT_EQ(-792, lss.selectBaudRate(Zub::BAUDRATE_800K));
+    EXPECT_FALSE(net.master().isConnected());
+    EXPECT_TRUE(changes.rates().empty());
+    // A rate the adapter takes: the connection goes on, reporting with it.
+    ASSERT_EQ(0, lss.selectBaudRate(Zub::BAUDRATE_250K));
+    EXPECT_TRUE(net.master().isConnected());
+    EXPECT_EQ(Zub::BAUDRATE_250K, net.master().CANController()->getBaudRate());
+    EXPECT_TRUE(net.master().isBootupReporting());
+    EXPECT_EQ(std::vector<Zub::eBaudRate>{Zub::BAUDRATE_250K}, changes.rates());
+
+    // The client's close ends a connection that a change left closed: the
+    // next change opens a new one.
+    EXPECT_EQ(-792, lss.selectBaudRate(Zub::BAUDRATE_800K));
+    EXPECT_EQ(0, net.master().close());
+    ASSERT_EQ(0, lss.selectBaudRate(Zub::BAUDRATE_125K));
+    EXPECT_TRUE(net.master().isConnected());
+    EXPECT_FALSE(net.master().isBootupReporting());
+    EXPECT_EQ(std::vector<Zub::eBaudRate>{Zub::BAUDRATE_250K}, changes.rates());
+}
+
+TEST(LSSMasterBitRateTest, RetryAfterAFailedCloseOpensTheSameConnection)
+{
+    ParloTest::CFakeController controller;
+    Zub::CCANopenBus bus;
+    bus.setController(&controller);
+    ASSERT_EQ(0, bus.connectToNetwork(Zub::BAUDRATE_500K));
+    bus.setBootupReporting(true);
+    CLSSMaster lss(&bus);
+    controller.closeResult = -ZUB_ERR_CAN_FUNCTION_FAILED;
+    {
+        ParloTest::CDiagCapture log;
+        EXPECT_EQ(-ZUB_ERR_CAN_FUNCTION_FAILED, lss.selectBaudRate(Zub::BAUDRATE_250K));
+        EXPECT_EQ(1, log.countContaining("Return code  -782"));
+    }
+    EXPECT_FALSE(bus.isConnected());
+    controller.closeResult = 0;
+    ASSERT_EQ(0, lss.selectBaudRate(Zub::BAUDRATE_250K));
+    EXPECT_TRUE(bus.isConnected());
+    EXPECT_EQ(Zub::BAUDRATE_250K, controller.getBaudRate());
+    EXPECT_TRUE(bus.isBootupReporting());
+    EXPECT_EQ(0, bus.close());
 }
 
 } // namespace

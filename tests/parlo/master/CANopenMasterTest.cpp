@@ -9,8 +9,10 @@
 #include "parlo/guard/NodeStateListener.h"
 #include "parlo/lss/LSSMaster.h"
 #include "parlo/master/Win32CANopenMaster.h"
+#include "parlo/pdo/SlaveTxPDO.h"
 #include "tests/parlo/DiagCapture.h"
 #include "tests/parlo/master/MasterNetwork.h"
+#include "tests/support/parlo/RateRefusingCanController.h"
 
 #include <gtest/gtest.h>
 
@@ -390,6 +392,65 @@ TEST_F(CANopenMasterNetworkTest, DevicesGoingBeforeTheMasterLeaveItsTable)
         ASSERT_EQ(0, local.connect(Zub::BAUDRATE_500K, false));
         ASSERT_EQ(0, local.addDevice(localDevice, false));
     }
+}
+
+// A master on a controller that refuses a rate, its transmit PDO 1 sending
+// object 6000h sub 1.
+class CANopenMasterBitRateTest : public MasterNetworkTest
+{
+protected:
+    CANopenMasterBitRateTest() : controller(new ParloTest::CRateRefusingCanController(&simBus()))
+    {
+        useMaster(new CCANopenMaster(nullptr, controller));
+        master->addObjDicEntry(0x6000, 1, &value, 1, Zub::CANOPEN_UNSIGNED8, Zub::ENDIAN_CANOPEN,
+                               Zub::OBJDIC_ACCESS_READ_WRITE, Zub::OBJDIC_PDO_MAPPING_TPDO);
+        master->TxPDO(0)->mapProcessData(Zub::CObjDicIndex(0x6000, 1));
+    }
+
+    void connectAndRefuse800K()
+    {
+        ASSERT_EQ(0, master->connect(Zub::BAUDRATE_500K, true));
+        ASSERT_TRUE(waitForMasterState(127));
+        controller->refuse(Zub::BAUDRATE_800K);
+    }
+
+    // Owned by the master.
+    ParloTest::CRateRefusingCanController* controller;
+    std::uint8_t value = 0x11;
+};
+
+TEST_F(CANopenMasterBitRateTest, ChangeThatTookARetryRunsTheNodeAgainAtTheNewRate)
+{
+    connectAndRefuse800K();
+    EXPECT_EQ(-792, master->LSSMaster()->selectBaudRate(Zub::BAUDRATE_800K));
+    EXPECT_FALSE(master->isProcessing());
+    ASSERT_EQ(0, master->LSSMaster()->selectBaudRate(Zub::BAUDRATE_250K));
+    EXPECT_TRUE(master->isProcessing());
+    unsigned short kbit = 0;
+    ASSERT_EQ(0, readMasterU16(0x2001, 0, kbit));
+    EXPECT_EQ(250, kbit);
+    // Its NMT slave takes a START, and its transmit PDO goes out, on
+    // entering operational and on a change.
+    ASSERT_EQ(0, peerA().send(ParloTest::dataFrame(0x000, {0x01, 127})));
+    ASSERT_TRUE(waitForMasterState(5));
+    ASSERT_TRUE(waitForFrame("1FF#11"));
+    std::uint8_t changed = 0x22;
+    ASSERT_EQ(0, peerA().bus().writeObjDicEntry(127, 2000u, &changed, 1, 0x6000, 1, true));
+    EXPECT_TRUE(waitForFrame("1FF#22"));
+}
+
+TEST_F(CANopenMasterBitRateTest, DisconnectAfterAFailedChangeStaysADisconnect)
+{
+    connectAndRefuse800K();
+    master->Bus()->setBootupReporting(true);
+    EXPECT_EQ(-792, master->LSSMaster()->selectBaudRate(Zub::BAUDRATE_800K));
+    EXPECT_EQ(0, master->disconnect());
+    // The next change opens a new connection: the node stays stopped until
+    // connect, boot-up reporting off.
+    ASSERT_EQ(0, master->LSSMaster()->selectBaudRate(Zub::BAUDRATE_250K));
+    EXPECT_TRUE(master->Bus()->isConnected());
+    EXPECT_FALSE(master->isProcessing());
+    EXPECT_FALSE(master->Bus()->isBootupReporting());
 }
 
 } // namespace

@@ -59,7 +59,13 @@ protected:
         }
         devA.reset(new Zub::CRemoteDevice(NODE_A));
         devB.reset(new Zub::CRemoteDevice(NODE_B));
-        master.reset(new Zub::CSimCANopenMaster(&m_simBus));
+        useMaster(new Zub::CSimCANopenMaster(&m_simBus));
+    }
+
+    // The master the test runs, in place of the one before (taken).
+    void useMaster(Zub::CCANopenMaster* built)
+    {
+        master.reset(built);
         // Short cycles keep the NMT steps of the node quick.
         master->setProcessCycleTime(10);
         // The peers answer from their own threads, late on a loaded machine;
@@ -155,7 +161,7 @@ private:
 protected:
     std::unique_ptr<Zub::CRemoteDevice> devA;
     std::unique_ptr<Zub::CRemoteDevice> devB;
-    std::unique_ptr<Zub::CSimCANopenMaster> master;
+    std::unique_ptr<Zub::CCANopenMaster> master;
 };
 
 } // namespace ParloTest

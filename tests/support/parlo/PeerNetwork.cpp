@@ -8,7 +8,7 @@ namespace ParloTest {
 
 CPeerNetwork::CPeerNetwork(std::vector<unsigned char> peerIds)
     : m_simBus(new Zub::CSimCanBus)
-    , m_controller(new Zub::CSimCanController(m_simBus.get()))
+    , m_controller(new CRateRefusingCanController(m_simBus.get()))
     , m_master(new Zub::CCANopenBus)
 {
     m_master->setController(m_controller.get());

@@ -3,6 +3,7 @@
 // before the buses connect, all closed in the right order.
 #pragma once
 
+#include "tests/support/parlo/RateRefusingCanController.h"
 #include "tests/support/parlo/TestSdoServer.h"
 
 #include <memory>
@@ -24,12 +25,14 @@ public:
     void close();
 
     Zub::CCANopenBus& master() { return *m_master; }
+    // The master's controller, which refuses the rates a test names.
+    CRateRefusingCanController& controller() { return *m_controller; }
     CTestSdoServer& peer(std::size_t i) { return *m_peers.at(i); }
     Zub::CSimCanBus& simBus() { return *m_simBus; }
 
 private:
     std::unique_ptr<Zub::CSimCanBus> m_simBus;
-    std::unique_ptr<Zub::CSimCanController> m_controller;
+    std::unique_ptr<CRateRefusingCanController> m_controller;
     std::unique_ptr<Zub::CCANopenBus> m_master;
     std::vector<std::unique_ptr<CTestSdoServer>> m_peers;
 };

@@ -2,8 +2,10 @@
 // in it: the bus reports it with a communication-state event (value 0,
 // "initialising") from the node's device and a WARN line. Boot-ups of nodes
 // no device uses, and those while connect() runs, are not reported. A
-// bit-rate change keeps the connection, and so the reporting.
+// bit-rate change keeps the connection, also through a retry after the
+// adapter refused a rate, and so the reporting.
 #include "orlix/common/Event.h"
+#include "orlix/common/Exceptions.h"
 #include "orlix/core/CommunicationStateRequest.h"
 #include "orlix/driver/canopen/Bus/LSSMaster.h"
 #include "parlo/bus/CANopenBus.h"
@@ -11,6 +13,7 @@
 #include "tests/orlix/driver/canopen/CANopenTestNetwork.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/WaitFor.h"
+#include "tests/support/parlo/RateRefusingCanController.h"
 #include "tests/support/parlo/TestSdoServer.h"
 
 #include <gtest/gtest.h>
@@ -145,6 +148,25 @@ TEST_P(NodeBootupWhileConnectedTest, IsReportedOnceAfterTheLssMasterChangedTheBi
     CCANopenNetwork::bus()->lssMaster()->selectBaudRate(Zub::BAUDRATE_250K);
     ASSERT_TRUE(CCANopenNetwork::bus()->canopenBus()->isConnected());
     EXPECT_EQ(Zub::BAUDRATE_250K, CCANopenNetwork::bus()->canopenBus()->CANController()->getBaudRate());
+    bootAndExpectReportedOnce();
+}
+
+TEST_P(NodeBootupWhileConnectedTest, IsReportedOnceAfterABitRateChangeThatTookARetry)
+{
+    connect();
+    startNode(GetParam().nodeId);
+    Zub::CCANopenBus* canopenBus = CCANopenNetwork::bus()->canopenBus();
+    auto* controller = dynamic_cast<ParloTest::CRateRefusingCanController*>(canopenBus->CANController());
+    ASSERT_NE(nullptr, controller);
+    // The adapter does not open at the rate: the change fails and leaves the
+    // bus closed; the retry at a rate it takes goes on with the connection.
+    controller->refuse(Zub::BAUDRATE_800K);
+    EXPECT_THROW(CCANopenNetwork::bus()->lssMaster()->selectBaudRate(Zub::BAUDRATE_800K),
+                 Orx::CDeviceAccessException);
+    EXPECT_FALSE(canopenBus->isConnected());
+    CCANopenNetwork::bus()->lssMaster()->selectBaudRate(Zub::BAUDRATE_250K);
+    ASSERT_TRUE(canopenBus->isConnected());
+    EXPECT_EQ(Zub::BAUDRATE_250K, canopenBus->CANController()->getBaudRate());
     bootAndExpectReportedOnce();
 }
 
