@@ -33,6 +33,10 @@ struct CAxisCommand
     double value;     // position, distance, or unused (0) for a velocity move
     double velocity;
     bool underDeviceLock;  // the commanding thread held the device lock
+    // Seconds the move ran along the steady clock (CLOCKED motion): until it
+    // was stopped, reached its target or gave way to another; up to now while
+    // it runs. 0 for INSTANT motion. Filled in by commands() and lastCommand().
+    double ranSeconds = 0.0;
 };
 
 // Records the homing calls it receives. A homing run completes at findHome,
@@ -146,7 +150,7 @@ public:
         throwIfVelocityOutOfRange(velocity, minimum, maximum);
     }
 
-    // What was commanded.
+    // What was commanded, each with the time it ran.
     std::vector<CAxisCommand> commands() const;
     CAxisCommand lastCommand() const;  // throws std::logic_error when none
     void clearCommands();
@@ -162,6 +166,12 @@ private:
     // Advances the counter to now; called under m_stateMutex.
     void settle() const;
     void startMove(CAxisCommand command, double targetCounts, bool endless);
+    // The command with the time its move ran; called under m_stateMutex,
+    // after settle().
+    CAxisCommand timedCommand(std::size_t index) const;
+    // Ends the record of the running move at the given instant; called under
+    // m_stateMutex.
+    void endRun(Clock::time_point at) const;
 
     mutable std::recursive_mutex m_accessLock;
     // Written only by the holder of m_accessLock.
@@ -180,6 +190,17 @@ private:
     double m_motionTarget = 0.0;
     double m_motionVelocity = 0.0;
     std::vector<CAxisCommand> m_commands;
+    // When the move of each command began and ended, by index of m_commands.
+    struct CRun
+    {
+        Clock::time_point start;
+        mutable Clock::time_point end;
+    };
+    std::vector<CRun> m_runs;
+    static constexpr std::size_t kNoRun = static_cast<std::size_t>(-1);
+    // Index of the running move in m_runs; none while standing, or once the
+    // record was cleared.
+    mutable std::size_t m_runningIndex = kNoRun;
 
     // Motion state, in device counts.
     mutable double m_counts = 0.0;

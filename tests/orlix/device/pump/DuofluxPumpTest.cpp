@@ -233,6 +233,34 @@ protected:
             pump->controlMachine(), [&gate] { gate.pass(); }, Qt::QueuedConnection);
     }
 
+    // The final stroke of a volume request runs one syringe at the flow
+    // until the volume timer, planned for the rest of the volume, stops it.
+    // The machine's thread may run that timer late, never early: the pump
+    // doses the volume asked for and what flowed while the stop was late,
+    // however late it was. plans captures the pumping states' log from
+    // before the request on.
+    void expectVolumeDosed(double volume_ml, int slot, const CLogCapture& plans)
+    {
+        const std::string planned = "DuoSyringe" + std::to_string(slot + 1) + ": VolumeStimer->start: ";
+        int interval_ms = -1;
+        for (const std::string& message : plans.messages()) {
+            if (message.compare(0, planned.size(), planned) == 0)
+                interval_ms = std::stoi(message.substr(planned.size()));
+        }
+        ASSERT_GE(interval_ms, 0) << "no volume timer of slot " << slot;
+        const std::vector<OrxTest::CAxisCommand> moves = axes[slot]->commands();
+        ASSERT_FALSE(moves.empty());
+        // The final stroke is the last move of its syringe; the request ended
+        // with it.
+        const OrxTest::CAxisCommand& stroke = moves.back();
+        EXPECT_EQ(stroke.kind, OrxTest::CAxisCommand::MOVE_TO_POSITION);
+        const double planned_s = interval_ms / 1000.0;
+        EXPECT_GE(stroke.ranSeconds, planned_s);
+        const double late_ml = kFlow_ml_min / 60.0 * (stroke.ranSeconds - planned_s);
+        EXPECT_NEAR(pump->dosedVolume(), volume_ml + late_ml, 1e-3)
+            << "stroke of " << stroke.ranSeconds << " s for a timer of " << interval_ms << " ms";
+    }
+
     void recordStrokes()
     {
         for (int slot = 0; slot < 2; ++slot)
@@ -429,12 +457,14 @@ TEST_F(DuofluxPumpTest, PumpVolumeEndsInIdleWithTheVolumeDosed)
     configure();
     ASSERT_TRUE(initializeAndWait());
     const double before = syringes[1]->syringeFillLevel();
+    CLogCapture plans("DuoPumpLogger");
     pump->pumpVolume(0.3, kFlow_ml_min);
     ASSERT_TRUE(waitFor([this] { return pump->isPumping(); }, 10s));
     ASSERT_TRUE(waitFor([this] { return !pump->isPumping(); }, 10s));
     EXPECT_TRUE(pump->isInitialized());
-    EXPECT_NEAR(pump->dosedVolume(), 0.3, 0.02);
-    EXPECT_NEAR(before - syringes[1]->syringeFillLevel(), 0.3, 0.02);
+    expectVolumeDosed(0.3, 1, plans);
+    // One stroke of the second syringe dosed it all.
+    EXPECT_NEAR(before - syringes[1]->syringeFillLevel(), pump->dosedVolume(), 1e-3);
     ASSERT_TRUE(waitFor([this] { return !syringes[0]->isPumping() && !syringes[1]->isPumping(); }, 10s));
 }
 
@@ -445,10 +475,11 @@ TEST_F(DuofluxPumpTest, AVolumeLargerThanAStrokeIsDosedOverTwoStrokes)
     configure();
     ASSERT_TRUE(initializeAndWait());
     recordStrokes();
+    CLogCapture plans("DuoPumpLogger");
     pump->pumpVolume(1.5, kFlow_ml_min);
     ASSERT_TRUE(waitFor([this] { return pump->isPumping(); }, 10s));
     ASSERT_TRUE(waitFor([this] { return !pump->isPumping(); }, 20s));
-    EXPECT_NEAR(pump->dosedVolume(), 1.5, 0.03);
+    expectVolumeDosed(1.5, 0, plans);
     EXPECT_EQ(strokes.finishedSlots(), std::vector<int>({1}));
     EXPECT_TRUE(syringes[0]->syringeFillLevel() < 0.5);
 }
@@ -506,11 +537,12 @@ TEST_F(DuofluxPumpTest, ARequestDuringInitializationIsServedAfterIt)
 {
     configure();
     setLevels(0.1, 0.2);
+    CLogCapture plans("DuoPumpLogger");
     pump->initialize();
     pump->pumpVolume(0.2, kFlow_ml_min);
     ASSERT_TRUE(waitFor([this] { return pump->isPumping(); }, 10s));
     ASSERT_TRUE(waitFor([this] { return !pump->isPumping(); }, 10s));
-    EXPECT_NEAR(pump->dosedVolume(), 0.2, 0.02);
+    expectVolumeDosed(0.2, 1, plans);
 }
 
 // Qt's machine deletes every event posted between start() and its queued
@@ -547,6 +579,7 @@ TEST_F(DuofluxPumpTest, RequestsMadeWhileTheMachineThreadIsLateAreServed)
     // Queued before the thread runs, so it is the first thing the thread does.
     QMetaObject::invokeMethod(
         pump->controlMachine(), [&gate] { gate.pass(); }, Qt::QueuedConnection);
+    CLogCapture plans("DuoPumpLogger");
     pump->initialize();
     ASSERT_TRUE(gate.waitForArrivals());
     pump->pumpVolume(0.1, kFlow_ml_min);
@@ -554,7 +587,7 @@ TEST_F(DuofluxPumpTest, RequestsMadeWhileTheMachineThreadIsLateAreServed)
     ASSERT_TRUE(waitFor([this] { return pump->isInitialized(); }, 10s));
     ASSERT_TRUE(waitFor([this] { return pump->isPumping(); }, 10s));
     ASSERT_TRUE(waitFor([this] { return !pump->isPumping(); }, 10s));
-    EXPECT_NEAR(pump->dosedVolume(), 0.1, 0.02);
+    expectVolumeDosed(0.1, 1, plans);
 }
 
 // A client that polls "while initializing" right after initialize() must
@@ -584,6 +617,7 @@ TEST_F(DuofluxPumpTest, AHeldRequestCountsAsPumpingUntilItHasRun)
     configure();
     OrxTest::CGate gate;
     holdMachineThread(gate);
+    CLogCapture plans("DuoPumpLogger");
     pump->initialize();
     ASSERT_TRUE(gate.waitForArrivals());
     pump->pumpVolume(0.2, kFlow_ml_min);
@@ -595,7 +629,7 @@ TEST_F(DuofluxPumpTest, AHeldRequestCountsAsPumpingUntilItHasRun)
 
     ASSERT_TRUE(waitFor([this] { return !pump->isPumping(); }, 20s));
     EXPECT_TRUE(pump->isInitialized());
-    EXPECT_NEAR(pump->dosedVolume(), 0.2, 0.02);
+    expectVolumeDosed(0.2, 1, plans);
 }
 
 // A request the pump accepted and the machine then drops: after a failed
@@ -841,22 +875,31 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<COrdersCase>& info) { return std::string(info.param.name); });
 
 // A volume timer left running would stop the syringe that serves the next
-// request (the dispensing one, resumed): stopping leaves Pumping.
+// request (the dispensing one, resumed) after the old request's 0.75 s:
+// stopping leaves Pumping. The stroke of the next request then runs until
+// the syringe is down to its switch level.
 TEST_F(DuofluxPumpTest, AVolumeTimerDoesNotOutliveItsRequest)
 {
     configure();
     ASSERT_TRUE(initializeAndWait());
+    recordStrokes();
+    const double before = syringes[1]->syringeFillLevel();
     CLogCapture log("DuoPumpLogger");
-    pump->pumpVolume(0.3, kFlow_ml_min);  // the timer would fire after 0.75 s
+    pump->pumpVolume(0.3, kFlow_ml_min);
     ASSERT_TRUE(waitFor([this] { return syringes[1]->isPumping(); }, 10s));
     pump->stopPumping();
     ASSERT_TRUE(waitFor([this] { return !pump->isPumping(); }, 10s));
+    // 1 only when this thread came to the stop after the timer had run out.
+    const int timeouts = log.countContaining("Volume timer timed out");
+    const std::size_t strokesBefore = strokes.finishedSlots().size();
     pump->generateFlow(kFlow_ml_min);
-    ASSERT_TRUE(waitFor([this] { return pump->isPumping() && syringes[1]->isPumping(); }, 10s));
-    // Past the old timer's deadline, well before the end of the stroke.
-    std::this_thread::sleep_for(1s);
-    EXPECT_TRUE(syringes[1]->isPumping());
-    EXPECT_EQ(log.countContaining("Volume timer timed out"), 0);
+    ASSERT_TRUE(waitFor([&] { return strokes.finishedSlots().size() > strokesBefore; }, 20s));
+    EXPECT_EQ(strokes.finishedSlots()[strokesBefore], 1);
+    EXPECT_EQ(log.countContaining("Volume timer timed out"), timeouts);
+    // The switch is planned a few hundredths of a millilitre before the
+    // syringe is empty and never comes earlier; stopped by a timer at
+    // 0.75 s, the stroke would have dispensed about 0.3 ml.
+    EXPECT_GE(strokes.volumes()[strokesBefore], before - 0.1);
 }
 
 TEST_F(DuofluxPumpTest, StateTextsReachADirectReceiver)
@@ -893,10 +936,11 @@ TEST_F(DuofluxPumpTest, RestartsAfterDisconnect)
     EXPECT_FALSE(pump->isInitialized());
     EXPECT_FALSE(pump->controlMachine()->isRunning());
     ASSERT_TRUE(initializeAndWait());
+    CLogCapture plans("DuoPumpLogger");
     pump->pumpVolume(0.1, kFlow_ml_min);
     ASSERT_TRUE(waitFor([this] { return pump->isPumping(); }, 10s));
     ASSERT_TRUE(waitFor([this] { return !pump->isPumping(); }, 10s));
-    EXPECT_NEAR(pump->dosedVolume(), 0.1, 0.02);
+    expectVolumeDosed(0.1, 1, plans);
 }
 
 TEST_F(DuofluxPumpTest, DestructionWhileRunningEndsTheThread)
