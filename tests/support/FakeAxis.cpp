@@ -269,7 +269,7 @@ void CFakeAxis::startMove(CAxisCommand command, double targetCounts, bool endles
         m_countsPerSecond = countsPerSecond(command.velocity);
     else
         m_countsPerSecond = targetCounts >= m_counts ? speed : -speed;
-    m_startTime = now;
+    m_startTime = m_held ? m_heldSince : now;
     m_moving = endless || targetCounts != m_counts;
     if (m_moving)
         m_runningIndex = m_runs.size() - 1;
@@ -352,6 +352,25 @@ void CFakeAxis::setMotion(eMotion motion)
 {
     std::lock_guard<std::mutex> lock(m_stateMutex);
     m_motion = motion;
+}
+
+void CFakeAxis::holdMotion(bool hold)
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    if (hold == m_held)
+        return;
+    settle();
+    const Clock::time_point now = Clock::now();
+    if (hold)
+        m_heldSince = now;
+    else
+        m_startTime += now - m_heldSince;
+    m_held = hold;
+}
+
+CFakeAxis::Clock::time_point CFakeAxis::motionNow() const
+{
+    return m_held ? m_heldSince : Clock::now();
 }
 
 void CFakeAxis::setRawCounter(std::int32_t raw)
@@ -442,7 +461,7 @@ void CFakeAxis::settle() const
 {
     if (!m_moving)
         return;
-    const double seconds = std::chrono::duration<double>(Clock::now() - m_startTime).count();
+    const double seconds = std::chrono::duration<double>(motionNow() - m_startTime).count();
     const double travelled = m_countsPerSecond * seconds;
     if (m_endless) {
         m_counts = m_startCounts + travelled;

@@ -134,6 +134,11 @@ public:
 
     // Test controls.
     void setMotion(eMotion motion);
+    // While held, a clocked move stands where it is, as if its clock stood
+    // still, and goes on from there on release; a move commanded meanwhile
+    // waits at its start. It still counts as moving (and ranSeconds as
+    // running).
+    void holdMotion(bool hold);
     // Sets the raw 32-bit counter and ends any move.
     void setRawCounter(std::int32_t raw);
     void setEnabled(bool enabled);
@@ -165,6 +170,8 @@ private:
     double countsPerSecond(double velocity) const;
     // Advances the counter to now; called under m_stateMutex.
     void settle() const;
+    // Now on the clock of the motion, which stands while it is held.
+    Clock::time_point motionNow() const;
     void startMove(CAxisCommand command, double targetCounts, bool endless);
     // The command with the time its move ran; called under m_stateMutex,
     // after settle().
@@ -209,7 +216,9 @@ private:
     double m_startCounts = 0.0;
     double m_targetCounts = 0.0;
     double m_countsPerSecond = 0.0;  // signed
-    Clock::time_point m_startTime;
+    Clock::time_point m_startTime;   // on the clock of the motion
+    bool m_held = false;
+    Clock::time_point m_heldSince;
 };
 
 } // namespace OrxTest

@@ -205,8 +205,13 @@ protected:
 
     void setLevels(double level0, double level1)
     {
-        axes[0]->setRawCounter(static_cast<int>((10.0 - level0 / kMlPerMm) * kCountsPerMm));
-        axes[1]->setRawCounter(static_cast<int>((10.0 - level1 / kMlPerMm) * kCountsPerMm));
+        axes[0]->setRawCounter(countsForLevel(level0));
+        axes[1]->setRawCounter(countsForLevel(level1));
+    }
+
+    static int countsForLevel(double level_ml)
+    {
+        return static_cast<int>((10.0 - level_ml / kMlPerMm) * kCountsPerMm);
     }
 
     bool initializeAndWait()
@@ -241,7 +246,8 @@ protected:
     // before the request on.
     void expectVolumeDosed(double volume_ml, int slot, const CLogCapture& plans)
     {
-        const std::string planned = "DuoSyringe" + std::to_string(slot + 1) + ": VolumeStimer->start: ";
+        const std::string planned =
+            "DuoSyringe" + std::to_string(slot + 1) + ": VolumeStimer->start: ";
         int interval_ms = -1;
         for (const std::string& message : plans.messages()) {
             if (message.compare(0, planned.size(), planned) == 0)
@@ -900,6 +906,44 @@ TEST_F(DuofluxPumpTest, AVolumeTimerDoesNotOutliveItsRequest)
     // syringe is empty and never comes earlier; stopped by a timer at
     // 0.75 s, the stroke would have dispensed about 0.3 ml.
     EXPECT_GE(strokes.volumes()[strokesBefore], before - 0.1);
+}
+
+// A syringe that stops on its own before its pump switch timer fires (it ran
+// empty while the machine's thread was late to switch it) ends its stroke
+// and refills. The switch timer, when it comes, hands the flow over to the
+// partner and leaves the refill and the phase of the next stroke alone: the
+// next stroke of that syringe dispenses a full syringe.
+TEST_F(DuofluxPumpTest, ASwitchTimerLaterThanItsStrokesEndLeavesTheRefillAlone)
+{
+    configure();
+    ASSERT_TRUE(initializeAndWait());
+    recordStrokes();
+    CLogCapture log("DuoPumpLogger");
+    pump->generateFlow(kFlow_ml_min);
+    ASSERT_TRUE(waitFor(
+        [this] { return pump->controlMachine()->isPumping() && syringes[1]->isPumping(); }, 10s));
+    // The second syringe runs empty long before its planned switch; its
+    // refill then stands at its start until released, so that the switch
+    // timer comes while it refills.
+    axes[1]->holdMotion(true);
+    axes[1]->setRawCounter(countsForLevel(0.0));
+    ASSERT_TRUE(waitFor(
+        [this] { return strokes.finishedSlots().size() == 1 && syringes[1]->isPumping(); }, 10s));
+    const int stops = axes[1]->stopCount();
+    const std::string switched = "DuoSyringe2: d->PumpSwitchTimer.timeout()";
+    ASSERT_TRUE(waitFor([&] { return log.count(switched) == 1; }, 20s));
+    // The partner takes over; the refill goes on in the refilling phase.
+    EXPECT_TRUE(waitFor([this] { return syringes[0]->isPumping(); }, 10s));
+    EXPECT_EQ(axes[1]->stopCount(), stops);
+    EXPECT_TRUE(syringes[1]->isPumping());
+    EXPECT_EQ(pumpingState(1)->dispenseState(), 0);
+    axes[1]->holdMotion(false);
+
+    ASSERT_TRUE(waitFor([this] { return strokes.finishedSlots().size() >= 3; }, 30s));
+    EXPECT_EQ(strokes.finishedSlots(), std::vector<int>({1, 0, 1}));
+    EXPECT_GT(strokes.volumes()[2], 0.5);
+    pump->stopPumping();
+    ASSERT_TRUE(waitFor([this] { return !pump->isPumping(); }, 10s));
 }
 
 TEST_F(DuofluxPumpTest, StateTextsReachADirectReceiver)
