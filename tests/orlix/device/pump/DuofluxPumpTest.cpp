@@ -67,11 +67,12 @@ constexpr double kFlow_ml_min = 24.0;
 class CStrokeRecord
 {
 public:
-    void add(int slot, double dispensed)
+    void add(int slot, double dispensed, double dosed)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_slots.push_back(slot);
         m_volumes.push_back(dispensed);
+        m_dosed.push_back(dosed);
     }
     std::vector<int> finishedSlots() const
     {
@@ -83,11 +84,18 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_volumes;
     }
+    // The part of each stroke that counts for the request under way.
+    std::vector<double> dosedVolumes() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_dosed;
+    }
 
 private:
     mutable std::mutex m_mutex;
     std::vector<int> m_slots;
     std::vector<double> m_volumes;
+    std::vector<double> m_dosed;
 };
 
 // Runs calls on the machine's thread, in order, behind what waits there
@@ -238,22 +246,31 @@ protected:
             pump->controlMachine(), [&gate] { gate.pass(); }, Qt::QueuedConnection);
     }
 
-    // The final stroke of a volume request runs one syringe at the flow
-    // until the volume timer, planned for the rest of the volume, stops it.
-    // The machine's thread may run that timer late, never early: the pump
-    // doses the volume asked for and what flowed while the stop was late,
-    // however late it was. plans captures the pumping states' log from
-    // before the request on.
-    void expectVolumeDosed(double volume_ml, int slot, const CLogCapture& plans)
+    // The final stroke of a volume request doses the rest of the volume on
+    // one syringe, at the flow, until the volume timer planned for that rest
+    // stops it. The machine's thread may run that timer late, never early:
+    // the stroke doses the rest and what flowed while its stop was late,
+    // however late that was. plans captures the pumping states' log from
+    // before the request on; stroke_ml is what the final stroke dosed.
+    void expectFinalStrokeDosed(int slot, const CLogCapture& plans, double stroke_ml,
+                                double* rest_ml)
     {
-        const std::string planned =
-            "DuoSyringe" + std::to_string(slot + 1) + ": VolumeStimer->start: ";
+        const std::string name = "DuoSyringe" + std::to_string(slot + 1);
+        const std::string restPlanned = name + " RemainingVolume_ml: ";
+        const std::string timerPlanned = name + ": VolumeStimer->start: ";
+        double rest = -1.0;
         int interval_ms = -1;
         for (const std::string& message : plans.messages()) {
-            if (message.compare(0, planned.size(), planned) == 0)
-                interval_ms = std::stoi(message.substr(planned.size()));
+            if (message.compare(0, restPlanned.size(), restPlanned) == 0)
+                rest = std::stod(message.substr(restPlanned.size()));
+            if (message.compare(0, timerPlanned.size(), timerPlanned) == 0)
+                interval_ms = std::stoi(message.substr(timerPlanned.size()));
         }
+        ASSERT_GE(rest, 0.0) << "no final stroke of slot " << slot;
         ASSERT_GE(interval_ms, 0) << "no volume timer of slot " << slot;
+        *rest_ml = rest;
+        const double flow_ml_s = kFlow_ml_min / 60.0;
+        EXPECT_NEAR(interval_ms, rest / flow_ml_s * 1000.0, 1.0);
         const std::vector<OrxTest::CAxisCommand> moves = axes[slot]->commands();
         ASSERT_FALSE(moves.empty());
         // The final stroke is the last move of its syringe; the request ended
@@ -262,9 +279,17 @@ protected:
         EXPECT_EQ(stroke.kind, OrxTest::CAxisCommand::MOVE_TO_POSITION);
         const double planned_s = interval_ms / 1000.0;
         EXPECT_GE(stroke.ranSeconds, planned_s);
-        const double late_ml = kFlow_ml_min / 60.0 * (stroke.ranSeconds - planned_s);
-        EXPECT_NEAR(pump->dosedVolume(), volume_ml + late_ml, 1e-3)
+        const double late_ml = flow_ml_s * (stroke.ranSeconds - planned_s);
+        EXPECT_NEAR(stroke_ml, rest + late_ml, 1e-3)
             << "stroke of " << stroke.ranSeconds << " s for a timer of " << interval_ms << " ms";
+    }
+
+    // A volume that one stroke doses: the final stroke's rest is all of it.
+    void expectVolumeDosed(double volume_ml, int slot, const CLogCapture& plans)
+    {
+        double rest_ml = 0.0;
+        expectFinalStrokeDosed(slot, plans, pump->dosedVolume(), &rest_ml);
+        EXPECT_NEAR(rest_ml, volume_ml, 1e-6);
     }
 
     void recordStrokes()
@@ -272,7 +297,9 @@ protected:
         for (int slot = 0; slot < 2; ++slot)
             QObject::connect(
                 pumpingState(slot), &Orx::CDuofluxPumpingState::dispensingFinished, pumpingState(slot),
-                [this, slot](double dispensed, double) { strokes.add(slot, dispensed); },
+                [this, slot](double dispensed, double dosed) {
+                    strokes.add(slot, dispensed, dosed);
+                },
                 Qt::DirectConnection);
     }
 
@@ -485,8 +512,15 @@ TEST_F(DuofluxPumpTest, AVolumeLargerThanAStrokeIsDosedOverTwoStrokes)
     pump->pumpVolume(1.5, kFlow_ml_min);
     ASSERT_TRUE(waitFor([this] { return pump->isPumping(); }, 10s));
     ASSERT_TRUE(waitFor([this] { return !pump->isPumping(); }, 20s));
-    expectVolumeDosed(1.5, 0, plans);
-    EXPECT_EQ(strokes.finishedSlots(), std::vector<int>({1}));
+    ASSERT_EQ(strokes.finishedSlots(), std::vector<int>({1}));
+    const double first_ml = strokes.dosedVolumes()[0];
+    double rest_ml = 0.0;
+    expectFinalStrokeDosed(0, plans, pump->dosedVolume() - first_ml, &rest_ml);
+    // The rest is what the first stroke had left of the volume when the
+    // second began; the first syringe hands over before it stops, so it may
+    // have run on a moment after that.
+    EXPECT_GE(first_ml, 1.5 - rest_ml - 1e-3);
+    EXPECT_GE(pump->dosedVolume(), 1.5 - 1e-3);
     EXPECT_TRUE(syringes[0]->syringeFillLevel() < 0.5);
 }
 
