@@ -96,11 +96,12 @@ TEST_F(DoActivityTest, CrossThreadStopSilencesItAndReentryResumes)
     ASSERT_TRUE(OrxTest::waitFor([this] { return ticks() >= 2; }, 10s));
 
     h.machine->stop();   // the test thread is not the machine's thread
-    const int atStop = ticks();
     EXPECT_EQ(log.count("Pumping->stop()"), 1);
     ASSERT_TRUE(OrxTest::waitFor([&] { return h.stopped.load() == 1; }, 10s));
-    // The queued timer stop ran in the machine's thread.
-    EXPECT_TRUE(OrxTest::waitFor([&] { return log.count("Pumping->stopTimer()") == 1; }, 10s));
+    // The queued timer stop ran in the machine's thread; a tick may come
+    // until it has.
+    ASSERT_TRUE(OrxTest::waitFor([&] { return log.count("Pumping->stopTimer()") == 1; }, 10s));
+    const int atStop = ticks();
     EXPECT_FALSE(OrxTest::waitFor([&] { return ticks() > atStop; }, 200ms));
 
     // A restart enters Pumping again: entered() arrives and ticks resume.

@@ -251,6 +251,10 @@ void CFakeAxis::startMove(CAxisCommand command, double targetCounts, bool endles
         throw Orx::CDeviceAccessException(kMoveRefused);
     m_commands.push_back(command);
     settle();
+    const Clock::time_point now = Clock::now();
+    // A move still running gives way to this one.
+    endRun(now);
+    m_runs.push_back({now, now});
     if (m_motion == INSTANT) {
         if (!endless)
             m_counts = targetCounts;
@@ -265,14 +269,25 @@ void CFakeAxis::startMove(CAxisCommand command, double targetCounts, bool endles
         m_countsPerSecond = countsPerSecond(command.velocity);
     else
         m_countsPerSecond = targetCounts >= m_counts ? speed : -speed;
-    m_startTime = Clock::now();
+    m_startTime = m_held ? m_heldSince : now;
     m_moving = endless || targetCounts != m_counts;
+    if (m_moving)
+        m_runningIndex = m_runs.size() - 1;
+}
+
+void CFakeAxis::endRun(Clock::time_point at) const
+{
+    if (m_runningIndex == kNoRun)
+        return;
+    m_runs[m_runningIndex].end = at;
+    m_runningIndex = kNoRun;
 }
 
 void CFakeAxis::stopMove()
 {
     std::lock_guard<std::mutex> lock(m_stateMutex);
     settle();
+    endRun(Clock::now());
     m_moving = false;
     ++m_stopCount;
 }
@@ -317,6 +332,8 @@ void CFakeAxis::restorePositionCounter(int counter)
     {
         std::lock_guard<std::mutex> lock(m_stateMutex);
         if (m_counterRestorable) {
+            settle();
+            endRun(Clock::now());
             m_counts = counter;
             m_moving = false;
             return;
@@ -337,9 +354,30 @@ void CFakeAxis::setMotion(eMotion motion)
     m_motion = motion;
 }
 
+void CFakeAxis::holdMotion(bool hold)
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    if (hold == m_held)
+        return;
+    settle();
+    const Clock::time_point now = Clock::now();
+    if (hold)
+        m_heldSince = now;
+    else
+        m_startTime += now - m_heldSince;
+    m_held = hold;
+}
+
+CFakeAxis::Clock::time_point CFakeAxis::motionNow() const
+{
+    return m_held ? m_heldSince : Clock::now();
+}
+
 void CFakeAxis::setRawCounter(std::int32_t raw)
 {
     std::lock_guard<std::mutex> lock(m_stateMutex);
+    settle();
+    endRun(Clock::now());
     m_counts = raw;
     m_moving = false;
 }
@@ -365,7 +403,11 @@ void CFakeAxis::setFailMoves(bool fail)
 std::vector<CAxisCommand> CFakeAxis::commands() const
 {
     std::lock_guard<std::mutex> lock(m_stateMutex);
-    return m_commands;
+    settle();
+    std::vector<CAxisCommand> commands;
+    for (std::size_t i = 0; i < m_commands.size(); ++i)
+        commands.push_back(timedCommand(i));
+    return commands;
 }
 
 CAxisCommand CFakeAxis::lastCommand() const
@@ -373,13 +415,24 @@ CAxisCommand CFakeAxis::lastCommand() const
     std::lock_guard<std::mutex> lock(m_stateMutex);
     if (m_commands.empty())
         throw std::logic_error("The fake axis received no command");
-    return m_commands.back();
+    settle();
+    return timedCommand(m_commands.size() - 1);
+}
+
+CAxisCommand CFakeAxis::timedCommand(std::size_t index) const
+{
+    CAxisCommand command = m_commands[index];
+    const Clock::time_point end = index == m_runningIndex ? Clock::now() : m_runs[index].end;
+    command.ranSeconds = std::chrono::duration<double>(end - m_runs[index].start).count();
+    return command;
 }
 
 void CFakeAxis::clearCommands()
 {
     std::lock_guard<std::mutex> lock(m_stateMutex);
     m_commands.clear();
+    m_runs.clear();
+    m_runningIndex = kNoRun;
 }
 
 int CFakeAxis::stopCount() const
@@ -408,7 +461,7 @@ void CFakeAxis::settle() const
 {
     if (!m_moving)
         return;
-    const double seconds = std::chrono::duration<double>(Clock::now() - m_startTime).count();
+    const double seconds = std::chrono::duration<double>(motionNow() - m_startTime).count();
     const double travelled = m_countsPerSecond * seconds;
     if (m_endless) {
         m_counts = m_startCounts + travelled;
@@ -418,6 +471,9 @@ void CFakeAxis::settle() const
     if (std::fabs(travelled) >= std::fabs(remaining)) {
         m_counts = m_targetCounts;
         m_moving = false;
+        // The target was reached at its own instant, not at this look.
+        const std::chrono::duration<double> toTarget(std::fabs(remaining / m_countsPerSecond));
+        endRun(m_startTime + std::chrono::duration_cast<Clock::duration>(toTarget));
     } else {
         m_counts = m_startCounts + travelled;
     }

@@ -33,6 +33,10 @@ struct CAxisCommand
     double value;     // position, distance, or unused (0) for a velocity move
     double velocity;
     bool underDeviceLock;  // the commanding thread held the device lock
+    // Seconds the move ran along the steady clock (CLOCKED motion): until it
+    // was stopped, reached its target or gave way to another; up to now while
+    // it runs. 0 for INSTANT motion. Filled in by commands() and lastCommand().
+    double ranSeconds = 0.0;
 };
 
 // Records the homing calls it receives. A homing run completes at findHome,
@@ -130,6 +134,11 @@ public:
 
     // Test controls.
     void setMotion(eMotion motion);
+    // While held, a clocked move stands where it is, as if its clock stood
+    // still, and goes on from there on release; a move commanded meanwhile
+    // waits at its start. It still counts as moving (and ranSeconds as
+    // running).
+    void holdMotion(bool hold);
     // Sets the raw 32-bit counter and ends any move.
     void setRawCounter(std::int32_t raw);
     void setEnabled(bool enabled);
@@ -146,7 +155,7 @@ public:
         throwIfVelocityOutOfRange(velocity, minimum, maximum);
     }
 
-    // What was commanded.
+    // What was commanded, each with the time it ran.
     std::vector<CAxisCommand> commands() const;
     CAxisCommand lastCommand() const;  // throws std::logic_error when none
     void clearCommands();
@@ -161,7 +170,15 @@ private:
     double countsPerSecond(double velocity) const;
     // Advances the counter to now; called under m_stateMutex.
     void settle() const;
+    // Now on the clock of the motion, which stands while it is held.
+    Clock::time_point motionNow() const;
     void startMove(CAxisCommand command, double targetCounts, bool endless);
+    // The command with the time its move ran; called under m_stateMutex,
+    // after settle().
+    CAxisCommand timedCommand(std::size_t index) const;
+    // Ends the record of the running move at the given instant; called under
+    // m_stateMutex.
+    void endRun(Clock::time_point at) const;
 
     mutable std::recursive_mutex m_accessLock;
     // Written only by the holder of m_accessLock.
@@ -180,6 +197,17 @@ private:
     double m_motionTarget = 0.0;
     double m_motionVelocity = 0.0;
     std::vector<CAxisCommand> m_commands;
+    // When the move of each command began and ended, by index of m_commands.
+    struct CRun
+    {
+        Clock::time_point start;
+        mutable Clock::time_point end;
+    };
+    std::vector<CRun> m_runs;
+    static constexpr std::size_t kNoRun = static_cast<std::size_t>(-1);
+    // Index of the running move in m_runs; none while standing, or once the
+    // record was cleared.
+    mutable std::size_t m_runningIndex = kNoRun;
 
     // Motion state, in device counts.
     mutable double m_counts = 0.0;
@@ -188,7 +216,9 @@ private:
     double m_startCounts = 0.0;
     double m_targetCounts = 0.0;
     double m_countsPerSecond = 0.0;  // signed
-    Clock::time_point m_startTime;
+    Clock::time_point m_startTime;   // on the clock of the motion
+    bool m_held = false;
+    Clock::time_point m_heldSince;
 };
 
 } // namespace OrxTest

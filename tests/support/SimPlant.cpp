@@ -64,15 +64,13 @@ int CSimPlant::failedTicks() const
 void CSimPlant::run()
 {
     using Clock = std::chrono::steady_clock;
-    Clock::time_point last = Clock::now();
-    Clock::time_point next = last + std::chrono::milliseconds(TickMs);
+    const double dt = TickMs / 1000.0;
+    Clock::time_point next = Clock::now() + std::chrono::milliseconds(TickMs);
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         if (m_stopRequested.wait_until(lock, next, [this] { return m_stopping; }))
             return;
         const Clock::time_point now = Clock::now();
-        const double dt = std::chrono::duration<double>(now - last).count();
-        last = now;
         // A late tick keeps the grid: the points already passed are skipped.
         while (next <= now)
             next += std::chrono::milliseconds(TickMs);

@@ -1,7 +1,12 @@
 // A simulated process plant for end-to-end tests of control loops on the
 // simulated devices. Each process is first order:
 //     y += (1 - e^(-dt/T)) * (ambient + gain * drive - y)
-// computed on the plant's own thread on a 10 ms grid. Each tick reads the
+// computed on the plant's own thread on a 10 ms grid, with dt = 10 ms for
+// every tick made: a late tick skips the grid points it missed, and the
+// plant's time skips them too, as a loop skips the cycles it missed. So a
+// process stalled for a while resumes where it stopped, instead of letting
+// its plant run on for the whole stall with a drive that no loop updated
+// meanwhile. Each tick reads the
 // drive of every process through a callable (an analog output, a bit of a
 // digital output, a direction pattern times a magnitude) and writes y to
 // simulated analog inputs; the input's channel event then reaches the loop.

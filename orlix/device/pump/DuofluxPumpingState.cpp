@@ -567,6 +567,11 @@ void CDuofluxPumpingState::onPumpSwitchTimeout()
             LOG4CPLUS_TRACE(d->logger(), d->name() << ": emit _this->pumpSwitchingStarts()");
             Q_EMIT pumpSwitchingStarts();
         }
+        // A stroke that ended before its switch (the syringe ran empty while
+        // this timer was late) leaves only the hand-over to do: the syringe
+        // refills now, and its next stroke begins in its own phase.
+        if (!d->dispensing)
+            return;
         d->SyringePump->stopPumping();
         d->setDispenseState(2);
         d->startCrossFlowTimer();

@@ -1,5 +1,8 @@
 // Tests of the software PWM timer: validation, duty cycles, phase timing and
-// pulse trains.
+// pulse trains. Phase timing is checked by what holds however late the
+// machine runs the timer's thread: the length each phase was armed with, and
+// that no phase ended before that length had passed since the alarm that
+// began it.
 #include "orlix/common/PWMTimer.h"
 
 #include "tests/support/LogCapture.h"
@@ -9,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -23,15 +27,15 @@ using Orx::CPWMTimer;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// Generous bounds: alarms never come early (allowing for clock granularity),
-// but may come late on a loaded machine.
-constexpr long kEarly = 5;
-constexpr long kLate = 250;
-
 struct Switch
 {
     bool on;
-    long at_ms;  // since the recorder's start
+    // When the alarm that made the switch began, before the timer armed its
+    // next phase (CTimedPWM only).
+    Clock::time_point alarmed;
+    // The length of the phase that this alarm ended: the interval in force
+    // until the alarm (CTimedPWM only).
+    unsigned int phase_ms;
 };
 
 class CRecorder : public Orx::IPWMAlarmHandler
@@ -40,10 +44,25 @@ public:
     void onCycleDurationExpired(CPWMTimer* timer) override { record(true, timer); }
     void onOnDurationExpired(CPWMTimer* timer) override { record(false, timer); }
 
-    void restartClock()
+    // From the timer's thread as an alarm begins.
+    void alarmBegins(unsigned int endedPhase_ms)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_start = Clock::now();
+        m_alarmed = Clock::now();
+        m_endedPhase_ms = endedPhase_ms;
+    }
+
+    // The handler of the n-th switch (from 1) waits until release().
+    void holdAtSwitch(size_t n)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_holdAt = n;
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_holdAt = 0;
+        m_changed.notify_all();
     }
 
     // Waits until at least n switches were recorded.
@@ -68,19 +87,74 @@ public:
 private:
     void record(bool on, CPWMTimer* timer)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_start);
-        m_switches.push_back({on, static_cast<long>(elapsed.count())});
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_switches.push_back({on, m_alarmed, m_endedPhase_ms});
         m_timer = timer;
         m_changed.notify_all();
+        const size_t n = m_switches.size();
+        m_changed.wait(lock, [&] { return m_holdAt != n; });
     }
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
-    Clock::time_point m_start = Clock::now();
+    Clock::time_point m_alarmed;
+    unsigned int m_endedPhase_ms = 0;
+    size_t m_holdAt = 0;
     std::vector<Switch> m_switches;
     CPWMTimer* m_timer = nullptr;
 };
+
+// Tells its recorder when each alarm begins and how long the phase lasted
+// that it ends, before the PWM timer switches and arms the next phase.
+class CTimedPWM : public CPWMTimer
+{
+public:
+    explicit CTimedPWM(CRecorder* recorder) : CPWMTimer(recorder, nullptr), m_recorder(recorder) {}
+    CTimedPWM(unsigned int cycle_ms, unsigned int on_ms, CRecorder* recorder)
+        : CPWMTimer(cycle_ms, on_ms, recorder, nullptr), m_recorder(recorder)
+    {
+    }
+    ~CTimedPWM() override { stopAndWaitForAlarms(); }
+
+    bool alarm() override
+    {
+        m_recorder->alarmBegins(getInterval());
+        return CPWMTimer::alarm();
+    }
+
+private:
+    CRecorder* m_recorder;
+};
+
+std::vector<bool> onStates(const std::vector<Switch>& switches)
+{
+    std::vector<bool> on;
+    for (const Switch& s : switches)
+        on.push_back(s.on);
+    return on;
+}
+
+std::vector<unsigned int> phaseLengths(const std::vector<Switch>& switches)
+{
+    std::vector<unsigned int> lengths;
+    for (const Switch& s : switches)
+        lengths.push_back(s.phase_ms);
+    return lengths;
+}
+
+// No switch came before the phase it ended had run its length: the first
+// from the start, each later one from the alarm before it. A timer's alarm
+// is never early, and the timer arms a phase only after its alarm began, so
+// this holds however late the alarms come.
+void expectPhasesRanTheirLength(const std::vector<Switch>& switches, Clock::time_point started)
+{
+    for (size_t i = 0; i < switches.size(); ++i) {
+        const Clock::time_point since = i == 0 ? started : switches[i - 1].alarmed;
+        const auto ran_us =
+            std::chrono::duration_cast<std::chrono::microseconds>(switches[i].alarmed - since).count();
+        EXPECT_GE(ran_us, std::int64_t{switches[i].phase_ms} * 1000) << "switch " << i;
+    }
+}
 
 // Waits until the timer's thread has ended.
 bool waitUntilStopped(const CPWMTimer& timer, std::chrono::milliseconds timeout = 10s)
@@ -187,8 +261,8 @@ TEST(PWMTimerTest, DutyCycle)
 TEST(PWMTimerTest, PulseTrainSwitchesAndStopsItself)
 {
     CRecorder recorder;
-    CPWMTimer timer(&recorder, nullptr);
-    recorder.restartClock();
+    CTimedPWM timer(&recorder);
+    const Clock::time_point started = Clock::now();
     timer.triggerPulse(100, 3, 400);
     EXPECT_EQ(timer.cycleDuration_ms(), 500u);
     EXPECT_EQ(timer.onDuration_ms(), 100u);
@@ -198,67 +272,55 @@ TEST(PWMTimerTest, PulseTrainSwitchesAndStopsItself)
     const std::vector<Switch> s = recorder.switches();
     ASSERT_EQ(s.size(), 6u);
     EXPECT_EQ(recorder.lastTimer(), &timer);
-    const long expectedAt[] = {0, 100, 500, 600, 1000, 1100};
-    for (size_t i = 0; i < s.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(s[i].on, i % 2 == 0);
-        // Each phase is measured from the switch that began it, so no switch
-        // comes before its place in the train. A switch stamped late by a
-        // delayed handler shortens the next gap as stamped, so the lower
-        // bound is checked on the time since the start, not on the gap.
-        EXPECT_GE(s[i].at_ms, expectedAt[i] - kEarly);
-        if (i > 0) {
-            EXPECT_LE(s[i].at_ms - s[i - 1].at_ms, expectedAt[i] - expectedAt[i - 1] + kLate);
-        }
-    }
-    EXPECT_LE(s[0].at_ms, kLate);  // the first on phase begins at once
+    EXPECT_EQ(onStates(s), (std::vector<bool>{true, false, true, false, true, false}));
+    // The first on phase begins at once: no phase before it.
+    EXPECT_EQ(phaseLengths(s), (std::vector<unsigned int>{0, 100, 400, 100, 400, 100}));
+    expectPhasesRanTheirLength(s, started);
 }
 
 TEST(PWMTimerTest, RunsOnAndOffPhasesOfEveryCycle)
 {
     CRecorder recorder;
-    CPWMTimer timer(200, 50, &recorder, nullptr);
-    recorder.restartClock();
+    CTimedPWM timer(200, 50, &recorder);
+    const Clock::time_point started = Clock::now();
     timer.start();
     ASSERT_TRUE(recorder.waitFor(6));
     timer.stop();
-    const std::vector<Switch> s = recorder.switches();
+    std::vector<Switch> s = recorder.switches();
 
     // An off phase of cycle - on comes first, then on 50 / off 150 alternate.
     ASSERT_GE(s.size(), 6u);
-    EXPECT_TRUE(s[0].on);
-    EXPECT_GE(s[0].at_ms, 150 - kEarly);
-    for (size_t i = 1; i < 6; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(s[i].on, i % 2 == 0);
-        const long gap = s[i].at_ms - s[i - 1].at_ms;
-        const long expected = s[i].on ? 150 : 50;
-        EXPECT_GE(gap, expected - kEarly);
-        EXPECT_LE(gap, expected + kLate);
-    }
+    s.resize(6);
+    EXPECT_EQ(onStates(s), (std::vector<bool>{true, false, true, false, true, false}));
+    EXPECT_EQ(phaseLengths(s), (std::vector<unsigned int>{150, 50, 150, 50, 150, 50}));
+    expectPhasesRanTheirLength(s, started);
 }
 
 TEST(PWMTimerTest, NewDurationsApplyFromTheNextPhase)
 {
     CRecorder recorder;
-    CPWMTimer timer(&recorder, nullptr);
+    CTimedPWM timer(&recorder);
     timer.setCycleDuration(100);
     timer.setOnDuration(20);
+    // The durations change while the first on phase of 20 ms runs: its
+    // switch is held until they are set.
+    recorder.holdAtSwitch(1);
+    const Clock::time_point started = Clock::now();
     timer.start();
-    ASSERT_TRUE(recorder.waitFor(1));  // on phase running
+    ASSERT_TRUE(recorder.waitFor(1));
     timer.setCycleDuration(400);
     timer.setOnDuration(300);
+    recorder.release();
     ASSERT_TRUE(recorder.waitFor(5));
     timer.stop();
-    const std::vector<Switch> s = recorder.switches();
-    // From the third switch on, the new values rule: on 300, off 100.
-    for (size_t i = 3; i < 5; ++i) {
-        SCOPED_TRACE(i);
-        const long gap = s[i].at_ms - s[i - 1].at_ms;
-        const long expected = s[i].on ? 100 : 300;
-        EXPECT_GE(gap, expected - kEarly);
-        EXPECT_LE(gap, expected + kLate);
-    }
+    std::vector<Switch> s = recorder.switches();
+    ASSERT_GE(s.size(), 5u);
+    s.resize(5);
+    // The running on phase keeps its 20 ms; from the next phase on the new
+    // values rule: off 100, on 300.
+    EXPECT_EQ(onStates(s), (std::vector<bool>{true, false, true, false, true}));
+    EXPECT_EQ(phaseLengths(s), (std::vector<unsigned int>{0, 20, 100, 300, 100}));
+    expectPhasesRanTheirLength(s, started);
 }
 
 TEST(PWMTimerTest, StoppedDuringOnPhaseRestartsWithSwitchOff)
@@ -267,9 +329,13 @@ TEST(PWMTimerTest, StoppedDuringOnPhaseRestartsWithSwitchOff)
     CPWMTimer timer(&recorder, nullptr);
     timer.setCycleDuration(1000);
     timer.setOnDuration(500);
+    // Stopped while the switch-on runs: the on phase has begun and cannot
+    // end before the stop, however late this thread runs.
+    recorder.holdAtSwitch(1);
     timer.start();
     ASSERT_TRUE(recorder.waitFor(1));
     timer.stop();
+    recorder.release();
     ASSERT_TRUE(waitUntilStopped(timer));
     EXPECT_EQ(recorder.switches().size(), 1u);
 
@@ -298,6 +364,8 @@ class CCountingTimer : public CPWMTimer
 {
 public:
     using CPWMTimer::CPWMTimer;
+    // The alarms call the overrides below.
+    ~CCountingTimer() override { stopAndWaitForAlarms(); }
     std::atomic<int> ons{0};
     std::atomic<int> offs{0};
 

@@ -225,16 +225,23 @@ TEST_F(DuofluxTest, AnOrderGivenWhileInitialisingIsPumpingUntilItHasRun)
 {
     const dev_hdl pump = preparedContinuousPump();
     ASSERT_EQ(OXP_InitializeDuoflux(pump), 0) << lastError();
+    const auto ordered = std::chrono::steady_clock::now();
     ASSERT_EQ(OXP_PumpVolume(pump, 0.4, 12.0), 0) << lastError();
     EXPECT_EQ(OXP_IsPumping(pump), 1);
 
     ASSERT_TRUE(waitFor([&] { return OXP_IsPumping(pump) != 1; }, 60000ms));
+    const double ran_s =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - ordered).count();
     EXPECT_EQ(OXP_IsPumping(pump), 0);
     EXPECT_EQ(OXP_IsDuofluxInitialized(pump), 1);
     double dosed = 0.0;
     ASSERT_EQ(OXP_GetDosedVolume(pump, &dosed), 0);
-    // The simulated drives move in whole seconds, 0.2 ml at this flow.
-    EXPECT_NEAR(dosed, 0.4, 0.25);
+    // The simulated drives move in whole seconds of the wall clock, 0.2 ml a
+    // second at this flow. The volume timer lets the dose run 2 s, longer
+    // when the machine's thread is late, never shorter: at least the 0.4 ml,
+    // and no more than flowed while the order was under way.
+    EXPECT_GE(dosed, 0.4 - 0.01);
+    EXPECT_LE(dosed, 0.2 * (ran_s + 1.0) + 0.01);
 }
 
 // The initialisation fails (a drive in fault): the held order is dropped, and

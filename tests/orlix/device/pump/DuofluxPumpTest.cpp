@@ -67,11 +67,12 @@ constexpr double kFlow_ml_min = 24.0;
 class CStrokeRecord
 {
 public:
-    void add(int slot, double dispensed)
+    void add(int slot, double dispensed, double dosed)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_slots.push_back(slot);
         m_volumes.push_back(dispensed);
+        m_dosed.push_back(dosed);
     }
     std::vector<int> finishedSlots() const
     {
@@ -83,11 +84,18 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_volumes;
     }
+    // The part of each stroke that counts for the request under way.
+    std::vector<double> dosedVolumes() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_dosed;
+    }
 
 private:
     mutable std::mutex m_mutex;
     std::vector<int> m_slots;
     std::vector<double> m_volumes;
+    std::vector<double> m_dosed;
 };
 
 // Runs calls on the machine's thread, in order, behind what waits there
@@ -205,8 +213,13 @@ protected:
 
     void setLevels(double level0, double level1)
     {
-        axes[0]->setRawCounter(static_cast<int>((10.0 - level0 / kMlPerMm) * kCountsPerMm));
-        axes[1]->setRawCounter(static_cast<int>((10.0 - level1 / kMlPerMm) * kCountsPerMm));
+        axes[0]->setRawCounter(countsForLevel(level0));
+        axes[1]->setRawCounter(countsForLevel(level1));
+    }
+
+    static int countsForLevel(double level_ml)
+    {
+        return static_cast<int>((10.0 - level_ml / kMlPerMm) * kCountsPerMm);
     }
 
     bool initializeAndWait()
@@ -233,12 +246,60 @@ protected:
             pump->controlMachine(), [&gate] { gate.pass(); }, Qt::QueuedConnection);
     }
 
+    // The final stroke of a volume request doses the rest of the volume on
+    // one syringe, at the flow, until the volume timer planned for that rest
+    // stops it. The machine's thread may run that timer late, never early:
+    // the stroke doses the rest and what flowed while its stop was late,
+    // however late that was. plans captures the pumping states' log from
+    // before the request on; stroke_ml is what the final stroke dosed.
+    void expectFinalStrokeDosed(int slot, const CLogCapture& plans, double stroke_ml,
+                                double* rest_ml)
+    {
+        const std::string name = "DuoSyringe" + std::to_string(slot + 1);
+        const std::string restPlanned = name + " RemainingVolume_ml: ";
+        const std::string timerPlanned = name + ": VolumeStimer->start: ";
+        double rest = -1.0;
+        int interval_ms = -1;
+        for (const std::string& message : plans.messages()) {
+            if (message.compare(0, restPlanned.size(), restPlanned) == 0)
+                rest = std::stod(message.substr(restPlanned.size()));
+            if (message.compare(0, timerPlanned.size(), timerPlanned) == 0)
+                interval_ms = std::stoi(message.substr(timerPlanned.size()));
+        }
+        ASSERT_GE(rest, 0.0) << "no final stroke of slot " << slot;
+        ASSERT_GE(interval_ms, 0) << "no volume timer of slot " << slot;
+        *rest_ml = rest;
+        const double flow_ml_s = kFlow_ml_min / 60.0;
+        EXPECT_NEAR(interval_ms, rest / flow_ml_s * 1000.0, 1.0);
+        const std::vector<OrxTest::CAxisCommand> moves = axes[slot]->commands();
+        ASSERT_FALSE(moves.empty());
+        // The final stroke is the last move of its syringe; the request ended
+        // with it.
+        const OrxTest::CAxisCommand& stroke = moves.back();
+        EXPECT_EQ(stroke.kind, OrxTest::CAxisCommand::MOVE_TO_POSITION);
+        const double planned_s = interval_ms / 1000.0;
+        EXPECT_GE(stroke.ranSeconds, planned_s);
+        const double late_ml = flow_ml_s * (stroke.ranSeconds - planned_s);
+        EXPECT_NEAR(stroke_ml, rest + late_ml, 1e-3)
+            << "stroke of " << stroke.ranSeconds << " s for a timer of " << interval_ms << " ms";
+    }
+
+    // A volume that one stroke doses: the final stroke's rest is all of it.
+    void expectVolumeDosed(double volume_ml, int slot, const CLogCapture& plans)
+    {
+        double rest_ml = 0.0;
+        expectFinalStrokeDosed(slot, plans, pump->dosedVolume(), &rest_ml);
+        EXPECT_NEAR(rest_ml, volume_ml, 1e-6);
+    }
+
     void recordStrokes()
     {
         for (int slot = 0; slot < 2; ++slot)
             QObject::connect(
                 pumpingState(slot), &Orx::CDuofluxPumpingState::dispensingFinished, pumpingState(slot),
-                [this, slot](double dispensed, double) { strokes.add(slot, dispensed); },
+                [this, slot](double dispensed, double dosed) {
+                    strokes.add(slot, dispensed, dosed);
+                },
                 Qt::DirectConnection);
     }
 
@@ -429,12 +490,14 @@ TEST_F(DuofluxPumpTest, PumpVolumeEndsInIdleWithTheVolumeDosed)
     configure();
     ASSERT_TRUE(initializeAndWait());
     const double before = syringes[1]->syringeFillLevel();
+    CLogCapture plans("DuoPumpLogger");
     pump->pumpVolume(0.3, kFlow_ml_min);
     ASSERT_TRUE(waitFor([this] { return pump->isPumping(); }, 10s));
     ASSERT_TRUE(waitFor([this] { return !pump->isPumping(); }, 10s));
     EXPECT_TRUE(pump->isInitialized());
-    EXPECT_NEAR(pump->dosedVolume(), 0.3, 0.02);
-    EXPECT_NEAR(before - syringes[1]->syringeFillLevel(), 0.3, 0.02);
+    expectVolumeDosed(0.3, 1, plans);
+    // One stroke of the second syringe dosed it all.
+    EXPECT_NEAR(before - syringes[1]->syringeFillLevel(), pump->dosedVolume(), 1e-3);
     ASSERT_TRUE(waitFor([this] { return !syringes[0]->isPumping() && !syringes[1]->isPumping(); }, 10s));
 }
 
@@ -445,11 +508,19 @@ TEST_F(DuofluxPumpTest, AVolumeLargerThanAStrokeIsDosedOverTwoStrokes)
     configure();
     ASSERT_TRUE(initializeAndWait());
     recordStrokes();
+    CLogCapture plans("DuoPumpLogger");
     pump->pumpVolume(1.5, kFlow_ml_min);
     ASSERT_TRUE(waitFor([this] { return pump->isPumping(); }, 10s));
     ASSERT_TRUE(waitFor([this] { return !pump->isPumping(); }, 20s));
-    EXPECT_NEAR(pump->dosedVolume(), 1.5, 0.03);
-    EXPECT_EQ(strokes.finishedSlots(), std::vector<int>({1}));
+    ASSERT_EQ(strokes.finishedSlots(), std::vector<int>({1}));
+    const double first_ml = strokes.dosedVolumes()[0];
+    double rest_ml = 0.0;
+    expectFinalStrokeDosed(0, plans, pump->dosedVolume() - first_ml, &rest_ml);
+    // The rest is what the first stroke had left of the volume when the
+    // second began; the first syringe hands over before it stops, so it may
+    // have run on a moment after that.
+    EXPECT_GE(first_ml, 1.5 - rest_ml - 1e-3);
+    EXPECT_GE(pump->dosedVolume(), 1.5 - 1e-3);
     EXPECT_TRUE(syringes[0]->syringeFillLevel() < 0.5);
 }
 
@@ -506,11 +577,12 @@ TEST_F(DuofluxPumpTest, ARequestDuringInitializationIsServedAfterIt)
 {
     configure();
     setLevels(0.1, 0.2);
+    CLogCapture plans("DuoPumpLogger");
     pump->initialize();
     pump->pumpVolume(0.2, kFlow_ml_min);
     ASSERT_TRUE(waitFor([this] { return pump->isPumping(); }, 10s));
     ASSERT_TRUE(waitFor([this] { return !pump->isPumping(); }, 10s));
-    EXPECT_NEAR(pump->dosedVolume(), 0.2, 0.02);
+    expectVolumeDosed(0.2, 1, plans);
 }
 
 // Qt's machine deletes every event posted between start() and its queued
@@ -547,6 +619,7 @@ TEST_F(DuofluxPumpTest, RequestsMadeWhileTheMachineThreadIsLateAreServed)
     // Queued before the thread runs, so it is the first thing the thread does.
     QMetaObject::invokeMethod(
         pump->controlMachine(), [&gate] { gate.pass(); }, Qt::QueuedConnection);
+    CLogCapture plans("DuoPumpLogger");
     pump->initialize();
     ASSERT_TRUE(gate.waitForArrivals());
     pump->pumpVolume(0.1, kFlow_ml_min);
@@ -554,7 +627,7 @@ TEST_F(DuofluxPumpTest, RequestsMadeWhileTheMachineThreadIsLateAreServed)
     ASSERT_TRUE(waitFor([this] { return pump->isInitialized(); }, 10s));
     ASSERT_TRUE(waitFor([this] { return pump->isPumping(); }, 10s));
     ASSERT_TRUE(waitFor([this] { return !pump->isPumping(); }, 10s));
-    EXPECT_NEAR(pump->dosedVolume(), 0.1, 0.02);
+    expectVolumeDosed(0.1, 1, plans);
 }
 
 // A client that polls "while initializing" right after initialize() must
@@ -584,6 +657,7 @@ TEST_F(DuofluxPumpTest, AHeldRequestCountsAsPumpingUntilItHasRun)
     configure();
     OrxTest::CGate gate;
     holdMachineThread(gate);
+    CLogCapture plans("DuoPumpLogger");
     pump->initialize();
     ASSERT_TRUE(gate.waitForArrivals());
     pump->pumpVolume(0.2, kFlow_ml_min);
@@ -595,7 +669,7 @@ TEST_F(DuofluxPumpTest, AHeldRequestCountsAsPumpingUntilItHasRun)
 
     ASSERT_TRUE(waitFor([this] { return !pump->isPumping(); }, 20s));
     EXPECT_TRUE(pump->isInitialized());
-    EXPECT_NEAR(pump->dosedVolume(), 0.2, 0.02);
+    expectVolumeDosed(0.2, 1, plans);
 }
 
 // A request the pump accepted and the machine then drops: after a failed
@@ -841,22 +915,69 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<COrdersCase>& info) { return std::string(info.param.name); });
 
 // A volume timer left running would stop the syringe that serves the next
-// request (the dispensing one, resumed): stopping leaves Pumping.
+// request (the dispensing one, resumed) after the old request's 0.75 s:
+// stopping leaves Pumping. The stroke of the next request then runs until
+// the syringe is down to its switch level.
 TEST_F(DuofluxPumpTest, AVolumeTimerDoesNotOutliveItsRequest)
 {
     configure();
     ASSERT_TRUE(initializeAndWait());
+    recordStrokes();
+    const double before = syringes[1]->syringeFillLevel();
     CLogCapture log("DuoPumpLogger");
-    pump->pumpVolume(0.3, kFlow_ml_min);  // the timer would fire after 0.75 s
+    pump->pumpVolume(0.3, kFlow_ml_min);
     ASSERT_TRUE(waitFor([this] { return syringes[1]->isPumping(); }, 10s));
     pump->stopPumping();
     ASSERT_TRUE(waitFor([this] { return !pump->isPumping(); }, 10s));
+    // 1 only when this thread came to the stop after the timer had run out.
+    const int timeouts = log.countContaining("Volume timer timed out");
+    const std::size_t strokesBefore = strokes.finishedSlots().size();
     pump->generateFlow(kFlow_ml_min);
-    ASSERT_TRUE(waitFor([this] { return pump->isPumping() && syringes[1]->isPumping(); }, 10s));
-    // Past the old timer's deadline, well before the end of the stroke.
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(waitFor([&] { return strokes.finishedSlots().size() > strokesBefore; }, 20s));
+    EXPECT_EQ(strokes.finishedSlots()[strokesBefore], 1);
+    EXPECT_EQ(log.countContaining("Volume timer timed out"), timeouts);
+    // The switch is planned a few hundredths of a millilitre before the
+    // syringe is empty and never comes earlier; stopped by a timer at
+    // 0.75 s, the stroke would have dispensed about 0.3 ml.
+    EXPECT_GE(strokes.volumes()[strokesBefore], before - 0.1);
+}
+
+// A syringe that stops on its own before its pump switch timer fires (it ran
+// empty while the machine's thread was late to switch it) ends its stroke
+// and refills. The switch timer, when it comes, hands the flow over to the
+// partner and leaves the refill and the phase of the next stroke alone: the
+// next stroke of that syringe dispenses a full syringe.
+TEST_F(DuofluxPumpTest, ASwitchTimerLaterThanItsStrokesEndLeavesTheRefillAlone)
+{
+    configure();
+    ASSERT_TRUE(initializeAndWait());
+    recordStrokes();
+    CLogCapture log("DuoPumpLogger");
+    pump->generateFlow(kFlow_ml_min);
+    ASSERT_TRUE(waitFor(
+        [this] { return pump->controlMachine()->isPumping() && syringes[1]->isPumping(); }, 10s));
+    // The second syringe runs empty long before its planned switch; its
+    // refill then stands at its start until released, so that the switch
+    // timer comes while it refills.
+    axes[1]->holdMotion(true);
+    axes[1]->setRawCounter(countsForLevel(0.0));
+    ASSERT_TRUE(waitFor(
+        [this] { return strokes.finishedSlots().size() == 1 && syringes[1]->isPumping(); }, 10s));
+    const int stops = axes[1]->stopCount();
+    const std::string switched = "DuoSyringe2: d->PumpSwitchTimer.timeout()";
+    ASSERT_TRUE(waitFor([&] { return log.count(switched) == 1; }, 20s));
+    // The partner takes over; the refill goes on in the refilling phase.
+    EXPECT_TRUE(waitFor([this] { return syringes[0]->isPumping(); }, 10s));
+    EXPECT_EQ(axes[1]->stopCount(), stops);
     EXPECT_TRUE(syringes[1]->isPumping());
-    EXPECT_EQ(log.countContaining("Volume timer timed out"), 0);
+    EXPECT_EQ(pumpingState(1)->dispenseState(), 0);
+    axes[1]->holdMotion(false);
+
+    ASSERT_TRUE(waitFor([this] { return strokes.finishedSlots().size() >= 3; }, 30s));
+    EXPECT_EQ(strokes.finishedSlots(), std::vector<int>({1, 0, 1}));
+    EXPECT_GT(strokes.volumes()[2], 0.5);
+    pump->stopPumping();
+    ASSERT_TRUE(waitFor([this] { return !pump->isPumping(); }, 10s));
 }
 
 TEST_F(DuofluxPumpTest, StateTextsReachADirectReceiver)
@@ -893,10 +1014,11 @@ TEST_F(DuofluxPumpTest, RestartsAfterDisconnect)
     EXPECT_FALSE(pump->isInitialized());
     EXPECT_FALSE(pump->controlMachine()->isRunning());
     ASSERT_TRUE(initializeAndWait());
+    CLogCapture plans("DuoPumpLogger");
     pump->pumpVolume(0.1, kFlow_ml_min);
     ASSERT_TRUE(waitFor([this] { return pump->isPumping(); }, 10s));
     ASSERT_TRUE(waitFor([this] { return !pump->isPumping(); }, 10s));
-    EXPECT_NEAR(pump->dosedVolume(), 0.1, 0.02);
+    expectVolumeDosed(0.1, 1, plans);
 }
 
 TEST_F(DuofluxPumpTest, DestructionWhileRunningEndsTheThread)

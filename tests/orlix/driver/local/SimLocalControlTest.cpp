@@ -120,6 +120,24 @@ protected:
                        Patience);
     }
 
+    // Waits until the channel keeps its actual value within tolerance of
+    // target for a second of readings in a row (20, 50 ms apart). A machine
+    // that stalls the loops now and then may push the value out of the band
+    // on its way there, but cannot keep a loop that holds from holding.
+    static bool holdsAt(CLocalControllerChannel* channel, double target, double tolerance = 2.0)
+    {
+        int inBand = 0;
+        return waitFor(
+            [&] {
+                inBand = std::fabs(channel->readActualValue() - target) < tolerance ? inBand + 1 : 0;
+                if (inBand >= 20)
+                    return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                return false;
+            },
+            Patience);
+    }
+
     Orx::CSimAnalogIn* analogIn = nullptr;
     Orx::CSimAnalogOut* analogOut = nullptr;
     Orx::CSimDigitalOut* digitalOut = nullptr;
@@ -153,12 +171,7 @@ TEST_F(SimLocalControl, OvenPidHoldsItsSetPointFollowsAChangeAndWritesDisabledU)
     connectWithPlant();
     CLocalControllerChannel* ovenPid = controller("OvenPid");
     ovenPid->setEnabled(true);
-    ASSERT_TRUE(settlesAt(ovenPid, 60.0));
-    // It holds: a second of readings, each within the band.
-    for (int i = 0; i < 20; ++i) {
-        EXPECT_NEAR(60.0, ovenPid->readActualValue(), 2.0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    EXPECT_TRUE(holdsAt(ovenPid, 60.0));
     ovenPid->writeSetPoint(40.0);
     ASSERT_TRUE(settlesAt(ovenPid, 40.0));
     EXPECT_GT(analogOut->getSimulatedOutput(0), 5.0);

@@ -71,11 +71,19 @@ TEST_F(SimContinuousFlowConfiguration, ThePumpInitialisesAndDoses)
 
     duoflux->initialize();
     ASSERT_TRUE(waitFor([duoflux] { return duoflux->isInitialized(); }, 20s));
+    const auto ordered = std::chrono::steady_clock::now();
     duoflux->pumpVolume(0.4, 12.0);
     ASSERT_TRUE(waitFor([duoflux] { return duoflux->isPumping(); }, 20s));
     ASSERT_TRUE(waitFor([duoflux] { return !duoflux->isPumping(); }, 20s));
+    const double ran_s =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - ordered).count();
     EXPECT_TRUE(duoflux->isInitialized());
-    EXPECT_NEAR(0.4, duoflux->dosedVolume(), 0.25);
+    // The simulated drives move in whole seconds of the wall clock, 0.2 ml a
+    // second at this flow. The volume timer lets the dose run 2 s, longer
+    // when the machine's thread is late, never shorter: at least the 0.4 ml,
+    // and no more than flowed while the request was under way.
+    EXPECT_GE(duoflux->dosedVolume(), 0.4 - 0.01);
+    EXPECT_LE(duoflux->dosedVolume(), 0.2 * (ran_s + 1.0) + 0.01);
     auto* second = dynamic_cast<Orx::CSyringePumpWithDrive*>(duoflux->syringePump(Orx::CDuofluxPump::SECOND_PUMP));
     ASSERT_NE(nullptr, second);
     EXPECT_LT(second->syringeFillLevel(), 0.9);

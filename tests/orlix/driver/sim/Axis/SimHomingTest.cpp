@@ -73,14 +73,16 @@ TEST_F(SimHoming, ASecondFindHomeRestartsTheWait)
     simBus()->connect();
     axis->restorePositionCounter(5000);
     homing->findHome();
+    // Halfway through the first wait.
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    homing->findHome();
     const auto second = std::chrono::steady_clock::now();
-    // The alarm is due 2000 ms after the second call; it cannot come early.
-    std::this_thread::sleep_until(second + std::chrono::milliseconds(1500));
-    EXPECT_FALSE(homing->isHomingAttained());
-    EXPECT_EQ(5000, axis->readDevicePositionCounter());
+    homing->findHome();
+    // The alarm is due 2000 ms after the second call and cannot come early:
+    // seen attained no sooner, however late this thread looks. Kept to the
+    // first call, it would end about 1000 ms after the second.
     ASSERT_TRUE(waitFor([&] { return homing->isHomingAttained(); }, kHomingLimit));
+    const auto waited = std::chrono::steady_clock::now() - second;
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count(), 2000);
     EXPECT_EQ(0, axis->readDevicePositionCounter());
 }
 
