@@ -71,8 +71,11 @@ TEST_F(SimMotionConfiguration, TheAxisMovesInWholeSecondStepsAndHomesToZero)
     std::set<int> seen;
     ASSERT_TRUE(waitFor(
         [&] {
+            // Asked first, so that the last position seen is the one the
+            // axis stands at once it has reached its target.
+            const bool reached = axis->isTargetPosReached();
             seen.insert(axis->readDevicePositionCounter());
-            return axis->isTargetPosReached();
+            return reached;
         },
         kLong));
     EXPECT_EQ((std::set<int>{0, 2048, 3000}), seen);
