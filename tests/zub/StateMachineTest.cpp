@@ -37,6 +37,8 @@ using OrxTest::waitFor;
 class CRecorder : public sigslot::has_slots<>
 {
 public:
+    // An asynchronous machine's thread emits into it.
+    ~CRecorder() override { disconnect_all(); }
     void add(const std::string& line)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
