@@ -319,13 +319,14 @@ TEST(StateMachineTest, SynchronousQueueHoldsSixtyFourEntriesAndLogsTheRest)
 
     for (int i = 0; i < 64; ++i)
         ASSERT_TRUE(fsm.postEvent(3, Zub::AsynchronousProcessing)) << i;
-    // No 100 ms wait on a synchronous machine: five refused puts together
-    // stay well below 500 ms, with room for a loaded machine.
+    // No 100 ms wait on a synchronous machine: fifty refused puts together
+    // stay far below the 5 s that waits would take, with room for a loaded
+    // machine that stalls this process.
     const auto before = Clock::now();
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 50; ++i)
         EXPECT_FALSE(fsm.postEvent(3, Zub::AsynchronousProcessing)) << i;
-    EXPECT_LT(Clock::now() - before, 250ms);
-    EXPECT_EQ(rec.count("log:Statemachine::postEvent(): queue full, event 3 dropped"), 5);
+    EXPECT_LT(Clock::now() - before, 2500ms);
+    EXPECT_EQ(rec.count("log:Statemachine::postEvent(): queue full, event 3 dropped"), 50);
     EXPECT_EQ(rec.count("onTransition:self"), 0);   // nothing runs before process()
 
     fsm.process();
