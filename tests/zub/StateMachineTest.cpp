@@ -643,14 +643,17 @@ TEST(StateMachineTest, AsynchronousStopWaitsForABusyMachineThread)
 {
     CRecorder rec;
     CStateMachine fsm(Zub::AsynchronousProcessing);
+    fsm.setLogMessageCallback(logTo(rec));
     auto* s1 = new CRecState("S1", &fsm, rec);
     auto* s2 = new CRecState("S2", &fsm, rec);
     fsm.setInitialState(s1);
     std::atomic<bool> busy{false};
+    const std::string waiting = "log:Statemachine::stop(): waiting for the machine thread";
     auto* slow = new CRecTransition(s1, s2, "slow", rec);
     slow->action = [&] {
         busy = true;
-        std::this_thread::sleep_for(350ms);   // longer than stop's 200 ms
+        // Busy until stop() has waited its 200 ms, however late either thread runs.
+        waitFor([&] { return rec.count(waiting) == 1; }, 20s);
         rec.add("slow done");
     };
     fsm.registerEventTransiton(1, slow);
@@ -662,8 +665,8 @@ TEST(StateMachineTest, AsynchronousStopWaitsForABusyMachineThread)
     fsm.stop();
     // The transition finished entering S2 on the machine thread before the
     // caller exited it.
-    EXPECT_EQ(rec.take(), (Trace{"slow done", "triggered:slow", "entered:S2", "onEntry:S2", "onExit:S2",
-                                 "exited:S2"}));
+    EXPECT_EQ(rec.take(), (Trace{waiting, "slow done", "triggered:slow", "entered:S2", "onEntry:S2",
+                                 "log:S2::onEntry", "onExit:S2", "log:S2::onExit", "exited:S2"}));
     EXPECT_FALSE(s1->isActive() || s2->isActive());
 }
 
