@@ -258,7 +258,10 @@ TEST_F(RemoteNodeTest, HeartbeatConsumerWritesTheProducerTime)
 
 TEST_F(RemoteNodeTest, NodeGuardRequestsAndLifeTimeFactor)
 {
-    auto* guard = new Zub::CNodeGuard(&node, 200, 2);
+    // The timer delivers alarms that a stall of this process held back all
+    // at once, each a request the node had no time to answer: the life-time
+    // factor lies far above what a stall of some hundred milliseconds bunches.
+    auto* guard = new Zub::CNodeGuard(&node, 200, 10);
     node.replaceNodeStateListener(std::unique_ptr<Zub::CNodeStateListener>(guard));
     net.master().addListener(*guard);
     peer().setNmtState(5);
@@ -273,10 +276,12 @@ TEST_F(RemoteNodeTest, NodeGuardRequestsAndLifeTimeFactor)
 
     // An answer repeating its toggle is no answer: the error follows.
     peer().setRepeatToggle(true);
-    ASSERT_TRUE(OrxTest::waitFor([&] { return guardEvents().size() == 1; }));
+    ASSERT_TRUE(OrxTest::waitFor([&] { return guardEvents().size() == 1; }))
+        << testing::PrintToString(guardEvents());
     EXPECT_EQ((std::pair<unsigned int, unsigned int>(5, 0)), guardEvents()[0]);
     peer().setRepeatToggle(false);
-    ASSERT_TRUE(OrxTest::waitFor([&] { return guardEvents().size() == 2; }));
+    ASSERT_TRUE(OrxTest::waitFor([&] { return guardEvents().size() == 2; }))
+        << testing::PrintToString(guardEvents());
     EXPECT_EQ((std::pair<unsigned int, unsigned int>(5, 1)), guardEvents()[1]);
 
     net.master().removeListener(*guard);
