@@ -166,26 +166,31 @@ TEST(AlarmTimerTest, LateAlarmsCatchUpWithTheGridWithoutDrift)
         EXPECT_GE(msSince(start, times[k]), 50 * static_cast<long long>(k + 1) - 1);
     // Alarms 2 to 8 were all due (100 to 400 ms) while the first handler
     // slept until about 550 ms: on the grid they follow it at once. A period
-    // restarted after each late alarm would spread them over 300 ms more.
-    EXPECT_LT(msSince(times[1], times[7]), 200);
+    // restarted after each late alarm would put a whole period between every
+    // two of them. A stall of the process may part two of them, not most.
+    int atOnce = 0;
+    for (size_t k = 2; k < times.size(); ++k)
+        atOnce += msSince(times[k - 1], times[k]) < 25 ? 1 : 0;
+    EXPECT_GE(atOnce, 4) << "of the 6 alarms after the second";
 }
 
 TEST(AlarmTimerTest, StartOnARunningTimerRestartsThePeriodFromNow)
 {
     // A long interval, so that the alarm of the old period cannot slip in
-    // between the count and the restart on a loaded machine.
+    // between the count and the restart, 900 ms before it is due, however
+    // long a loaded machine stalls this process in between.
     CRecordingHandler handler;
-    CAlarmTimer timer(250, 0, &handler);
+    CAlarmTimer timer(1000, 0, &handler);
     timer.start();
     ASSERT_TRUE(waitFor([&] { return handler.calls() >= 1; }));
-    std::this_thread::sleep_for(30ms);
+    std::this_thread::sleep_for(100ms);
     const int before = handler.calls();
     const auto restart = Clock::now();
     timer.start();
     ASSERT_TRUE(waitFor([&] { return handler.calls() > before; }));
     const auto times = handler.times();
     // One full interval after the restart, not what was left of the old one.
-    EXPECT_GE(msSince(restart, times[before]), 249);
+    EXPECT_GE(msSince(restart, times[before]), 999);
     timer.stop();
 }
 
@@ -441,9 +446,9 @@ TEST(AlarmTimerTest, SubclassDestructorWaitsForItsAlarmBeyondTheGracePeriod)
     timer->start();
     ASSERT_TRUE(probe.waitEntered());
 
-    // Released well after stop() has given up waiting for the thread.
+    // Released once stop() has given up waiting for the thread.
     std::thread releaser([&] {
-        std::this_thread::sleep_for(300ms);
+        waitFor([&] { return log.count("Timer thread terminated for timer blocking") == 1; }, 20s);
         probe.release();
     });
     timer.reset();

@@ -37,6 +37,8 @@ using OrxTest::waitFor;
 class CRecorder : public sigslot::has_slots<>
 {
 public:
+    // An asynchronous machine's thread emits into it.
+    ~CRecorder() override { disconnect_all(); }
     void add(const std::string& line)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -317,13 +319,14 @@ TEST(StateMachineTest, SynchronousQueueHoldsSixtyFourEntriesAndLogsTheRest)
 
     for (int i = 0; i < 64; ++i)
         ASSERT_TRUE(fsm.postEvent(3, Zub::AsynchronousProcessing)) << i;
-    // No 100 ms wait on a synchronous machine: five refused puts together
-    // stay well below 500 ms, with room for a loaded machine.
+    // No 100 ms wait on a synchronous machine: fifty refused puts together
+    // stay far below the 5 s that waits would take, with room for a loaded
+    // machine that stalls this process.
     const auto before = Clock::now();
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 50; ++i)
         EXPECT_FALSE(fsm.postEvent(3, Zub::AsynchronousProcessing)) << i;
-    EXPECT_LT(Clock::now() - before, 250ms);
-    EXPECT_EQ(rec.count("log:Statemachine::postEvent(): queue full, event 3 dropped"), 5);
+    EXPECT_LT(Clock::now() - before, 2500ms);
+    EXPECT_EQ(rec.count("log:Statemachine::postEvent(): queue full, event 3 dropped"), 50);
     EXPECT_EQ(rec.count("onTransition:self"), 0);   // nothing runs before process()
 
     fsm.process();
@@ -640,14 +643,17 @@ TEST(StateMachineTest, AsynchronousStopWaitsForABusyMachineThread)
 {
     CRecorder rec;
     CStateMachine fsm(Zub::AsynchronousProcessing);
+    fsm.setLogMessageCallback(logTo(rec));
     auto* s1 = new CRecState("S1", &fsm, rec);
     auto* s2 = new CRecState("S2", &fsm, rec);
     fsm.setInitialState(s1);
     std::atomic<bool> busy{false};
+    const std::string waiting = "log:Statemachine::stop(): waiting for the machine thread";
     auto* slow = new CRecTransition(s1, s2, "slow", rec);
     slow->action = [&] {
         busy = true;
-        std::this_thread::sleep_for(350ms);   // longer than stop's 200 ms
+        // Busy until stop() has waited its 200 ms, however late either thread runs.
+        waitFor([&] { return rec.count(waiting) == 1; }, 20s);
         rec.add("slow done");
     };
     fsm.registerEventTransiton(1, slow);
@@ -659,8 +665,8 @@ TEST(StateMachineTest, AsynchronousStopWaitsForABusyMachineThread)
     fsm.stop();
     // The transition finished entering S2 on the machine thread before the
     // caller exited it.
-    EXPECT_EQ(rec.take(), (Trace{"slow done", "triggered:slow", "entered:S2", "onEntry:S2", "onExit:S2",
-                                 "exited:S2"}));
+    EXPECT_EQ(rec.take(), (Trace{waiting, "slow done", "triggered:slow", "entered:S2", "onEntry:S2",
+                                 "log:S2::onEntry", "onExit:S2", "log:S2::onExit", "exited:S2"}));
     EXPECT_FALSE(s1->isActive() || s2->isActive());
 }
 

@@ -13,6 +13,8 @@
 #include <log4cplus/loggingmacros.h>
 
 #include <limits.h>
+#include <pthread.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -168,15 +170,46 @@ TEST(ThreadTest, StartWhileRunningDoesNotStartASecondBody)
     EXPECT_EQ(1, state.runs.load());
 }
 
+// Each priority as the body finds it on its own thread: idle runs it under
+// SCHED_IDLE; the others keep the policy of the thread that started it, at
+// a priority spread over that policy's range in their order (without
+// real-time rights the range is one value); inherit keeps the priority too.
+// A thread at idle priority runs only while nothing else wants the
+// processor, which on a busy machine can take any time: its end is awaited
+// without a limit.
 TEST(ThreadTest, EveryPriorityRuns)
 {
+    int ownPolicy = -1;
+    sched_param ownParam{};
+    ASSERT_EQ(0, pthread_getschedparam(pthread_self(), &ownPolicy, &ownParam));
+    const int low = sched_get_priority_min(ownPolicy);
+    const int high = sched_get_priority_max(ownPolicy);
+    int previous = low;
     for (int priority = 0; priority <= 7; ++priority) {
         SCOPED_TRACE(priority);
         std::atomic<bool> ran{false};
-        CFunctionThread thread("Prio", priority, [&ran](CFunctionThread&) { ran = true; });
+        int policy = -1;
+        sched_param param{};
+        CFunctionThread thread("Prio", priority, [&](CFunctionThread&) {
+            if (pthread_getschedparam(pthread_self(), &policy, &param) == 0)
+                ran = true;
+        });
         thread.start();
-        ASSERT_TRUE(thread.waitForCompletion(kLongWait));
-        EXPECT_TRUE(ran.load());
+        while (!thread.waitForCompletion(kLongWait)) {
+        }
+        ASSERT_TRUE(ran.load());
+        if (priority == 0) {
+            EXPECT_EQ(SCHED_IDLE, policy);
+            continue;
+        }
+        EXPECT_EQ(ownPolicy, policy);
+        if (priority == 7) {
+            EXPECT_EQ(ownParam.sched_priority, param.sched_priority);
+            continue;
+        }
+        EXPECT_GE(param.sched_priority, previous);
+        EXPECT_LE(param.sched_priority, high);
+        previous = param.sched_priority;
     }
 }
 

@@ -189,6 +189,8 @@ public:
         , m_name(name)
     {
     }
+    // The buses' dispatch threads emit into it.
+    ~CReceiver() override { disconnect_all(); }
     void onFrame(const Zub::CCANMsg& msg)
     {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -152,6 +152,8 @@ TEST_F(DeviceLifetimeTest, LogicalDeviceGoingWhileItsEmcysArrive)
     struct CSlot : sigslot::has_slots<>
     {
         explicit CSlot(std::atomic<int>& n) : n(n) {}
+        // The master's dispatch thread emits into it.
+        ~CSlot() override { disconnect_all(); }
         void onEmcy(const Zub::CEmcyMsg&) { ++n; }
         std::atomic<int>& n;
     } slot(emcys);

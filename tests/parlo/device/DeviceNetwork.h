@@ -7,6 +7,7 @@
 #include "parlo/device/RemoteDevice.h"
 #include "tests/support/parlo/FrameText.h"
 #include "tests/support/parlo/PeerNetwork.h"
+#include "tests/support/parlo/PeerSdoTimeouts.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +81,7 @@ inline std::vector<std::string> sdoAccesses(const std::vector<Zub::CCANMsg>& req
 class DeviceNetworkTest : public ::testing::Test
 {
 protected:
-    static constexpr unsigned int GENEROUS_TIMEOUT_MS = 3000;
+    static constexpr unsigned int GENEROUS_TIMEOUT_MS = PEER_SDO_TIMEOUT_MS;
 
     explicit DeviceNetworkTest(unsigned char nodeId = 5)
         : net({5})
@@ -93,9 +94,8 @@ protected:
         net.master().setCANTxCallback(Zub::CCANopenBus::MsgCallback(&tx, &CTxRecorder::onTx));
         ASSERT_TRUE(net.connect());
         net.master().addListener(*device);
-        // Answers may be slow on a loaded machine; time-outs are tested on purpose only.
-        net.master().setSdoTransferTimeout(Zub::SDO_TIMEOUT_DEFAULT, GENEROUS_TIMEOUT_MS);
-        net.master().setSdoTransferTimeout(Zub::SDO_TIMEOUT_PREOP, GENEROUS_TIMEOUT_MS);
+        // As generous as the bus's time-outs: answers may be slow on a loaded
+        // machine; time-outs are tested on purpose only.
         device->setSdoTransferTimeout(GENEROUS_TIMEOUT_MS);
     }
     void TearDown() override

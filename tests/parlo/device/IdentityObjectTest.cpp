@@ -4,6 +4,7 @@
 #include "parlo/device/RemoteNode.h"
 #include "tests/parlo/DiagCapture.h"
 #include "tests/support/parlo/PeerNetwork.h"
+#include "tests/support/parlo/PeerSdoTimeouts.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ protected:
 
 TEST_F(IdentityObjectTest, ReadsTheFourValuesByAClient)
 {
-    Zub::CSDOClient client(5, 200);
+    Zub::CSDOClient client(5, ParloTest::PEER_SDO_TIMEOUT_MS);
     net.master().addListener(client);
     CIdentityObject identity;
     EXPECT_EQ(0, client.readIdentity(identity));
@@ -44,7 +45,7 @@ TEST_F(IdentityObjectTest, ReadsTheFourValuesByAClient)
 TEST_F(IdentityObjectTest, PartialReadKeepsWhatCameAndReportsOnce)
 {
     peer().removeObject(0x1018, 3);
-    Zub::CSDOClient client(5, 200);
+    Zub::CSDOClient client(5, ParloTest::PEER_SDO_TIMEOUT_MS);
     net.master().addListener(client);
     ParloTest::CDiagCapture log;
     CIdentityObject identity(1, 1, 1, 1);
@@ -60,6 +61,7 @@ TEST_F(IdentityObjectTest, PartialReadKeepsWhatCameAndReportsOnce)
 TEST_F(IdentityObjectTest, ReadFromNodeLeavesTheNodesOwnClientFiled)
 {
     Zub::CRemoteNode node(5);
+    node.setSdoTransferTimeout(ParloTest::PEER_SDO_TIMEOUT_MS);
     net.master().addListener(node);
     CIdentityObject identity;
     EXPECT_EQ(0, identity.readFromNode(5, &net.master()));
@@ -78,6 +80,7 @@ TEST_F(IdentityObjectTest, ReadFromNodeLeavesTheNodesOwnClientFiled)
 TEST_F(IdentityObjectTest, NodeClientTransfersWaitWhileAnotherClientStandsIn)
 {
     Zub::CRemoteNode node(5);
+    node.setSdoTransferTimeout(ParloTest::PEER_SDO_TIMEOUT_MS);
     net.master().addListener(node);
     std::atomic<int> wrong{0};
     std::thread reader([&] {

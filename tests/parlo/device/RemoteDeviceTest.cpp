@@ -220,6 +220,8 @@ TEST_F(RemoteDeviceTest, EmergencyIsLoggedQueuedEmittedThenRouted)
 
     struct CSlots : public sigslot::has_slots<sigslot::multi_threaded_local>
     {
+        // The master's dispatch thread emits into it.
+        ~CSlots() override { disconnect_all(); }
         CJournal* journal;
         Zub::CCANopenBus* bus;
         ParloTest::CDiagCapture* diag;

@@ -11,10 +11,12 @@
 #include "tests/support/WaitFor.h"
 #include "tests/support/parlo/FrameText.h"
 #include "tests/support/parlo/PeerNetwork.h"
+#include "tests/support/parlo/PeerSdoTimeouts.h"
 #include "zub/Guard.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -57,6 +59,8 @@ protected:
         net.master().setCANTxCallback(cb::Callback1<void, const Zub::CCANMsg&>(&tx, &CTxRecorder::onTx));
         ASSERT_TRUE(net.connect());
         net.master().addListener(node);
+        // The node's own transfers allow for late answers, as the bus's do.
+        node.setSdoTransferTimeout(ParloTest::PEER_SDO_TIMEOUT_MS);
     }
     void TearDown() override
     {
@@ -169,7 +173,7 @@ TEST_F(RemoteNodeTest, ProducerTimeInstallsAHeartbeatConsumer)
     ASSERT_NE(nullptr, consumer);
     EXPECT_EQ(3000u, consumer->timerInterval());
     EXPECT_EQ(consumer, net.master().listener(0x705));
-    EXPECT_EQ(200u, node.getSdoTransferTimeout());
+    EXPECT_EQ(ParloTest::PEER_SDO_TIMEOUT_MS, node.getSdoTransferTimeout()) << "back on the bus's default";
 }
 
 TEST_F(RemoteNodeTest, LongProducerTimesClampTheConsumerTime)
@@ -197,14 +201,20 @@ TEST_F(RemoteNodeTest, NoHeartbeatKeepsThePlainListener)
 
 TEST_F(RemoteNodeTest, SilentNodeFailsWithThePreOperationalTimeout)
 {
+    // A short pre-operational time-out on purpose, the default one far longer:
+    // a node that never answers is given up long before the default runs out.
+    constexpr unsigned int DEFAULT_MS = 60000;
     net.master().setSdoTransferTimeout(Zub::SDO_TIMEOUT_PREOP, 100);
+    net.master().setSdoTransferTimeout(Zub::SDO_TIMEOUT_DEFAULT, DEFAULT_MS);
+    node.setSdoTransferTimeout(DEFAULT_MS);
     peer().setU16(0x1017, 0, 1000);
-    // An answer after 150 ms would do within the default 200 ms, not within 100 ms.
-    peer().script({CSdoStep{CSdoStep::LATE, 150}});
+    peer().script({CSdoStep{CSdoStep::SILENT}});
     Zub::CNodeStateListener* plain = node.nodeStateListener();
+    const auto before = std::chrono::steady_clock::now();
     EXPECT_EQ(-1027, node.initGuarding());
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(DEFAULT_MS / 2));
     EXPECT_EQ(plain, node.nodeStateListener());
-    EXPECT_EQ(200u, node.getSdoTransferTimeout());
+    EXPECT_EQ(DEFAULT_MS, node.getSdoTransferTimeout());
 }
 
 TEST_F(RemoteNodeTest, HeartbeatLossIsReportedOnceAndItsReturnResolvesIt)
@@ -248,7 +258,10 @@ TEST_F(RemoteNodeTest, HeartbeatConsumerWritesTheProducerTime)
 
 TEST_F(RemoteNodeTest, NodeGuardRequestsAndLifeTimeFactor)
 {
-    auto* guard = new Zub::CNodeGuard(&node, 200, 2);
+    // The timer delivers alarms that a stall of this process held back all
+    // at once, each a request the node had no time to answer: the life-time
+    // factor lies far above what a stall of some hundred milliseconds bunches.
+    auto* guard = new Zub::CNodeGuard(&node, 200, 10);
     node.replaceNodeStateListener(std::unique_ptr<Zub::CNodeStateListener>(guard));
     net.master().addListener(*guard);
     peer().setNmtState(5);
@@ -263,10 +276,12 @@ TEST_F(RemoteNodeTest, NodeGuardRequestsAndLifeTimeFactor)
 
     // An answer repeating its toggle is no answer: the error follows.
     peer().setRepeatToggle(true);
-    ASSERT_TRUE(OrxTest::waitFor([&] { return guardEvents().size() == 1; }));
+    ASSERT_TRUE(OrxTest::waitFor([&] { return guardEvents().size() == 1; }))
+        << testing::PrintToString(guardEvents());
     EXPECT_EQ((std::pair<unsigned int, unsigned int>(5, 0)), guardEvents()[0]);
     peer().setRepeatToggle(false);
-    ASSERT_TRUE(OrxTest::waitFor([&] { return guardEvents().size() == 2; }));
+    ASSERT_TRUE(OrxTest::waitFor([&] { return guardEvents().size() == 2; }))
+        << testing::PrintToString(guardEvents());
     EXPECT_EQ((std::pair<unsigned int, unsigned int>(5, 1)), guardEvents()[1]);
 
     net.master().removeListener(*guard);

@@ -11,6 +11,7 @@
 #include "tests/support/WaitFor.h"
 #include "tests/support/parlo/EventRecorder.h"
 #include "tests/support/parlo/LocalNodeNetwork.h"
+#include "tests/support/parlo/PeerSdoTimeouts.h"
 #include "zub/EventListener.h"
 
 #include <gtest/gtest.h>
@@ -27,18 +28,16 @@ class ProfileNetworkTest : public ::testing::Test
 {
 protected:
     static constexpr unsigned char NODE = 5;
-    static constexpr unsigned int GENEROUS_TIMEOUT_MS = 3000;
+    static constexpr unsigned int GENEROUS_TIMEOUT_MS = PEER_SDO_TIMEOUT_MS;
     // For a state the node reaches by itself.
     static constexpr unsigned int GENEROUS_WAIT_MS = 3000;
     static constexpr unsigned int CYCLE_MS = 5;
     // Apart from the default, so a test can tell which one a node is on.
-    static constexpr unsigned int PREOP_TIMEOUT_MS = 2500;
+    static constexpr unsigned int PREOP_TIMEOUT_MS = PEER_PREOP_SDO_TIMEOUT_MS;
 
     void SetUp() override
     {
         network.master().setCANTxCallback(Zub::CCANopenBus::MsgCallback(&sent, &CFrameRecorder::record));
-        network.master().setSdoTransferTimeout(Zub::SDO_TIMEOUT_DEFAULT, GENEROUS_TIMEOUT_MS);
-        network.master().setSdoTransferTimeout(Zub::SDO_TIMEOUT_PREOP, PREOP_TIMEOUT_MS);
         network.master().addListener(device);
         device.setSdoTransferTimeout(GENEROUS_TIMEOUT_MS);
     }

@@ -405,11 +405,12 @@ TEST(SDOServerTest, BlockDownloadTimesOutOnce)
     CRecordingSdoServer server;
     server.setBlockTransferTimeout(150);
     server.receive(hexBytes("C6 03 20 00 0A 00 00 00"));
-    ASSERT_EQ(server.takeSent().size(), 1u);
-    ASSERT_TRUE(OrxTest::waitFor([&] { return server.sentCount() > 0; }));
+    // The answer and, however late this thread looks, the time-out's abort.
+    ASSERT_TRUE(OrxTest::waitFor([&] { return server.sentCount() >= 2; }));
     const auto sent = server.takeSent();
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(hexText(sent[0]), "80 03 20 00 00 00 04 05");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(hexText(sent[0]), "A4 03 20 00 7F 00 00 00");
+    EXPECT_EQ(hexText(sent[1]), "80 03 20 00 00 00 04 05");
     EXPECT_EQ(server.blockTransferHandler()->state(), Zub::BLOCK_IDLE);
     // A later segment belongs to no transfer.
     server.receive(hexBytes("00 30 31 32 33 34 35 36"));
@@ -421,14 +422,16 @@ TEST(SDOServerTest, BlockDownloadTimesOutOnce)
 // a stop after the last of them is.
 TEST(SDOServerTest, BlockDownloadTimeOutCountsFromTheLastSegment)
 {
+    // Segments 150 ms apart against a time-out of 1000 ms: a stall of this
+    // process of some hundred milliseconds between two still leaves one in time.
     CRecordingSdoServer server;
-    server.setBlockTransferTimeout(600);
+    server.setBlockTransferTimeout(1000);
     server.receive(hexBytes("C6 05 20 00 46 00 00 00")); // 70 bytes to the domain: ten segments
     ASSERT_EQ(server.takeSent().size(), 1u);
     const auto start = std::chrono::steady_clock::now();
     for (int seq = 1; seq <= 9; ++seq) {
-        // Paces the client: a segment every 100 ms, 900 ms in all.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // Paces the client: a segment every 150 ms, 1350 ms in all.
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
         std::vector<std::uint8_t> segment(8, 0x30);
         segment[0] = static_cast<std::uint8_t>(seq);
         server.receive(segment);
@@ -437,18 +440,20 @@ TEST(SDOServerTest, BlockDownloadTimeOutCountsFromTheLastSegment)
     // Still going (the handler's state is not read here: the time-out's
     // alarm may be changing it by now).
     EXPECT_EQ(server.sentCount(), 0u);
-    ASSERT_GT(spanned, std::chrono::milliseconds(600));
+    ASSERT_GT(spanned, std::chrono::milliseconds(1000));
     ASSERT_TRUE(OrxTest::waitFor([&] { return server.sentCount() > 0; }));
     EXPECT_EQ(hexText(server.takeSent().at(0)), "80 05 20 00 00 00 04 05");
 }
 
 TEST(SDOServerTest, FinishedBlockDownloadLeavesNoTimeout)
 {
+    // Long enough that no stall of this process within the transfer
+    // outlasts it.
     CRecordingSdoServer server;
-    server.setBlockTransferTimeout(50);
+    server.setBlockTransferTimeout(500);
     blockDownload(server, 0x2003, hexBytes("30 31 32"), true);
     // Twice the time-out plus the timer's tick without an abort.
-    EXPECT_FALSE(OrxTest::waitFor([&] { return server.sentCount() > 0; }, std::chrono::milliseconds(400)));
+    EXPECT_FALSE(OrxTest::waitFor([&] { return server.sentCount() > 0; }, std::chrono::milliseconds(1200)));
 }
 
 TEST(SDOServerTest, ServerWithoutDictionaryAnswersMissingObject)

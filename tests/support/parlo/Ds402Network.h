@@ -12,6 +12,7 @@
 #include "tests/support/WaitFor.h"
 #include "tests/support/parlo/Ds402TestDrive.h"
 #include "tests/support/parlo/LocalNodeNetwork.h"
+#include "tests/support/parlo/PeerSdoTimeouts.h"
 #include "zub/PollingTimer.h"
 
 #include <memory>
@@ -38,17 +39,12 @@ class CDs402Network
 {
 public:
     static constexpr unsigned int TWIN_CYCLE_MS = 5;
-    static constexpr unsigned int SDO_TIMEOUT_MS = 3000;
+    static constexpr unsigned int SDO_TIMEOUT_MS = PEER_SDO_TIMEOUT_MS;
 
     explicit CDs402Network(unsigned char nodeId = 5)
         : m_twin(m_network.addNode<Twin>(TWIN_CYCLE_MS, nodeId))
     {
         m_network.master().setCANTxCallback(Zub::CCANopenBus::MsgCallback(&m_sent, &CSentFrames::stamp));
-        // Answers of the twin can be late on a loaded machine; a PDO search
-        // cut short by the 100 ms of pre-operational transfers would leave
-        // the master without the twin's PDOs.
-        m_network.master().setSdoTransferTimeout(Zub::SDO_TIMEOUT_PREOP, SDO_TIMEOUT_MS);
-        m_network.master().setSdoTransferTimeout(Zub::SDO_TIMEOUT_DEFAULT, SDO_TIMEOUT_MS);
     }
 
     ~CDs402Network()

@@ -1,7 +1,8 @@
 // A simulated CAN network for tests of local nodes: one in-process CAN bus,
 // a master CANopen bus that records every frame it sees, and local nodes,
 // each on its own CANopen bus and simulated controller, cycling on their
-// device threads. Buses are closed before the nodes go.
+// device threads. Buses are closed before the nodes go. The master's SDO
+// time-outs allow for late answers (PeerSdoTimeouts.h).
 #pragma once
 
 #include "parlo/bus/CANopenBus.h"
@@ -11,6 +12,7 @@
 #include "parlo/slave/HeartbeatProducer.h"
 #include "parlo/slave/SlaveDevice.h"
 #include "tests/support/WaitFor.h"
+#include "tests/support/parlo/PeerSdoTimeouts.h"
 
 #include <functional>
 #include <memory>
@@ -86,6 +88,7 @@ public:
         : m_masterController(&m_simBus)
     {
         m_master.setController(&m_masterController);
+        allowLatePeerAnswers(m_master);
         setRecording(true);
         m_master.connectToNetwork(Zub::BAUDRATE_1000K);
     }

@@ -3,6 +3,7 @@
 #include "parlo/bus/CANopenBus.h"
 #include "parlo/controller/sim/SimCanBus.h"
 #include "parlo/controller/sim/SimCanController.h"
+#include "tests/support/parlo/PeerSdoTimeouts.h"
 
 namespace ParloTest {
 
@@ -12,6 +13,7 @@ CPeerNetwork::CPeerNetwork(std::vector<unsigned char> peerIds)
     , m_master(new Zub::CCANopenBus)
 {
     m_master->setController(m_controller.get());
+    allowLatePeerAnswers(*m_master);
     for (unsigned char id : peerIds)
         m_peers.emplace_back(new CTestSdoServer(*m_simBus, id));
 }

@@ -1,6 +1,7 @@
 // A simulated CAN network for the master's tests: the master's CANopen bus
 // and controller and any number of test peers, every controller attached
-// before the buses connect, all closed in the right order.
+// before the buses connect, all closed in the right order. The master's SDO
+// time-outs allow for late answers (PeerSdoTimeouts.h).
 #pragma once
 
 #include "tests/support/parlo/RateRefusingCanController.h"

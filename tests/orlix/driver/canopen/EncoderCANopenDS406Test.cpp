@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/signals2/connection.hpp>
+
 #include <atomic>
 
 namespace {
@@ -66,10 +68,12 @@ TEST_F(EncoderCANopenDS406Test, PositionCarriesTheOffsetAndSpeedIsUnscaled)
 TEST_F(EncoderCANopenDS406Test, EmergenciesReachTheDeviceSignal)
 {
     std::atomic<int> count{0};
-    encoder->emergencyOccurred().connect([&](const Zub::CEmcyMsg& message, Orx::IDeviceInterface* sender) {
-        if (sender == encoder && message.emergencyErrorCode() == 0x5000)
-            ++count;
-    });
+    // Off the signal before count goes: the encoder outlives this test's body.
+    const boost::signals2::scoped_connection connection =
+        encoder->emergencyOccurred().connect([&](const Zub::CEmcyMsg& message, Orx::IDeviceInterface* sender) {
+            if (sender == encoder && message.emergencyErrorCode() == 0x5000)
+                ++count;
+        });
     ASSERT_EQ(0, twin.send(0x80 + 20, {0x00, 0x50, 0x01, 0, 0, 0, 0, 0}));
     EXPECT_TRUE(OrxTest::waitFor([&] { return count.load() == 1; }));
 }

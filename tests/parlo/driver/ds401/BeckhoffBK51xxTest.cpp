@@ -79,6 +79,8 @@ protected:
 
 struct CEmcySlots : public sigslot::has_slots<sigslot::multi_threaded_local>
 {
+    // The master's dispatch thread emits into it.
+    ~CEmcySlots() override { disconnect_all(); }
     void onEmcy(const CEmcyMsg& msg)
     {
         std::lock_guard<std::mutex> lock(mutex);

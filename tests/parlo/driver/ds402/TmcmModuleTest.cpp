@@ -67,6 +67,8 @@ protected:
 class CEmcyCatcher : public sigslot::has_slots<>
 {
 public:
+    // The master's dispatch thread emits into it.
+    ~CEmcyCatcher() override { disconnect_all(); }
     void onAxis0(const CEmcyMsg&) { add(0); }
     void onAxis1(const CEmcyMsg&) { add(1); }
     void onAxis2(const CEmcyMsg&) { add(2); }

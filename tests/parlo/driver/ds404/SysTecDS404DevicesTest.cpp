@@ -70,7 +70,7 @@ TEST_F(SysTecDS404Test, IOX4ValuesArriveInItsFourSixByteTxPdos)
     EXPECT_EQ(inputs->getDataType(), DS404_DATA_TYPE_INT16);
 
     ParloTest::CEventRecorder listener;
-    inputs->setEventListener(&listener);
+    listener.listenTo(*inputs);
     startNode(*twin);
     // The status first: it raises no event, and is in the image by the
     // time the process value's event comes.

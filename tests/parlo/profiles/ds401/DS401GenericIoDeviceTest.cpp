@@ -222,8 +222,8 @@ TEST_F(DS401DeviceTest, InputChangesInPdosReachTheListenersAsChannelAndEvent)
     ASSERT_EQ(twin.mapIntoTxPdo(0, {CObjDicIndex(0x6000, 2), CObjDicIndex(0x6401, 1)}), 0);
     ASSERT_EQ(joinNetwork(), 0);
     ParloTest::CEventRecorder digital, analog;
-    io().DigIn()->setEventListener(&digital);
-    io().AnalogIn()->setEventListener(&analog);
+    digital.listenTo(*io().DigIn());
+    analog.listenTo(*io().AnalogIn());
     startNode(twin);
 
     ASSERT_TRUE(ParloTest::setLocalValue(twin, 0x6000, 2, 0x55));

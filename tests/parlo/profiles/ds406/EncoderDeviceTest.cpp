@@ -45,7 +45,7 @@ TEST_F(EncoderDeviceTest, PositionChangesReachTheEncodersListenerAsEventTwo)
 {
     ASSERT_EQ(joined, 0);
     ParloTest::CEventRecorder listener;
-    encoder->setEventListener(&listener);
+    listener.listenTo(*encoder);
     startNode(*twin);
     sent.clear();
 
