@@ -75,7 +75,9 @@ class CLedArrayEnvironment : public CSimTestBase
 protected:
     static void connectSimulatedBus() { simBus()->connect(); }
 
-    // A serial bus named name on port, registered in the environment.
+    // A serial bus named name on port, registered in the environment. The
+    // driver's wait, 2000 ms unless given, outlasts a test process stalled
+    // for a few hundred milliseconds within one exchange.
     static std::shared_ptr<Orx::CRixBus> addBus(const std::string& port, unsigned int timeoutMs = 2000,
                                                 const std::string& name = "Line")
     {
