@@ -59,10 +59,10 @@ TEST_F(LedArrayPolling, ChangedInputsReachTheChannelObjects)
     EXPECT_TRUE(array->isPolling());
     auto* cover = Orx::CDigitalInChannel::NameServer.lookup("LA_DI_Cover");
     auto* temperature = Orx::CAnalogInChannel::NameServer.lookup("LA_AI0_Temperature");
-    OrxTest::CEventRecorder coverEvents;
-    OrxTest::CEventRecorder temperatureEvents;
-    cover->addEventListener(&coverEvents);
-    temperature->addEventListener(&temperatureEvents);
+    ASSERT_NE(nullptr, cover);
+    ASSERT_NE(nullptr, temperature);
+    OrxTest::CChannelEventCount coverEvents(cover);
+    OrxTest::CChannelEventCount temperatureEvents(temperature);
     ASSERT_TRUE(waitForCycles(1));
 
     twin.setValue(0x6100, 1, 0x0400);
@@ -72,8 +72,6 @@ TEST_F(LedArrayPolling, ChangedInputsReachTheChannelObjects)
     EXPECT_FALSE(Orx::CDigitalInChannel::NameServer.lookup("LA_DI_Plate")->isOn());
     EXPECT_EQ(-10.0, temperature->readInput());
     array->disconnectFromDevice();
-    cover->removeEventListener(&coverEvents);
-    temperature->removeEventListener(&temperatureEvents);
 }
 
 TEST_F(LedArrayPolling, ADisconnectInThePauseEndsTheThreadBeforeItReturns)
