@@ -43,19 +43,20 @@ void checkLayoutFits(const boost::property_tree::ptree& properties, unsigned sho
         long long own; // the count's own limit
         const char* ownReason;
     };
-    const SCount counts[] = {{"Single", single, 0xFFFF, ""},
-                             {"Bank", banks, 0xFFFF, ""},
-                             {"Group", groups, MaxGroup, " (the group tables 2201h + group must not pass object FFFFh)"}};
+    const SCount counts[] = {
+        {"Single", single, 0xFFFF, ""},
+        {"Bank", banks, 0xFFFF, ""},
+        {"Group", groups, MaxGroup, " (the group tables 2201h + group must not pass object FFFFh)"}};
+    const char* const layoutReason = " (the outputs Single + Bank + Group + 1 must not exceed 65535)";
     long long left = 0xFFFF - 1; // the global channel's number
     for (const SCount& count : counts) {
         const bool ownLimit = count.own < left;
         const long long maximum = ownLimit ? count.own : left;
         if (count.value > maximum) {
             const std::string key = std::string("ChannelCount.<xmlattr>.") + count.key;
-            ConfigurationKey::refuseValue(
-                key, properties.get<std::string>(key),
-                ConfigurationKey::integerRangeText(0, maximum) +
-                    (ownLimit ? count.ownReason : " (the outputs Single + Bank + Group + 1 must not exceed 65535)"));
+            ConfigurationKey::refuseValue(key, properties.get<std::string>(key),
+                                          ConfigurationKey::integerRangeText(0, maximum) +
+                                              (ownLimit ? count.ownReason : layoutReason));
         }
         left -= count.value;
     }
