@@ -24,24 +24,41 @@ std::uint32_t objectKey(unsigned short index, unsigned char subIndex)
     return std::uint32_t(index) << 16 | subIndex;
 }
 
+// The group tables lie at 2201h + group: a group above this one would wrap
+// past FFFFh into the low objects of the dictionary.
+constexpr long long MaxGroup = 0xFFFF - LedArray::GroupTableBase;
+
 // The outputs are numbered in 16 bits, LED channels, banks and groups one
 // after the other and the global channel last: a layout with more than
 // 65535 outputs would wrap to a few. The first count that does not fit
-// beside those before it is refused.
+// beside those before it, or past its own limit, is refused with the
+// tighter of the two.
 void checkLayoutFits(const boost::property_tree::ptree& properties, unsigned short single, unsigned short banks,
                      unsigned short groups)
 {
+    struct SCount
+    {
+        const char* key;
+        unsigned short value;
+        long long own; // the count's own limit
+        const char* ownReason;
+    };
+    const SCount counts[] = {
+        {"Single", single, 0xFFFF, ""},
+        {"Bank", banks, 0xFFFF, ""},
+        {"Group", groups, MaxGroup, " (the group tables 2201h + group must not pass object FFFFh)"}};
+    const char* const layoutReason = " (the outputs Single + Bank + Group + 1 must not exceed 65535)";
     long long left = 0xFFFF - 1; // the global channel's number
-    const std::pair<const char*, unsigned short> counts[] = {
-        {"Single", single}, {"Bank", banks}, {"Group", groups}};
-    for (const auto& count : counts) {
-        if (count.second > left) {
-            const std::string key = std::string("ChannelCount.<xmlattr>.") + count.first;
+    for (const SCount& count : counts) {
+        const bool ownLimit = count.own < left;
+        const long long maximum = ownLimit ? count.own : left;
+        if (count.value > maximum) {
+            const std::string key = std::string("ChannelCount.<xmlattr>.") + count.key;
             ConfigurationKey::refuseValue(key, properties.get<std::string>(key),
-                                          ConfigurationKey::integerRangeText(0, left) +
-                                              " (the outputs Single + Bank + Group + 1 must not exceed 65535)");
+                                          ConfigurationKey::integerRangeText(0, maximum) +
+                                              (ownLimit ? count.ownReason : layoutReason));
         }
-        left -= count.second;
+        left -= count.value;
     }
 }
 

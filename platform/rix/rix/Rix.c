@@ -83,7 +83,10 @@ int RixSerOpenChannel(RixBusRecord* rec, const char* portName, unsigned int baud
         close(fd);
         return rc;
     }
-    tcflush(fd, TCIOFLUSH);
+    /* What arrived before the opening is stale. What was sent on the line
+     * stays sent: the other side may not have taken it yet (on a
+     * pseudo-terminal, an output flush drops it from under the peer). */
+    tcflush(fd, TCIFLUSH);
     rec->fd = fd;
     rec->channelBaudRate = baudRate;
     rec->handle = 1;

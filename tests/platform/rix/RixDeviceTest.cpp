@@ -209,7 +209,7 @@ protected:
     {
         ASSERT_TRUE(device.ok());
         device.setValue(0x2007, 0, 77);
-        rec = record(device.portPath(), 500);
+        rec = record(device.portPath());
         ASSERT_EQ(0, RixBusOpen(&rec));
         std::memset(&dev, 0, sizeof dev);
         dev.bus = &rec;
@@ -236,6 +236,9 @@ TEST_F(RixDeviceFaults, EachFaultHasItsCode)
         {{Step::Answer}, 0},
     };
     for (const Case& c : cases) {
+        // Where nothing is to come a short wait will do; an answer gets the
+        // record's generous one.
+        dev.timeoutMs = c.code == RIX_ERR_TIMEOUT ? 100 : 0;
         device.script({c.step});
         std::uint32_t value = 0;
         EXPECT_EQ(c.code, RixDevReadObject(&dev, 0x2007, 0, &value)) << int(c.step.step);

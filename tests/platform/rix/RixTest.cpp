@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -208,6 +209,29 @@ TEST_F(RixChannel, DiscardDropsOnlyWhatHasArrived)
     ASSERT_EQ(0, RixHwSerCloseChannel(&rec));
     EXPECT_EQ(RIX_ERR_BAD_HANDLE, RixHwSerDiscardInput(&rec));
     EXPECT_EQ(RIX_ERR_BAD_HANDLE, RixHwSerDiscardInput(nullptr));
+}
+
+TEST_F(RixChannel, OpeningAgainDropsWhatArrivedButNeverWhatWasSent)
+{
+    // Another opener keeps the line, as the peer of a joined line does.
+    const int held = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_TRUE(pty.send("stale"));
+    ASSERT_TRUE(OrxTest::waitFor([&] { return waitingAt(rec) == 5; }));
+
+    // Each time sent right before the line is opened again, when the other
+    // side has not taken it yet.
+    std::string sent;
+    for (int i = 0; i < 50; ++i) {
+        const std::string bytes = "s" + std::to_string(i) + ";";
+        ASSERT_EQ(0, RixHwBufWr(&rec, bytes.data(), unsigned(bytes.size())));
+        sent += bytes;
+        ASSERT_EQ(0, RixHwSerCloseChannel(&rec));
+        ASSERT_EQ(0, RixSerOpenChannel(&rec, pty.slavePath().c_str(), 115200));
+        EXPECT_EQ(0u, waitingAt(rec)) << i;
+    }
+    EXPECT_EQ(sent, pty.receive(sent.size()));
+    ::close(held);
 }
 
 } // namespace

@@ -59,6 +59,12 @@ CJoinedPseudoTerminals::~CJoinedPseudoTerminals()
     }
 }
 
+bool CJoinedPseudoTerminals::sendFromSecond(const std::string& bytes)
+{
+    // Through the held slave side, so that the relay keeps the order.
+    return m_ok && writeAll(m_heldSecond, bytes.data(), ssize_t(bytes.size()));
+}
+
 void CJoinedPseudoTerminals::relay()
 {
     const int masters[2] = {m_first.masterFd(), m_second.masterFd()};

@@ -24,6 +24,9 @@ public:
     bool ok() const { return m_ok; }
     const std::string& firstPath() const { return m_first.slavePath(); }
     const std::string& secondPath() const { return m_second.slavePath(); }
+    // Bytes sent on the second side, behind whatever was sent there before,
+    // for the reader of the first side; false when they could not be written.
+    bool sendFromSecond(const std::string& bytes);
 
 private:
     void relay();

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace OrxTest {
 
 namespace {
+
+constexpr unsigned short StopWaitMs = 20;
 
 std::uint32_t toValue(const std::vector<std::uint8_t>& bytes)
 {
@@ -19,7 +22,7 @@ std::uint32_t toValue(const std::vector<std::uint8_t>& bytes)
 
 } // namespace
 
-CLedArrayTwin::CLedArrayTwin()
+CLedArrayTwin::CLedArrayTwin(unsigned short frameTimeoutMs)
 {
     setEntry(0x1000, 0, 4, 0x000D0191u);
     setText(0x100A, 0, "LED array twin 2.0");
@@ -34,6 +37,7 @@ CLedArrayTwin::CLedArrayTwin()
     if (!m_line.ok())
         return;
     m_server.setRixAccessibleObject(this);
+    m_server.setFrameTimeoutMsecs(frameTimeoutMs);
     if (m_server.openSerialConnection(m_line.firstPath().c_str(), 115200) != 0)
         return;
     m_server.startServerThread();
@@ -42,6 +46,12 @@ CLedArrayTwin::CLedArrayTwin()
 
 CLedArrayTwin::~CLedArrayTwin()
 {
+    // The server sees a stop between two waits for a request, each as long
+    // as its frame time-out. A short one from now on, and an opcode behind
+    // what the driver sent last, which ends the wait under way and whose
+    // frame never comes, let it see the stop at once.
+    m_server.setFrameTimeoutMsecs(StopWaitMs);
+    m_line.sendFromSecond(std::string(1, '\x10'));
     m_server.stopServerThread();
 }
 

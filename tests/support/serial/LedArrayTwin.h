@@ -32,9 +32,16 @@ public:
         std::uint32_t value;
     };
 
+    // The server's frame time-out: as long as the drivers' waits in the
+    // tests, so that a test process stalled for a few hundred milliseconds
+    // within one exchange keeps its frame. The stack's server keeps its own
+    // 200 ms.
+    static constexpr unsigned short DefaultFrameTimeoutMs = 2000;
+
     // A version-2 array: device type 000D0191h (digital and analog inputs),
-    // one bank of 12 channels, 2 groups, retry pause 5 ms. Serves at once.
-    CLedArrayTwin();
+    // one bank of 12 channels, 2 groups, retry pause 5 ms. Serves at once,
+    // with the given frame time-out.
+    explicit CLedArrayTwin(unsigned short frameTimeoutMs = DefaultFrameTimeoutMs);
     ~CLedArrayTwin() override;
     CLedArrayTwin(const CLedArrayTwin&) = delete;
     CLedArrayTwin& operator=(const CLedArrayTwin&) = delete;

@@ -52,7 +52,11 @@ CScriptedRixResponder::CScriptedRixResponder()
 
 CScriptedRixResponder::~CScriptedRixResponder()
 {
-    m_stop = true;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    m_released.notify_all();
     if (m_thread.joinable())
         m_thread.join();
     if (m_heldSlave >= 0)
@@ -82,6 +86,21 @@ std::vector<CScriptedRixResponder::SRequest> CScriptedRixResponder::requests() c
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_requests;
+}
+
+bool CScriptedRixResponder::holding() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_holding;
+}
+
+void CScriptedRixResponder::release()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_releasedAll = true;
+    }
+    m_released.notify_all();
 }
 
 bool CScriptedRixResponder::readExactly(std::uint8_t* buffer, std::size_t count)
@@ -134,6 +153,14 @@ void CScriptedRixResponder::serveRequest(std::uint8_t opcode)
             m_script.pop_front();
         }
         m_requests.push_back({opcode, 0, 0});
+    }
+    if (step.held) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_holding = true;
+        m_released.wait(lock, [this] { return m_releasedAll || m_stop; });
+        m_holding = false;
+        if (m_stop)
+            return;
     }
     if (step.step == eStep::Silence)
         return;

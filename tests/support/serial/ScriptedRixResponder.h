@@ -8,6 +8,7 @@
 #include "tests/support/PseudoTerminal.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -33,6 +34,8 @@ public:
     {
         eStep step;
         std::uint32_t abortCode = 0;
+        // Held: the step waits, its opcode taken, until release.
+        bool held = false;
     };
     struct SRequest
     {
@@ -58,6 +61,10 @@ public:
     // answered as a whole carry their address.
     std::vector<SRequest> requests() const;
     int lineFeeds() const { return m_lineFeeds; }
+    // Whether a held step waits, its opcode taken and nothing answered.
+    bool holding() const;
+    // Lets the held step, and every later one, go on.
+    void release();
 
 private:
     void serve();
@@ -69,6 +76,9 @@ private:
     int m_heldSlave = -1;
     bool m_ok = false;
     mutable std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_holding = false;
+    bool m_releasedAll = false;
     std::map<std::uint32_t, std::uint32_t> m_values;
     std::deque<SStep> m_script;
     std::vector<SRequest> m_requests;

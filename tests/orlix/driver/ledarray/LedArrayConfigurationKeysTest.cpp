@@ -1,7 +1,8 @@
 // The numbers of an LED array entry, read while the configuration is opened:
 // a hardware version other than 1 or 2, a channel count that does not fit
-// 16 bits and a layout whose outputs do not are refused with the device and
-// the key, before anything connects.
+// 16 bits, a layout whose outputs do not and groups whose tables would pass
+// object FFFFh are refused with the device and the key, before anything
+// connects.
 #include "orlix/common/Exceptions.h"
 #include "orlix/core/BremaEnvironmentConfigurator.h"
 #include "orlix/core/DeviceRegistryBase.h"
@@ -129,6 +130,22 @@ INSTANTIATE_TEST_SUITE_P(
         SKeysCase{"MarkedSimulatedLayoutPast16Bits", REAL_MARKED_SIMULATED, "1", "65534", "1", "0",
                   "Device \"LA\": Value \"1\" of ChannelCount.<xmlattr>.Bank is not a whole number from 0 "
                   "to 0 (the outputs Single + Bank + Group + 1 must not exceed 65535)",
+                  0},
+        // The group tables lie at 2201h + group, the last at FFFFh (version 1
+        // leaves them out of the dictionary, which keeps the case quick).
+        SKeysCase{"SimulatedLastGroupTableAtFFFFh", SIMULATED_TYPE, "1", "12", "1", "56830", "", 56844},
+        SKeysCase{"SimulatedGroupTablePastFFFFh", SIMULATED_TYPE, "2", "12", "1", "56831",
+                  "Device \"LA\": Value \"56831\" of ChannelCount.<xmlattr>.Group is not a whole number from 0 "
+                  "to 56830 (the group tables 2201h + group must not pass object FFFFh)",
+                  0},
+        SKeysCase{"MarkedSimulatedGroupTablePastFFFFh", REAL_MARKED_SIMULATED, "1", "0", "0", "65534",
+                  "Device \"LA\": Value \"65534\" of ChannelCount.<xmlattr>.Group is not a whole number from 0 "
+                  "to 56830 (the group tables 2201h + group must not pass object FFFFh)",
+                  0},
+        // Where the outputs leave less room than the tables, theirs is the limit.
+        SKeysCase{"SimulatedGroupsPastTheOutputsFirst", SIMULATED_TYPE, "2", "10000", "1", "56830",
+                  "Device \"LA\": Value \"56830\" of ChannelCount.<xmlattr>.Group is not a whole number from 0 "
+                  "to 55533 (the outputs Single + Bank + Group + 1 must not exceed 65535)",
                   0},
         SKeysCase{"SimulatedLargestLayout", SIMULATED_TYPE, "2", "65534", "0", "0", "", 65535},
         SKeysCase{"SimulatedLargestMixedLayout", SIMULATED_TYPE, "1", "30000", "30000", "5534", "", 65535}),

@@ -187,7 +187,7 @@ class LedArrayConnect : public LedArrayDevice
 protected:
     std::string connectText(const std::string& port)
     {
-        bus = addBus(port, 500);
+        bus = addBus(port);
         CLedArrayAnalogOutDevice* array = addDevice(*bus, 2, false);
         bus->connect();
         return simMessageOf<Orx::CDeviceAccessException>([&] { array->connectToDevice(); });
@@ -276,7 +276,7 @@ protected:
         line.setValue(0x2200, 0, 0);
         line.setValue(0x2003, 0, 5);
         line.setValue(0x6411, 1, 42);
-        bus = addBus(line.portPath(), 500);
+        bus = addBus(line.portPath());
         array = addDevice(*bus, 2, false);
         bus->connect();
         array->connectToDevice();
@@ -338,7 +338,7 @@ protected:
         line.setValue(0x2101, 0, 12);
         line.setValue(0x2200, 0, 1);
         line.script(steps);
-        auto bus = addBus(line.portPath(), 500);
+        auto bus = addBus(line.portPath());
         array = addDevice(*bus, 2, false);
         bus->connect();
         try {

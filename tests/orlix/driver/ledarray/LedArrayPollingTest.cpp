@@ -59,10 +59,10 @@ TEST_F(LedArrayPolling, ChangedInputsReachTheChannelObjects)
     EXPECT_TRUE(array->isPolling());
     auto* cover = Orx::CDigitalInChannel::NameServer.lookup("LA_DI_Cover");
     auto* temperature = Orx::CAnalogInChannel::NameServer.lookup("LA_AI0_Temperature");
-    OrxTest::CEventRecorder coverEvents;
-    OrxTest::CEventRecorder temperatureEvents;
-    cover->addEventListener(&coverEvents);
-    temperature->addEventListener(&temperatureEvents);
+    ASSERT_NE(nullptr, cover);
+    ASSERT_NE(nullptr, temperature);
+    OrxTest::CChannelEventCount coverEvents(cover);
+    OrxTest::CChannelEventCount temperatureEvents(temperature);
     ASSERT_TRUE(waitForCycles(1));
 
     twin.setValue(0x6100, 1, 0x0400);
@@ -72,8 +72,6 @@ TEST_F(LedArrayPolling, ChangedInputsReachTheChannelObjects)
     EXPECT_FALSE(Orx::CDigitalInChannel::NameServer.lookup("LA_DI_Plate")->isOn());
     EXPECT_EQ(-10.0, temperature->readInput());
     array->disconnectFromDevice();
-    cover->removeEventListener(&coverEvents);
-    temperature->removeEventListener(&temperatureEvents);
 }
 
 TEST_F(LedArrayPolling, ADisconnectInThePauseEndsTheThreadBeforeItReturns)
@@ -147,7 +145,8 @@ TEST_F(LedArrayPolling, ClientsWriteAndReadWhilePolling)
 }
 
 // A cycle held up by a retry: the stop wakes the pause that follows, so the
-// thread ends well within the stop's wait instead of after a whole pause.
+// thread ends with the cycle, well within the stop's wait, instead of after
+// a whole pause.
 class LedArrayPollingStop : public OrxTest::CLedArrayEnvironment
 {
 protected:
@@ -160,23 +159,42 @@ TEST_F(LedArrayPollingStop, AStopDuringARetryEndsTheCycleWithoutItsPause)
     line.setValue(0x1000, 0, 0x00050191); // digital and analog inputs
     line.setValue(0x2101, 0, 12);
     line.setValue(0x2200, 0, 0);
-    line.setValue(0x2003, 0, 300);
+    // The retry pause after the stop, 120 ms, and the polling pause of
+    // 1100 ms together outlast the stop's wait of 1200 ms: a stop that did
+    // not wake the polling pause would be reported as still busy.
+    line.setValue(0x2003, 0, 100);
     line.setValue(0x6100, 1, 0);
     for (unsigned char sub = 1; sub <= 3; ++sub)
         line.setValue(0x6401, sub, 0);
-    auto bus = addBus(line.portPath(), 1000);
+    auto bus = addBus(line.portPath());
     CLedArrayAnalogOutDevice* array = addDevice(*bus, 2, false);
     bus->connect();
     array->connectToDevice();
     // Six requests to connect, four for each cycle.
     ASSERT_TRUE(waitFor([&] { return line.requests().size() >= 10; }, Generous));
 
-    line.script({{CScriptedRixResponder::eStep::NakOpcode}});
-    ASSERT_TRUE(waitFor([&] { return line.lineFeeds() == 1; }, Generous));
+    // The next request misses its acknowledge, which waits on the line until
+    // the stop has been asked for; the retry comes after the stop.
+    line.script({{CScriptedRixResponder::eStep::NakOpcode, 0, true}});
+    ASSERT_TRUE(waitFor([&] { return line.holding(); }, Generous));
     OrxTest::CLogCapture deviceLog("OrxDeviceLogger");
-    array->disconnectFromDevice();
+    std::thread disconnecting([&] { array->disconnectFromDevice(); });
+    const bool stopAsked = waitFor([&] { return !array->isPolling(); }, Generous);
+    line.release();
+    disconnecting.join();
+    ASSERT_TRUE(stopAsked);
+    EXPECT_EQ(1, line.lineFeeds());
+    EXPECT_EQ(1, deviceLog.count("RixDevReadObject returned error -583. Retrying data transfer."));
     EXPECT_EQ(1, deviceLog.count("LED Array LA polling thread finished"));
     EXPECT_EQ(0, deviceLog.countContaining("still busy"));
+    // The retry was answered and the cycle read to its end; no other began.
+    const auto requests = line.requests();
+    ASSERT_GE(requests.size(), 4u);
+    EXPECT_EQ(0x6100, requests[requests.size() - 4].index);
+    for (unsigned char sub = 1; sub <= 3; ++sub) {
+        EXPECT_EQ(0x6401, requests[requests.size() - 4 + sub].index);
+        EXPECT_EQ(sub, requests[requests.size() - 4 + sub].subIndex);
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "orlix/core/BusRegistry.h"
 #include "orlix/core/DeviceRegistryBase.h"
 #include "orlix/core/Environment.h"
+#include "orlix/core/IIoChannelInterface.h"
 #include "orlix/driver/ledarray/LedArrayAnalogOutDevice.h"
 #include "orlix/driver/ledarray/RixBus.h"
 #include "tests/orlix/driver/sim/SimFixture.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -70,12 +72,37 @@ private:
     std::vector<std::pair<unsigned short, int>> m_events;
 };
 
+// Counts the events that a channel object tells, from whatever thread (the
+// polling thread's). Listens from construction on and stops first thing in
+// its destructor, waiting for a call under way, so that no event reaches it
+// once it is gone. The channel object must outlive it.
+class CChannelEventCount : public Zub::IEventListener
+{
+public:
+    explicit CChannelEventCount(Orx::IIoChannelInterface* channel) : m_channel(channel)
+    {
+        m_channel->addEventListener(this);
+    }
+    ~CChannelEventCount() { m_channel->removeEventListenerAndWait(this); }
+    CChannelEventCount(const CChannelEventCount&) = delete;
+    CChannelEventCount& operator=(const CChannelEventCount&) = delete;
+
+    void deviceEvent(int) override { ++m_count; }
+    int count() const { return m_count; }
+
+private:
+    Orx::IIoChannelInterface* const m_channel;
+    std::atomic<int> m_count{0};
+};
+
 class CLedArrayEnvironment : public CSimTestBase
 {
 protected:
     static void connectSimulatedBus() { simBus()->connect(); }
 
-    // A serial bus named name on port, registered in the environment.
+    // A serial bus named name on port, registered in the environment. The
+    // driver's wait, 2000 ms unless given, outlasts a test process stalled
+    // for a few hundred milliseconds within one exchange.
     static std::shared_ptr<Orx::CRixBus> addBus(const std::string& port, unsigned int timeoutMs = 2000,
                                                 const std::string& name = "Line")
     {
