@@ -15,7 +15,9 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 // Own namespace: the helpers and fixtures below stay apart from those of
 // the other test sources compiled with this one.
@@ -63,18 +65,33 @@ protected:
 
 TEST_F(LocalNodeTest, BootsThroughTheResetStatesIntoPreOperational)
 {
-    std::vector<unsigned short> states;
+    // Called on the node's device thread.
     struct Receiver : sigslot::has_slots<>
     {
+        ~Receiver() override { disconnect_all(); }
+        void onState(unsigned short s)
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            states.push_back(s);
+        }
+        std::vector<unsigned short> received()
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            return states;
+        }
         std::mutex mutex;
         std::vector<unsigned short> states;
-        void onState(unsigned short s) { std::lock_guard<std::mutex> l(mutex); states.push_back(s); }
     } receiver;
     node.NMTSlave()->nodeStateSignal.connect(&receiver, &Receiver::onState);
-    ASSERT_TRUE(network.startAndWaitForPreOperational(node));
+    network.start(node);
+    // The state is stored before the signal tells of it: wait for the signal.
+    ASSERT_TRUE(OrxTest::waitFor([&] {
+        const std::vector<unsigned short> states = receiver.received();
+        return !states.empty() && states.back() == 127;
+    }));
+    EXPECT_EQ(receiver.received(), (std::vector<unsigned short>{256, 512, 127}));
+    EXPECT_EQ(node.getNmtState(), 127);
     EXPECT_TRUE(network.recorder().waitForFrame([](const CCANMsg& f) { return isFrame(f, 0x705, {0}); }));
-    std::lock_guard<std::mutex> lock(receiver.mutex);
-    EXPECT_EQ(receiver.states, (std::vector<unsigned short>{256, 512, 127}));
 }
 
 TEST_F(LocalNodeTest, FollowsNmtCommandsAddressedToItOrToAll)
@@ -380,6 +397,7 @@ TEST(LocalNodeWithoutController, CommandsWithinOneCycleAreEachAppliedInOrder)
     CSlaveDevice node(7);
     struct Receiver : sigslot::has_slots<>
     {
+        ~Receiver() override { disconnect_all(); }
         std::vector<unsigned short> states;
         void onState(unsigned short s) { states.push_back(s); }
     } receiver;
