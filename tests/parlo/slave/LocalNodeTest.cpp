@@ -16,6 +16,8 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <ostream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -423,6 +425,76 @@ TEST(LocalNodeWithoutController, CommandsWithinOneCycleAreEachAppliedInOrder)
     EXPECT_EQ(receiver.states, (std::vector<unsigned short>{256, 512, 127}));
     EXPECT_EQ(node.getNmtState(), 127);
 }
+
+namespace {
+
+// A fatal error that a slot on the node's own state signal reports in the
+// middle of a cycle, then commands that come after it, or that were queued
+// before it and not yet applied.
+struct FatalErrorCase
+{
+    const char* name;
+    unsigned short fatalOn;                  // the state whose slot reports it
+    std::vector<unsigned char> handedBySlot; // commands the slot hands over after it
+    std::vector<unsigned char> queued;       // commands queued once pre-operational
+    std::vector<unsigned short> states;      // every state the node enters
+};
+
+void PrintTo(const FatalErrorCase& c, std::ostream* os) { *os << c.name; }
+
+class FatalErrorInTheCycle : public ::testing::TestWithParam<FatalErrorCase>
+{
+};
+
+} // namespace
+
+TEST_P(FatalErrorInTheCycle, NoFurtherCommandIsApplied)
+{
+    const FatalErrorCase& c = GetParam();
+    CSlaveDevice node(7);
+    struct Receiver : sigslot::has_slots<>
+    {
+        ~Receiver() override { disconnect_all(); }
+        void onState(unsigned short s)
+        {
+            states.push_back(s);
+            if (s != fatalOn)
+                return;
+            node->reportFatalError(-5);
+            for (const unsigned char command : handed)
+                node->NMTSlave()->processNmtRequest(command);
+        }
+        CSlaveDevice* node = nullptr;
+        unsigned short fatalOn = 0;
+        std::vector<unsigned char> handed;
+        std::vector<unsigned short> states;
+    } receiver;
+    receiver.node = &node;
+    receiver.fatalOn = c.fatalOn;
+    receiver.handed = c.handedBySlot;
+    node.NMTSlave()->nodeStateSignal.connect(&receiver, &Receiver::onState);
+
+    // In the calling thread: every cycle has ended when process() returns.
+    for (int cycle = 0; cycle < 3; ++cycle)
+        node.process();
+    for (const unsigned char command : c.queued)
+        node.NMTSlave()->processNmtRequest(command);
+    for (int cycle = 0; cycle < 3; ++cycle)
+        node.process();
+    EXPECT_EQ(receiver.states, c.states);
+    EXPECT_EQ(node.getNmtState(), c.states.back());
+    EXPECT_TRUE(node.errorHandler()->hasFatalError());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LocalNodeWithoutController, FatalErrorInTheCycle,
+    ::testing::Values(
+        // The cycle enters pre-operational; the start comes after the fatal error.
+        FatalErrorCase{"StartHandedOverAfterTheError", 127, {0x01}, {}, {256, 512, 127}},
+        // Taken in one cycle with the stop, whose slot reports the error.
+        FatalErrorCase{"StartQueuedBeforeTheError", 4, {}, {0x02, 0x01}, {256, 512, 127, 4}},
+        FatalErrorCase{"ResetQueuedBeforeTheError", 4, {}, {0x02, 0x82}, {256, 512, 127, 4}}),
+    [](const ::testing::TestParamInfo<FatalErrorCase>& info) { return std::string(info.param.name); });
 
 // A node whose own cycle stops its processing cannot wait for its own
 // thread: it asks it to stop, says so, and the thread ends after the cycle.
