@@ -249,10 +249,12 @@ int CNmtSlave::sendBootupMessage()
 
 void CNmtSlave::nodeStateEntered(eNodeState state)
 {
-    if (state == RESET_COMMUNICATION)
-        sendBootupMessage();
     // Outside the node's lock: the slots take other locks of the node.
     nodeStateSignal.emit(static_cast<unsigned short>(state));
+    // The boot-up says that the node is ready: it goes out once the slots
+    // have reset the communication objects (identifiers, receive filters).
+    if (state == RESET_COMMUNICATION)
+        sendBootupMessage();
 }
 
 void CNmtSlave::setNodeState(eNodeState state)

@@ -48,7 +48,7 @@ public:
     int sendBootupMessage();
 
     // Emitted with each state entered, in the process-cycle thread and
-    // outside the node's lock.
+    // outside the node's lock; for reset communication before the boot-up.
     sigslot::signal1<unsigned short> nodeStateSignal;
 
 protected:

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -351,6 +352,111 @@ TEST(LocalNodeBootup, OneBootupPerResetThenTheHeartbeatWith7Fh)
             states.erase(states.begin());
         EXPECT_EQ(states, (std::vector<int>{0, 0x7F})) << c.name;
     }
+}
+
+namespace {
+
+// A master that answers a boot-up at once: from its bus's dispatch thread,
+// the moment the node's boot-up comes in, it asks the node for 1000h.
+class CBootupAnswerer : public CCANListener
+{
+public:
+    CBootupAnswerer(CCANopenBus& bus, unsigned char nodeId)
+        : CCANListener(0x700u + nodeId, NODE_STATE), m_bus(bus), m_nodeId(nodeId)
+    {
+        m_bus.addListener(*this);
+    }
+    ~CBootupAnswerer() override
+    {
+        if (m_bus.listener(getCanId()) == this)
+            m_bus.removeListener(*this);
+    }
+    void processRxMsg(const CCANMsg& frame) override
+    {
+        if (frame.getDataLen() != 1 || frame[0] != 0)
+            return;
+        CCANMsg upload(0x600u + m_nodeId, 8);
+        upload[0] = 0x40;
+        upload[1] = 0x00;
+        upload[2] = 0x10;
+        m_bus.writeMsg(upload);
+    }
+
+private:
+    CCANopenBus& m_bus;
+    unsigned char m_nodeId;
+};
+
+// A node whose cycle, once armed, is held up right after its boot-up went
+// out until its bus has dispatched a frame with the given identifier: the
+// worst that a loaded machine can do to the order of the two threads.
+class CBootupHoldingNode : public CSlaveDevice
+{
+public:
+    CBootupHoldingNode() : CSlaveDevice(NODE) {}
+
+    void holdNextBootupUntil(unsigned int canId)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_awaited = canId;
+        m_arrived = false;
+    }
+    // The receive callback of the node's bus, called after the bus handed
+    // the frame to its listener.
+    void onBusFrame(const CCANMsg& frame)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_awaited != 0 && frame.getID() == m_awaited) {
+            m_arrived = true;
+            m_changed.notify_all();
+        }
+    }
+    int writeCANMsg(const CCANMsg& frame) override
+    {
+        const int result = CSlaveDevice::writeCANMsg(frame);
+        if (frame.getID() == 0x700u + getNodeId() && frame.getDataLen() == 1 && frame[0] == 0) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (m_awaited != 0) {
+                m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_arrived; });
+                m_awaited = 0;
+            }
+        }
+        return result;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    unsigned int m_awaited = 0;
+    bool m_arrived = false;
+};
+
+} // namespace
+
+// The boot-up says the node is ready: a master that answers it at once
+// reaches the node on the identifiers that the reset communication set up,
+// however late the node's cycle goes on after the boot-up.
+TEST(LocalNodeBootup, AnSdoUploadSentOnTheBootupAfterANodeIdChangeIsAnswered)
+{
+    constexpr unsigned char NEW_NODE = 9;
+    CLocalNodeNetwork network;
+    CBootupHoldingNode& node = network.addNode<CBootupHoldingNode>(5);
+    // The node's bus is closed before the node goes.
+    network.busOf(node).setCANRxCallback(CCANopenBus::MsgCallback(&node, &CBootupHoldingNode::onBusFrame));
+    ASSERT_TRUE(network.startAndWaitForPreOperational(node));
+    network.sendFromMaster(0x600 + NODE, {0x2F, 0x00, 0x20, 0x00, NEW_NODE, 0, 0, 0});
+    ASSERT_TRUE(network.recorder().waitForFrame([](const CCANMsg& f) { return isFrame(f, 0x585, {0x60, 0x00, 0x20, 0x00, 0, 0, 0, 0}); }));
+
+    CBootupAnswerer answerer(network.master(), NEW_NODE);
+    node.holdNextBootupUntil(0x600u + NEW_NODE);
+    network.recorder().clear();
+    // The NMT slave answers to the new id at once.
+    network.sendFromMaster(0, {0x82, NEW_NODE});
+    ASSERT_TRUE(network.recorder().waitForFrame([](const CCANMsg& f) { return isFrame(f, 0x709, {0}); }));
+    EXPECT_TRUE(network.recorder().waitForFrame([](const CCANMsg& f) {
+        return isFrame(f, 0x589, {0x43, 0x00, 0x10, 0x00, 0x2D, 0x01, 0x00, 0x00});
+    }));
+    EXPECT_TRUE(OrxTest::waitFor([&] { return node.getNmtState() == 127; }));
 }
 
 TEST(LocalNodeWithoutController, ReachesPreOperationalAndSendsNothing)
