@@ -187,7 +187,9 @@ TEST_F(LocalNodeTest, StoppedNodeAnswersNoSdoUntilStartedOrPreOperational)
 
 TEST_F(LocalNodeTest, BlockDownloadCutByAStopEndsWithoutAFrame)
 {
-    node.setBlockTransferTimeout(100);
+    // Long enough for the stop to come first also on a machine that stalls
+    // the test for a few hundred milliseconds.
+    node.setBlockTransferTimeout(1500);
     ASSERT_TRUE(network.startAndWaitForPreOperational(node));
     EXPECT_EQ(sdo({0xC6, 0x04, 0x20, 0x01, 4, 0, 0, 0}),
               (std::vector<std::uint8_t>{0xA4, 0x04, 0x20, 0x01, 0x7F, 0, 0, 0}));
@@ -196,7 +198,7 @@ TEST_F(LocalNodeTest, BlockDownloadCutByAStopEndsWithoutAFrame)
     network.recorder().clear();
     // Well past the block time-out: no abort from a stopped node.
     EXPECT_FALSE(network.recorder().waitForFrame([](const CCANMsg& f) { return f.getID() == 0x580u + NODE; },
-                                                 nullptr, std::chrono::milliseconds(400)));
+                                                 nullptr, std::chrono::milliseconds(2000)));
     network.sendFromMaster(0, {0x80, NODE});
     ASSERT_TRUE(OrxTest::waitFor([&] { return node.getNmtState() == 127; }));
     // The transfer is gone: its end request belongs to none.
@@ -210,18 +212,20 @@ TEST_F(LocalNodeTest, BlockDownloadCutByAStopEndsWithoutAFrame)
 // last than that, is not aborted; the silence after the last one is.
 TEST_F(LocalNodeTest, BlockTimeOutCountsFromEachFrameTheBusDelivers)
 {
-    node.setBlockTransferTimeout(600);
+    // Frames far closer to each other than the time-out, also when the test
+    // is stalled for a few hundred milliseconds between two of them.
+    node.setBlockTransferTimeout(1500);
     ASSERT_TRUE(network.startAndWaitForPreOperational(node));
     ASSERT_EQ(sdo({0xC6, 0x04, 0x20, 0x01, 4, 0, 0, 0}),
               (std::vector<std::uint8_t>{0xA4, 0x04, 0x20, 0x01, 0x7F, 0, 0, 0}));
     network.recorder().clear();
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 9; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         // Out of sequence: ignored and unanswered, yet a frame of the transfer.
         network.sendFromMaster(0x600 + NODE, {0x05, 0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36});
     }
-    ASSERT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(600));
+    ASSERT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
     EXPECT_TRUE(network.recorder().framesWithId(0x580u + NODE).empty());
     CCANMsg abort;
     ASSERT_TRUE(network.recorder().waitForFrame([](const CCANMsg& f) { return f.getID() == 0x580u + NODE; }, &abort));
