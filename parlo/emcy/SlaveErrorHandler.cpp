@@ -157,6 +157,9 @@ void CSlaveErrorHandler::reportAllErrorsGone()
 
 void CSlaveErrorHandler::reportFatalError()
 {
+    // Under the node's lock, where the NMT slave tests it with each state it
+    // enters: once this returns, the node's NMT state no longer changes.
+    CSlaveDeviceAccessGuard guard(d->node);
     d->fatal = true;
 }
 

@@ -5,6 +5,7 @@
 #include "zub/Macho.h"
 
 #include <deque>
+#include <vector>
 
 namespace Zub {
 
@@ -108,13 +109,40 @@ public:
 
     void entered(CNmtSlave::eNodeState state)
     {
+        q->setNodeState(state);
         // Entry actions run while the machine is built, before the slave
-        // has its machine; the state is stored all the same.
-        if (!started) {
-            q->setNodeState(state);
-            return;
+        // has its machine: those states are only stored.
+        if (started)
+            enteredStates.push_back(state);
+    }
+
+    // Under the node's lock: a node with a fatal error takes no command
+    // and enters no state any more.
+    bool halted() const
+    {
+        const CSlaveErrorHandler* errors = node != nullptr ? node->errorHandler() : nullptr;
+        return errors != nullptr && errors->hasFatalError();
+    }
+
+    // One event to the machine. It runs under the node's lock together with
+    // the fatal-error test, so that the state it enters is stored before a
+    // fatal error is reported or not at all. What the node does on the new
+    // state follows outside the lock, as its slots take other locks of the
+    // node. False when the slave is halted.
+    template <class Event>
+    bool step(Event event)
+    {
+        std::vector<CNmtSlave::eNodeState> states;
+        {
+            CSlaveDeviceAccessGuard guard(node);
+            if (halted())
+                return false;
+            event(*machine);
+            states.swap(enteredStates);
         }
-        q->nodeStateEntered(state);
+        for (const CNmtSlave::eNodeState state : states)
+            q->nodeStateEntered(state);
+        return true;
     }
 
     // Commands a burst may bring within one cycle; more are dropped.
@@ -125,6 +153,8 @@ public:
     CNmtSlave::eNodeState state = CNmtSlave::INITIALISING;
     // Commands in arrival order, under the node's lock.
     std::deque<unsigned char> pendingRequests;
+    // States entered by the event under way, under the node's lock.
+    std::vector<CNmtSlave::eNodeState> enteredStates;
     bool started = false;
     std::unique_ptr<Macho::Machine<NmtFSA::StateMachine>> machine;
 };
@@ -169,24 +199,29 @@ void CNmtSlave::processNmtRequest(unsigned char command)
 
 int CNmtSlave::process()
 {
-    (*d->machine)->cycle();
+    d->step([](auto& machine) { machine->cycle(); });
     // Each command queued so far, in the order it came, so that none replaces
     // another; one behind a reset meets the reset states, which take none.
-    // Commands that the state changes bring wait for the next cycle.
+    // Commands that the state changes bring wait for the next cycle. Once the
+    // node has a fatal error the rest are dropped.
     std::deque<unsigned char> requests;
     {
         CSlaveDeviceAccessGuard guard(d->node);
         requests.swap(d->pendingRequests);
     }
     for (const unsigned char request : requests) {
-        switch (request) {
-        case 0x01: (*d->machine)->start(); break;
-        case 0x02: (*d->machine)->stop(); break;
-        case 0x80: (*d->machine)->setPreOperational(); break;
-        case 0x81: (*d->machine)->resetNode(); break;
-        case 0x82: (*d->machine)->resetCommunication(); break;
-        default: break;
-        }
+        const bool applied = d->step([request](auto& machine) {
+            switch (request) {
+            case 0x01: machine->start(); break;
+            case 0x02: machine->stop(); break;
+            case 0x80: machine->setPreOperational(); break;
+            case 0x81: machine->resetNode(); break;
+            case 0x82: machine->resetCommunication(); break;
+            default: break;
+            }
+        });
+        if (!applied)
+            break;
     }
     return 0;
 }
@@ -214,11 +249,12 @@ int CNmtSlave::sendBootupMessage()
 
 void CNmtSlave::nodeStateEntered(eNodeState state)
 {
-    setNodeState(state);
-    if (state == RESET_COMMUNICATION)
-        sendBootupMessage();
     // Outside the node's lock: the slots take other locks of the node.
     nodeStateSignal.emit(static_cast<unsigned short>(state));
+    // The boot-up says that the node is ready: it goes out once the slots
+    // have reset the communication objects (identifiers, receive filters).
+    if (state == RESET_COMMUNICATION)
+        sendBootupMessage();
 }
 
 void CNmtSlave::setNodeState(eNodeState state)

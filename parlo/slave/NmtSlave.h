@@ -38,7 +38,8 @@ public:
     // Queues a command behind those not yet applied (up to 16).
     void processNmtRequest(unsigned char command);
     // One step of the machine, then every queued command in arrival order
-    // (the reset states take none). Always 0.
+    // (the reset states take none). Once the node has a fatal error the
+    // slave takes no command and enters no state. Always 0.
     int process();
 
     // The CiA 301 state byte (both reset states read 0).
@@ -47,11 +48,12 @@ public:
     int sendBootupMessage();
 
     // Emitted with each state entered, in the process-cycle thread and
-    // outside the node's lock.
+    // outside the node's lock; for reset communication before the boot-up.
     sigslot::signal1<unsigned short> nodeStateSignal;
 
 protected:
     friend class CNmtSlavePrivate;
+    // Tells about a state entered, which is stored by then.
     void nodeStateEntered(eNodeState state);
     void setNodeState(eNodeState state);
     // Takes the oldest queued command; 0 when none waits.

@@ -61,7 +61,8 @@ public:
     // A negative result becomes the error, with the result's magnitude as
     // manufacturer field.
     void reportErrorResult(int result, std::uint16_t errorCode, eErrRegBit bit);
-    // From then on the node only runs its LED logic.
+    // From then on the node only runs its LED logic: once this returns, its
+    // NMT state no longer changes, also in a cycle under way.
     void reportFatalError(int result);
 
     // 1 (DEVICE_THREAD): starts the "Device Thread" unless it runs; any

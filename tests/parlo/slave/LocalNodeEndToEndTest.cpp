@@ -53,9 +53,16 @@ public:
     ParloTest::CMemoryObjDicStorage* storage = nullptr;
 };
 
+// The bus's stack-event listener while it lives: called on the bus's
+// "CAN Event" thread.
 class CGuardEvents : public IStackEventListener
 {
 public:
+    explicit CGuardEvents(CCANopenBus& bus) : m_bus(bus) { m_bus.setStackEventListener(this); }
+    ~CGuardEvents() { m_bus.setStackEventListener(nullptr); }
+    CGuardEvents(const CGuardEvents&) = delete;
+    CGuardEvents& operator=(const CGuardEvents&) = delete;
+
     void handleStackEvent(const CStackEventData& event) override
     {
         if (event.EventType != STACK_EVENT_GUARD)
@@ -73,6 +80,9 @@ public:
     }
     std::mutex mutex;
     std::vector<std::pair<unsigned int, unsigned int>> events;
+
+private:
+    CCANopenBus& m_bus;
 };
 
 class LocalNodeEndToEndTest : public ::testing::Test
@@ -150,6 +160,10 @@ TEST_F(LocalNodeEndToEndTest, AbortsArriveAsSdkCodes)
 
 TEST_F(LocalNodeEndToEndTest, BlockDownloadOverALossyLinkResendsWhatTheNodeDidNotTake)
 {
+    // The answers as the client's bus got them. (The master's record may
+    // lose frames when its dispatch thread falls a receive queue behind the
+    // client on a loaded machine.) It outlives the bus that calls it.
+    ParloTest::CFrameRecorder answers;
     // The client's own controller loses and repeats some of its frames.
     ParloTest::CLossyCanController controller(&network.simBus());
     CCANopenBus clientBus;
@@ -157,10 +171,6 @@ TEST_F(LocalNodeEndToEndTest, BlockDownloadOverALossyLinkResendsWhatTheNodeDidNo
     ASSERT_EQ(clientBus.connectToNetwork(BAUDRATE_1000K), 0);
     CSDOClient client(NODE, SDO_TIMEOUT_MS);
     clientBus.addListener(client);
-    // The answers as the client's bus got them. (The master's record may
-    // lose frames when its dispatch thread falls a receive queue behind the
-    // client on a loaded machine.)
-    ParloTest::CFrameRecorder answers;
     clientBus.setCANRxCallback(CCANopenBus::MsgCallback(&answers, &ParloTest::CFrameRecorder::record));
     // Frame 1 is the initiate request, frames 2 to 128 the first sub-block.
     controller.setRule([](const CCANMsg&, unsigned int number) {
@@ -246,9 +256,7 @@ TEST_F(LocalNodeEndToEndTest, IdentityAndNetworkScan)
 
 TEST_F(LocalNodeEndToEndTest, HeartbeatLossAndReturnAreGuardEvents)
 {
-
-    CGuardEvents events;
-    network.master().setStackEventListener(&events);
+    CGuardEvents events(network.master());
     const std::uint16_t heartbeat = 50;
     ASSERT_EQ(remote.writeObjDicEntry(&heartbeat, 2, 0x1017, 0, true), 0);
     ASSERT_EQ(remote.initGuarding(), 0);
@@ -265,7 +273,6 @@ TEST_F(LocalNodeEndToEndTest, HeartbeatLossAndReturnAreGuardEvents)
     ASSERT_EQ(controller->open(BAUDRATE_1000K), 0);
     EXPECT_TRUE(OrxTest::waitFor([&] { return events.has(NODE, HEARTBEAT_ERR_RESOLVED); },
                                  std::chrono::milliseconds(10000)));
-    network.master().setStackEventListener(nullptr);
     // The consumer leaves the bus before the node stops beating.
     network.master().removeListener(*remote.nodeStateListener());
 }

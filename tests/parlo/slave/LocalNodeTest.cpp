@@ -13,9 +13,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <ostream>
+#include <string>
 #include <thread>
+#include <vector>
 
 // Own namespace: the helpers and fixtures below stay apart from those of
 // the other test sources compiled with this one.
@@ -63,18 +68,33 @@ protected:
 
 TEST_F(LocalNodeTest, BootsThroughTheResetStatesIntoPreOperational)
 {
-    std::vector<unsigned short> states;
+    // Called on the node's device thread.
     struct Receiver : sigslot::has_slots<>
     {
+        ~Receiver() override { disconnect_all(); }
+        void onState(unsigned short s)
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            states.push_back(s);
+        }
+        std::vector<unsigned short> received()
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            return states;
+        }
         std::mutex mutex;
         std::vector<unsigned short> states;
-        void onState(unsigned short s) { std::lock_guard<std::mutex> l(mutex); states.push_back(s); }
     } receiver;
     node.NMTSlave()->nodeStateSignal.connect(&receiver, &Receiver::onState);
-    ASSERT_TRUE(network.startAndWaitForPreOperational(node));
+    network.start(node);
+    // The state is stored before the signal tells of it: wait for the signal.
+    ASSERT_TRUE(OrxTest::waitFor([&] {
+        const std::vector<unsigned short> states = receiver.received();
+        return !states.empty() && states.back() == 127;
+    }));
+    EXPECT_EQ(receiver.received(), (std::vector<unsigned short>{256, 512, 127}));
+    EXPECT_EQ(node.getNmtState(), 127);
     EXPECT_TRUE(network.recorder().waitForFrame([](const CCANMsg& f) { return isFrame(f, 0x705, {0}); }));
-    std::lock_guard<std::mutex> lock(receiver.mutex);
-    EXPECT_EQ(receiver.states, (std::vector<unsigned short>{256, 512, 127}));
 }
 
 TEST_F(LocalNodeTest, FollowsNmtCommandsAddressedToItOrToAll)
@@ -167,7 +187,9 @@ TEST_F(LocalNodeTest, StoppedNodeAnswersNoSdoUntilStartedOrPreOperational)
 
 TEST_F(LocalNodeTest, BlockDownloadCutByAStopEndsWithoutAFrame)
 {
-    node.setBlockTransferTimeout(100);
+    // Long enough for the stop to come first also on a machine that stalls
+    // the test for a few hundred milliseconds.
+    node.setBlockTransferTimeout(1500);
     ASSERT_TRUE(network.startAndWaitForPreOperational(node));
     EXPECT_EQ(sdo({0xC6, 0x04, 0x20, 0x01, 4, 0, 0, 0}),
               (std::vector<std::uint8_t>{0xA4, 0x04, 0x20, 0x01, 0x7F, 0, 0, 0}));
@@ -176,7 +198,7 @@ TEST_F(LocalNodeTest, BlockDownloadCutByAStopEndsWithoutAFrame)
     network.recorder().clear();
     // Well past the block time-out: no abort from a stopped node.
     EXPECT_FALSE(network.recorder().waitForFrame([](const CCANMsg& f) { return f.getID() == 0x580u + NODE; },
-                                                 nullptr, std::chrono::milliseconds(400)));
+                                                 nullptr, std::chrono::milliseconds(2000)));
     network.sendFromMaster(0, {0x80, NODE});
     ASSERT_TRUE(OrxTest::waitFor([&] { return node.getNmtState() == 127; }));
     // The transfer is gone: its end request belongs to none.
@@ -190,18 +212,20 @@ TEST_F(LocalNodeTest, BlockDownloadCutByAStopEndsWithoutAFrame)
 // last than that, is not aborted; the silence after the last one is.
 TEST_F(LocalNodeTest, BlockTimeOutCountsFromEachFrameTheBusDelivers)
 {
-    node.setBlockTransferTimeout(600);
+    // Frames far closer to each other than the time-out, also when the test
+    // is stalled for a few hundred milliseconds between two of them.
+    node.setBlockTransferTimeout(1500);
     ASSERT_TRUE(network.startAndWaitForPreOperational(node));
     ASSERT_EQ(sdo({0xC6, 0x04, 0x20, 0x01, 4, 0, 0, 0}),
               (std::vector<std::uint8_t>{0xA4, 0x04, 0x20, 0x01, 0x7F, 0, 0, 0}));
     network.recorder().clear();
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 9; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         // Out of sequence: ignored and unanswered, yet a frame of the transfer.
         network.sendFromMaster(0x600 + NODE, {0x05, 0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36});
     }
-    ASSERT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(600));
+    ASSERT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
     EXPECT_TRUE(network.recorder().framesWithId(0x580u + NODE).empty());
     CCANMsg abort;
     ASSERT_TRUE(network.recorder().waitForFrame([](const CCANMsg& f) { return f.getID() == 0x580u + NODE; }, &abort));
@@ -334,6 +358,111 @@ TEST(LocalNodeBootup, OneBootupPerResetThenTheHeartbeatWith7Fh)
     }
 }
 
+namespace {
+
+// A master that answers a boot-up at once: from its bus's dispatch thread,
+// the moment the node's boot-up comes in, it asks the node for 1000h.
+class CBootupAnswerer : public CCANListener
+{
+public:
+    CBootupAnswerer(CCANopenBus& bus, unsigned char nodeId)
+        : CCANListener(0x700u + nodeId, NODE_STATE), m_bus(bus), m_nodeId(nodeId)
+    {
+        m_bus.addListener(*this);
+    }
+    ~CBootupAnswerer() override
+    {
+        if (m_bus.listener(getCanId()) == this)
+            m_bus.removeListener(*this);
+    }
+    void processRxMsg(const CCANMsg& frame) override
+    {
+        if (frame.getDataLen() != 1 || frame[0] != 0)
+            return;
+        CCANMsg upload(0x600u + m_nodeId, 8);
+        upload[0] = 0x40;
+        upload[1] = 0x00;
+        upload[2] = 0x10;
+        m_bus.writeMsg(upload);
+    }
+
+private:
+    CCANopenBus& m_bus;
+    unsigned char m_nodeId;
+};
+
+// A node whose cycle, once armed, is held up right after its boot-up went
+// out until its bus has dispatched a frame with the given identifier: the
+// worst that a loaded machine can do to the order of the two threads.
+class CBootupHoldingNode : public CSlaveDevice
+{
+public:
+    CBootupHoldingNode() : CSlaveDevice(NODE) {}
+
+    void holdNextBootupUntil(unsigned int canId)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_awaited = canId;
+        m_arrived = false;
+    }
+    // The receive callback of the node's bus, called after the bus handed
+    // the frame to its listener.
+    void onBusFrame(const CCANMsg& frame)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_awaited != 0 && frame.getID() == m_awaited) {
+            m_arrived = true;
+            m_changed.notify_all();
+        }
+    }
+    int writeCANMsg(const CCANMsg& frame) override
+    {
+        const int result = CSlaveDevice::writeCANMsg(frame);
+        if (frame.getID() == 0x700u + getNodeId() && frame.getDataLen() == 1 && frame[0] == 0) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (m_awaited != 0) {
+                m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_arrived; });
+                m_awaited = 0;
+            }
+        }
+        return result;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    unsigned int m_awaited = 0;
+    bool m_arrived = false;
+};
+
+} // namespace
+
+// The boot-up says the node is ready: a master that answers it at once
+// reaches the node on the identifiers that the reset communication set up,
+// however late the node's cycle goes on after the boot-up.
+TEST(LocalNodeBootup, AnSdoUploadSentOnTheBootupAfterANodeIdChangeIsAnswered)
+{
+    constexpr unsigned char NEW_NODE = 9;
+    CLocalNodeNetwork network;
+    CBootupHoldingNode& node = network.addNode<CBootupHoldingNode>(5);
+    // The node's bus is closed before the node goes.
+    network.busOf(node).setCANRxCallback(CCANopenBus::MsgCallback(&node, &CBootupHoldingNode::onBusFrame));
+    ASSERT_TRUE(network.startAndWaitForPreOperational(node));
+    network.sendFromMaster(0x600 + NODE, {0x2F, 0x00, 0x20, 0x00, NEW_NODE, 0, 0, 0});
+    ASSERT_TRUE(network.recorder().waitForFrame([](const CCANMsg& f) { return isFrame(f, 0x585, {0x60, 0x00, 0x20, 0x00, 0, 0, 0, 0}); }));
+
+    CBootupAnswerer answerer(network.master(), NEW_NODE);
+    node.holdNextBootupUntil(0x600u + NEW_NODE);
+    network.recorder().clear();
+    // The NMT slave answers to the new id at once.
+    network.sendFromMaster(0, {0x82, NEW_NODE});
+    ASSERT_TRUE(network.recorder().waitForFrame([](const CCANMsg& f) { return isFrame(f, 0x709, {0}); }));
+    EXPECT_TRUE(network.recorder().waitForFrame([](const CCANMsg& f) {
+        return isFrame(f, 0x589, {0x43, 0x00, 0x10, 0x00, 0x2D, 0x01, 0x00, 0x00});
+    }));
+    EXPECT_TRUE(OrxTest::waitFor([&] { return node.getNmtState() == 127; }));
+}
+
 TEST(LocalNodeWithoutController, ReachesPreOperationalAndSendsNothing)
 {
     CSlaveDevice node(7);
@@ -380,6 +509,7 @@ TEST(LocalNodeWithoutController, CommandsWithinOneCycleAreEachAppliedInOrder)
     CSlaveDevice node(7);
     struct Receiver : sigslot::has_slots<>
     {
+        ~Receiver() override { disconnect_all(); }
         std::vector<unsigned short> states;
         void onState(unsigned short s) { states.push_back(s); }
     } receiver;
@@ -405,6 +535,76 @@ TEST(LocalNodeWithoutController, CommandsWithinOneCycleAreEachAppliedInOrder)
     EXPECT_EQ(receiver.states, (std::vector<unsigned short>{256, 512, 127}));
     EXPECT_EQ(node.getNmtState(), 127);
 }
+
+namespace {
+
+// A fatal error that a slot on the node's own state signal reports in the
+// middle of a cycle, then commands that come after it, or that were queued
+// before it and not yet applied.
+struct FatalErrorCase
+{
+    const char* name;
+    unsigned short fatalOn;                  // the state whose slot reports it
+    std::vector<unsigned char> handedBySlot; // commands the slot hands over after it
+    std::vector<unsigned char> queued;       // commands queued once pre-operational
+    std::vector<unsigned short> states;      // every state the node enters
+};
+
+void PrintTo(const FatalErrorCase& c, std::ostream* os) { *os << c.name; }
+
+class FatalErrorInTheCycle : public ::testing::TestWithParam<FatalErrorCase>
+{
+};
+
+} // namespace
+
+TEST_P(FatalErrorInTheCycle, NoFurtherCommandIsApplied)
+{
+    const FatalErrorCase& c = GetParam();
+    CSlaveDevice node(7);
+    struct Receiver : sigslot::has_slots<>
+    {
+        ~Receiver() override { disconnect_all(); }
+        void onState(unsigned short s)
+        {
+            states.push_back(s);
+            if (s != fatalOn)
+                return;
+            node->reportFatalError(-5);
+            for (const unsigned char command : handed)
+                node->NMTSlave()->processNmtRequest(command);
+        }
+        CSlaveDevice* node = nullptr;
+        unsigned short fatalOn = 0;
+        std::vector<unsigned char> handed;
+        std::vector<unsigned short> states;
+    } receiver;
+    receiver.node = &node;
+    receiver.fatalOn = c.fatalOn;
+    receiver.handed = c.handedBySlot;
+    node.NMTSlave()->nodeStateSignal.connect(&receiver, &Receiver::onState);
+
+    // In the calling thread: every cycle has ended when process() returns.
+    for (int cycle = 0; cycle < 3; ++cycle)
+        node.process();
+    for (const unsigned char command : c.queued)
+        node.NMTSlave()->processNmtRequest(command);
+    for (int cycle = 0; cycle < 3; ++cycle)
+        node.process();
+    EXPECT_EQ(receiver.states, c.states);
+    EXPECT_EQ(node.getNmtState(), c.states.back());
+    EXPECT_TRUE(node.errorHandler()->hasFatalError());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LocalNodeWithoutController, FatalErrorInTheCycle,
+    ::testing::Values(
+        // The cycle enters pre-operational; the start comes after the fatal error.
+        FatalErrorCase{"StartHandedOverAfterTheError", 127, {0x01}, {}, {256, 512, 127}},
+        // Taken in one cycle with the stop, whose slot reports the error.
+        FatalErrorCase{"StartQueuedBeforeTheError", 4, {}, {0x02, 0x01}, {256, 512, 127, 4}},
+        FatalErrorCase{"ResetQueuedBeforeTheError", 4, {}, {0x02, 0x82}, {256, 512, 127, 4}}),
+    [](const ::testing::TestParamInfo<FatalErrorCase>& info) { return std::string(info.param.name); });
 
 // A node whose own cycle stops its processing cannot wait for its own
 // thread: it asks it to stop, says so, and the thread ends after the cycle.
