@@ -62,6 +62,7 @@ bool CCANopenBusPrivate::beginDelivery(CStackEventQueue& queue, const CThread& t
     if (!thread.isActive() || !queue.take(event, 0))
         return false;
     delivering = event.EventType == STACK_EVENT_ASYNC ? event.Handler : nullptr;
+    deliveringToListener = event.EventType != STACK_EVENT_ASYNC;
     deliveringThread = CThread::currentThreadId();
     return true;
 }
@@ -70,6 +71,7 @@ void CCANopenBusPrivate::endDelivery()
 {
     std::lock_guard<std::mutex> lock(deliveryMutex);
     delivering = nullptr;
+    deliveringToListener = false;
     deliveringThread = 0;
     deliveryDone.notify_all();
 }
@@ -575,7 +577,14 @@ bool CCANopenBus::readStackEventQueue(CStackEventData& event)
 
 void CCANopenBus::setStackEventListener(IStackEventListener* listener)
 {
-    d->stackEventListener = listener;
+    std::unique_lock<std::mutex> lock(d->deliveryMutex);
+    IStackEventListener* previous = d->stackEventListener.exchange(listener);
+    if (previous == nullptr || previous == listener)
+        return;
+    // The listener taken off may go once this returns: a delivery to it in
+    // progress ends first, unless it is the caller ("CAN Event" itself).
+    const std::uint64_t me = CThread::currentThreadId();
+    d->deliveryDone.wait(lock, [&] { return !d->deliveringToListener || d->deliveringThread == me; });
 }
 
 void CCANopenBus::handleStackEvent(const CStackEventData& event)

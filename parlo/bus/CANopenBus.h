@@ -180,6 +180,8 @@ public:
     void removeAsyncEvents(const IAsyncEventHandler* handler);
     // The oldest event of the application queue, without waiting.
     bool readStackEventQueue(CStackEventData& event);
+    // Replacing or removing a listener waits for a delivery to it in
+    // progress, so that the old listener may go once this returns.
     void setStackEventListener(IStackEventListener* listener);
     void setDeviceEventListener(IDeviceEventListener* listener);
     void handleProcDataChange(CRemoteDevice* device, unsigned short index, unsigned char subIndex);

@@ -62,6 +62,8 @@ public:
     std::mutex deliveryMutex;
     std::condition_variable deliveryDone;
     const IAsyncEventHandler* delivering = nullptr;
+    // A stack event is on its way to the stack-event listener.
+    bool deliveringToListener = false;
     std::uint64_t deliveringThread = 0;
 
     // The event thread's queue as posters see it; posters on any thread copy

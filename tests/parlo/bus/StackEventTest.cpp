@@ -349,6 +349,68 @@ TEST_F(StackEventTest, CloseFromAStackEventHandlerDoesNotWaitForItself)
     EXPECT_TRUE(OrxTest::waitFor([&] { return handler.count() == 1; }));
 }
 
+// A listener taken off while "CAN Event" is inside it may go as soon as the
+// call returns: the call waits for the delivery in progress.
+TEST_F(StackEventTest, TakingTheListenerOffWaitsForItsDelivery)
+{
+    struct CHeldListener : Zub::IStackEventListener
+    {
+        void handleStackEvent(const Zub::CStackEventData&) override
+        {
+            gate.pass();
+            removedWhenLeft = removed.load();
+        }
+        OrxTest::CGate gate;
+        std::atomic<bool> removed{false};
+        std::atomic<bool> removedWhenLeft{false};
+    } held;
+    ASSERT_EQ(0, bus.connectToNetwork(Zub::BAUDRATE_500K));
+    bus.setStackEventListener(&held);
+    bus.notifyErrEvent(-1);
+    ASSERT_TRUE(held.gate.waitForArrivals());
+
+    std::atomic<bool> removing{false};
+    std::thread remover([&] {
+        removing = true;
+        bus.setStackEventListener(nullptr);
+        held.removed = true;
+    });
+    ASSERT_TRUE(OrxTest::waitFor([&] { return removing.load(); }));
+    // A call that does not wait would return in this time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(held.removed.load());
+    held.gate.open();
+    remover.join();
+    EXPECT_FALSE(held.removedWhenLeft.load());
+    bus.close();
+}
+
+// A listener may take itself off from inside its own delivery.
+TEST_F(StackEventTest, AListenerMayTakeItselfOffWhileHandlingAnEvent)
+{
+    struct CSelfRemoving : Zub::IStackEventListener
+    {
+        explicit CSelfRemoving(Zub::CCANopenBus& bus) : bus(bus) {}
+        void handleStackEvent(const Zub::CStackEventData&) override
+        {
+            bus.setStackEventListener(nullptr);
+            ++calls;
+        }
+        Zub::CCANopenBus& bus;
+        std::atomic<int> calls{0};
+    } listener(bus);
+    ASSERT_EQ(0, bus.connectToNetwork(Zub::BAUDRATE_500K));
+    bus.setStackEventListener(&listener);
+    bus.notifyErrEvent(-1);
+    ASSERT_TRUE(OrxTest::waitFor([&] { return listener.calls.load() == 1; }));
+    bus.notifyErrEvent(-2);
+    Zub::CStackEventData event;
+    ASSERT_TRUE(OrxTest::waitFor([&] { return bus.readStackEventQueue(event); }));
+    EXPECT_EQ(static_cast<std::uint32_t>(-2), event.Data1);
+    bus.close();
+    EXPECT_EQ(1, listener.calls.load());
+}
+
 TEST_F(StackEventTest, StackEventListenerIsCalledThroughTheBus)
 {
     CRecordingEventListener listener;
