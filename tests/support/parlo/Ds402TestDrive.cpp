@@ -378,11 +378,20 @@ int CDs402TestDrive::mapRxPdo(unsigned int number, const std::vector<Zub::CObjDi
 bool CDs402TestDrive::notifyObjDicRead(unsigned short index, unsigned char subIndex, std::uint32_t& abortCode)
 {
     ReadHook hook;
+    bool changed = false;
     {
         CObjDicAccessGuard guard(objectDictionary());
+        // What is due shows in the answer, also where the node's cycle is
+        // late: the whole process stalls with the master on a loaded
+        // machine, and the master may ask before the cycle has run.
+        changed = applyDueChanges();
         m_journal.push_back({'R', index, subIndex, 0, 0, false, Clock::now()});
         hook = m_readHook;
     }
+    // The status PDO goes out as when the cycle makes the change, before
+    // the answer, so no state is left out on the bus.
+    if (changed)
+        processTPDOs();
     if (!hook || hook(index, subIndex))
         return true;
     abortCode = 0x08000000u;
@@ -543,22 +552,33 @@ void CDs402TestDrive::runModeBehaviour(std::uint16_t previous, std::uint16_t cur
 int CDs402TestDrive::processApplication()
 {
     CObjDicAccessGuard guard(objectDictionary());
+    applyDueChanges();
+    return 0;
+}
+
+bool CDs402TestDrive::applyDueChanges()
+{
     const Clock::time_point now = Clock::now();
+    bool changed = false;
     if (m_modeDisplayPending && now >= m_modeDisplayDue) {
         m_modeDisplayPending = false;
         displayRequestedMode();
+        changed = true;
     }
     if (m_faultReactionPending && now >= m_faultReactionEnd) {
         m_faultReactionPending = false;
         enterState(FAULT);
+        changed = true;
     }
     if (m_quickStopRampPending && now >= m_quickStopRampEnd) {
         m_quickStopRampPending = false;
         // Unless a fault or a disable voltage came first.
-        if ((statusWordSlot() & STATE_MASK) == QUICK_STOP_ACTIVE)
+        if ((statusWordSlot() & STATE_MASK) == QUICK_STOP_ACTIVE) {
             enterState(SWITCH_ON_DISABLED);
+            changed = true;
+        }
     }
-    return 0;
+    return changed;
 }
 
 } // namespace ParloTest
