@@ -6,6 +6,7 @@
 #include "parlo/profiles/ds402/ProfileVelocityMode.h"
 #include "parlo/profiles/ds402/VelocityMode.h"
 #include "tests/parlo/DiagCapture.h"
+#include "tests/parlo/EventThreadHold.h"
 #include "tests/parlo/profiles/ds402/DriveBench.h"
 #include "tests/parlo/profiles/ds402/QuickStopCheck.h"
 
@@ -54,6 +55,16 @@ protected:
     {
         twin.setValue<signed char>(0x6060, 0, mode);
         twin.setValue<signed char>(0x6061, 0, mode);
+    }
+
+    // Once the master's image shows the twin in that state.
+    bool imageShows(CDs402TestDrive::eState state)
+    {
+        return OrxTest::waitFor([&] {
+            CStatusWord statusWord;
+            return drive->readStatusWord(statusWord, TRANSFER_MODE_PROCESS_IMAGE) == 0
+                && (statusWord.data() & 0x6F) == state;
+        });
     }
 
     // The mode's own moving test, once the master's image agrees.
@@ -338,6 +349,45 @@ TEST_F(OperationModeTest, QuickStopWhoseRampOutlastsTheWaitGivesMinus1602)
     EXPECT_EQ(bench.controlWords(2), (std::vector<std::uint16_t>{0x0002, 0x010F}));
 }
 
+// The status PDOs reach the master's image late ("CAN Event" held up, as
+// on a loaded machine): the drive showed quick stop active, and left it,
+// long before the waits ended. The drive itself, asked at the end, has the
+// last word.
+TEST_F(OperationModeTest, QuickStopWaitsAskTheDriveWhenTheImageLags)
+{
+    Zub::CCANopenBus& master = bench.network.network().master();
+    {
+        ParloTest::CEventThreadHold hold(master);
+        // A ramp that the test ends.
+        twin.setQuickStopRamp(std::chrono::seconds(30));
+        ASSERT_TRUE(hold.hold());
+        ASSERT_EQ(drive->writeCtrlWord(CControlWord::QUICK_STOP, TRANSMIT_IMMEDIATELY), 0);
+        ASSERT_TRUE(
+            OrxTest::waitFor([&] { return (twin.statusWord() & 0x6F) == CDs402TestDrive::QUICK_STOP_ACTIVE; }));
+        EXPECT_EQ(drive->profilePositionMode()->waitForQuickStopActive(1000), 0);
+        ASSERT_TRUE(hold.release());
+    }
+
+    ASSERT_TRUE(ParloTest::prepareQuickStop(twin, *drive, 2));
+    twin.setQuickStopRamp(std::chrono::seconds(30));
+    ParloTest::CEventThreadHold hold(master);
+    std::atomic<int> result{1};
+    std::thread stopping([&] { result = drive->profilePositionMode()->stopQuickly(); });
+    // Held once the image shows quick stop active; the drive then ends its
+    // ramp in switch on disabled, which the image does not show.
+    EXPECT_TRUE(imageShows(CDs402TestDrive::QUICK_STOP_ACTIVE));
+    const bool held = hold.hold();
+    twin.setState(CDs402TestDrive::SWITCH_ON_DISABLED);
+    // Until the call asks the drive itself, or gives up without.
+    EXPECT_TRUE(OrxTest::waitFor([&] { return !twin.journal({0x6041}).empty() || result != 1; },
+                                 std::chrono::seconds(10)));
+    EXPECT_TRUE(held && hold.release());
+    stopping.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(bench.controlWords(5), ParloTest::quickStopControlWords(2));
+    EXPECT_EQ(twin.statusWord() & 0x6F, CDs402TestDrive::OPERATION_ENABLED);
+}
+
 namespace {
 
 struct CHaltedQuickStopCase
@@ -483,11 +533,7 @@ TEST_P(EnableAfterQuickStopTest, TheDriveComesBackHaltedAndTheNextMoveStarts)
     const CDs402TestDrive::eState stoppedIn = c.optionCode >= 5 && c.optionCode <= 8
         ? CDs402TestDrive::QUICK_STOP_ACTIVE
         : CDs402TestDrive::SWITCH_ON_DISABLED;
-    ASSERT_TRUE(OrxTest::waitFor([&] {
-        CStatusWord statusWord;
-        return drive->readStatusWord(statusWord, TRANSFER_MODE_PROCESS_IMAGE) == 0
-            && (statusWord.data() & 0x6F) == stoppedIn;
-    }));
+    ASSERT_TRUE(imageShows(stoppedIn));
     ASSERT_EQ(actualVelocity(c.mode), 0);
     twin.clearJournal();
 
