@@ -377,21 +377,18 @@ int CDs402TestDrive::mapRxPdo(unsigned int number, const std::vector<Zub::CObjDi
 
 bool CDs402TestDrive::notifyObjDicRead(unsigned short index, unsigned char subIndex, std::uint32_t& abortCode)
 {
+    // What is due shows in the answer, also where the node's cycle is late:
+    // the whole process stalls with the master on a loaded machine, and the
+    // master may ask before the cycle has run. The status PDO goes out as
+    // when the cycle makes the change, before the answer.
+    if (applyDueChanges())
+        processTPDOs();
     ReadHook hook;
-    bool changed = false;
     {
         CObjDicAccessGuard guard(objectDictionary());
-        // What is due shows in the answer, also where the node's cycle is
-        // late: the whole process stalls with the master on a loaded
-        // machine, and the master may ask before the cycle has run.
-        changed = applyDueChanges();
         m_journal.push_back({'R', index, subIndex, 0, 0, false, Clock::now()});
         hook = m_readHook;
     }
-    // The status PDO goes out as when the cycle makes the change, before
-    // the answer, so no state is left out on the bus.
-    if (changed)
-        processTPDOs();
     if (!hook || hook(index, subIndex))
         return true;
     abortCode = 0x08000000u;
@@ -551,14 +548,31 @@ void CDs402TestDrive::runModeBehaviour(std::uint16_t previous, std::uint16_t cur
 
 int CDs402TestDrive::processApplication()
 {
-    CObjDicAccessGuard guard(objectDictionary());
+    // The cycle sends the status PDO after this.
     applyDueChanges();
     return 0;
+}
+
+bool CDs402TestDrive::isDue(Clock::time_point now) const
+{
+    return (m_modeDisplayPending && now >= m_modeDisplayDue) || (m_faultReactionPending && now >= m_faultReactionEnd)
+        || (m_quickStopRampPending && now >= m_quickStopRampEnd);
 }
 
 bool CDs402TestDrive::applyDueChanges()
 {
     const Clock::time_point now = Clock::now();
+    {
+        CObjDicAccessGuard guard(objectDictionary());
+        if (!isDue(now))
+            return false;
+    }
+    // A state that a command made since the last status PDO goes out before
+    // a timed change takes its place: where a stall held the cycle up past
+    // the end of a ramp, quick stop active would never show on the bus.
+    if (isControllerOpen())
+        processTPDOs();
+    CObjDicAccessGuard guard(objectDictionary());
     bool changed = false;
     if (m_modeDisplayPending && now >= m_modeDisplayDue) {
         m_modeDisplayPending = false;

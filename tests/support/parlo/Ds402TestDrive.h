@@ -178,8 +178,10 @@ private:
     void followTargetVelocity();
     void displayRequestedMode();
     // The mode display, fault reaction and quick stop ramp whose time has
-    // come, under the lock; true when one changed the drive.
+    // come, after the status PDO of the state before them; true when one
+    // changed the drive. Takes the lock.
     bool applyDueChanges();
+    bool isDue(std::chrono::steady_clock::time_point now) const;
     std::uint16_t& statusWordSlot() const;
     void addDriveObjects();
 

@@ -280,7 +280,9 @@ TEST_P(QuickStopTest, WaitsForTheQuickStopStateAndEndsInOperationEnabled)
     EXPECT_TRUE(OrxTest::waitFor([&] {
         return sawQuickStopThen(staysInQuickStop ? CDs402TestDrive::OPERATION_ENABLED
                                                  : CDs402TestDrive::SWITCH_ON_DISABLED);
-    })) << "the drive itself leaves quick stop active only with option codes 1 to 4";
+    })) << "the drive itself leaves quick stop active only with option codes 1 to 4; on the bus: "
+        << ::testing::PrintToString(statusWordsOnTheBus(bench)) << ", the twin took "
+        << ::testing::PrintToString(twin.journal());
 }
 
 INSTANTIATE_TEST_SUITE_P(OptionCodes, QuickStopTest, ::testing::Range<std::int16_t>(1, 9),
