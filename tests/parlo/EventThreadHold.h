@@ -15,6 +15,13 @@ class CEventThreadHold : public Zub::IAsyncEventHandler
 {
 public:
     explicit CEventThreadHold(Zub::CCANopenBus& bus) : m_bus(bus) {}
+    // Also where a test ends without release(): "CAN Event" goes on and is
+    // out of this object before it goes.
+    ~CEventThreadHold()
+    {
+        m_gate.open();
+        m_bus.removeAsyncEvents(this);
+    }
 
     // True once "CAN Event" is held.
     bool hold()

@@ -117,15 +117,18 @@ int CDriveDevice::writeEnableStep(CStatusWord& statusWord, unsigned int delayMs)
     const int result = readStatusForEnable(*this, TRANSFER_MODE_SDO, statusWord);
     if (result != 0)
         return result;
+    // Operation is enabled with halt, so that a pending motion does not
+    // start: from switched on, and from quick stop active, where a drive in
+    // a velocity mode would take up the target velocity it ran at before
+    // the quick stop.
     CControlWord command;
     if (statusWord.isQuickStop())
-        command = CControlWord::ENABLE_OPERATION;
+        command = CControlWord::ENABLE_OPERATION_HALT;
     else if (statusWord.isSwitchOnDisabled())
         command = CControlWord::SHUTDOWN;
     else if (statusWord.isReadyToSwitchOn())
         command = CControlWord::SWITCH_ON;
     else if (statusWord.isSwitchedOn())
-        // Enabled with halt, so that a pending motion does not start.
         command = CControlWord::ENABLE_OPERATION_HALT;
     else
         return 0;

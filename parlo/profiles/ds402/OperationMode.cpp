@@ -168,6 +168,22 @@ int COperationMode::waitForQuickStopActive(unsigned int timeoutMs)
 int COperationMode::waitForStatusWord(const std::function<bool(CStatusWord)>& isMet, unsigned int timeoutMs,
                                       CStatusWord& statusWord)
 {
+    const int result = pollStatusWord(isMet, timeoutMs, statusWord);
+    if (result != -ZUB_ERR_DRIVE_STATUS_TIMEOUT)
+        return result;
+    // The image lags behind the drive, and its last look may be older than
+    // the deadline by as long as this thread was held up (PDOs queued on a
+    // busy "CAN Event", a stalled process): the drive itself has the last
+    // word.
+    const int last = drive()->readStatusWord(statusWord, TRANSFER_MODE_SDO);
+    if (last < 0)
+        return PARLO_REPORT_ERROR("Return code ", last);
+    return isMet(statusWord) ? 0 : -ZUB_ERR_DRIVE_STATUS_TIMEOUT;
+}
+
+int COperationMode::pollStatusWord(const std::function<bool(CStatusWord)>& isMet, unsigned int timeoutMs,
+                                   CStatusWord& statusWord)
+{
     const CPollingTimer deadline(timeoutMs);
     for (;;) {
         const int result = drive()->readStatusWord(statusWord, TRANSFER_MODE_PROCESS_IMAGE);
@@ -224,10 +240,11 @@ int COperationMode::waitForStatusWordBits(unsigned short mask, bool set, unsigne
         return set ? statusWord.isBitmaskSet(mask) : statusWord.isBitmaskCleared(mask);
     };
     CStatusWord statusWord;
-    const int result = waitForStatusWord(isMet, timeoutMs, statusWord);
+    const int result = pollStatusWord(isMet, timeoutMs, statusWord);
     if (result != -ZUB_ERR_DRIVE_STATUS_TIMEOUT)
         return result;
-    // The image may lag behind the drive: the drive itself has the last word.
+    // The drive itself has the last word here too; a last word that cannot
+    // be read counts as the bits not set (cleared).
     const int last = drive()->readStatusWord(statusWord, TRANSFER_MODE_SDO);
     return last == 0 && isMet(statusWord) ? 0 : -ZUB_ERR_DRIVE_STATUS_TIMEOUT;
 }

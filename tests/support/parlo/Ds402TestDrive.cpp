@@ -377,6 +377,12 @@ int CDs402TestDrive::mapRxPdo(unsigned int number, const std::vector<Zub::CObjDi
 
 bool CDs402TestDrive::notifyObjDicRead(unsigned short index, unsigned char subIndex, std::uint32_t& abortCode)
 {
+    // What is due shows in the answer, also where the node's cycle is late:
+    // the whole process stalls with the master on a loaded machine, and the
+    // master may ask before the cycle has run. The status PDO goes out as
+    // when the cycle makes the change, before the answer.
+    if (applyDueChanges())
+        processTPDOs();
     ReadHook hook;
     {
         CObjDicAccessGuard guard(objectDictionary());
@@ -542,23 +548,51 @@ void CDs402TestDrive::runModeBehaviour(std::uint16_t previous, std::uint16_t cur
 
 int CDs402TestDrive::processApplication()
 {
-    CObjDicAccessGuard guard(objectDictionary());
+    // The cycle sends the status PDO after this.
+    applyDueChanges();
+    return 0;
+}
+
+bool CDs402TestDrive::isDue(Clock::time_point now) const
+{
+    return (m_modeDisplayPending && now >= m_modeDisplayDue) || (m_faultReactionPending && now >= m_faultReactionEnd)
+        || (m_quickStopRampPending && now >= m_quickStopRampEnd);
+}
+
+bool CDs402TestDrive::applyDueChanges()
+{
     const Clock::time_point now = Clock::now();
+    {
+        CObjDicAccessGuard guard(objectDictionary());
+        if (!isDue(now))
+            return false;
+    }
+    // A state that a command made since the last status PDO goes out before
+    // a timed change takes its place: where a stall held the cycle up past
+    // the end of a ramp, quick stop active would never show on the bus.
+    if (isControllerOpen())
+        processTPDOs();
+    CObjDicAccessGuard guard(objectDictionary());
+    bool changed = false;
     if (m_modeDisplayPending && now >= m_modeDisplayDue) {
         m_modeDisplayPending = false;
         displayRequestedMode();
+        changed = true;
     }
     if (m_faultReactionPending && now >= m_faultReactionEnd) {
         m_faultReactionPending = false;
         enterState(FAULT);
+        changed = true;
     }
     if (m_quickStopRampPending && now >= m_quickStopRampEnd) {
         m_quickStopRampPending = false;
         // Unless a fault or a disable voltage came first.
-        if ((statusWordSlot() & STATE_MASK) == QUICK_STOP_ACTIVE)
+        if ((statusWordSlot() & STATE_MASK) == QUICK_STOP_ACTIVE) {
             enterState(SWITCH_ON_DISABLED);
+            changed = true;
+        }
     }
-    return 0;
+    return changed;
 }
 
 } // namespace ParloTest

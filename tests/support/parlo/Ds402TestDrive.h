@@ -10,7 +10,9 @@
 // ramp down in quick stop active and go on to switch on disabled by
 // themselves, 5 to 8 stay in quick stop active until enable operation, 0
 // goes to switch on disabled at once. The axis itself stops at once: a
-// pending set-point is dropped and shows as reached.
+// pending set-point is dropped and shows as reached. What is timed (the
+// ramp, a fault reaction, a delayed mode display) happens in the node's
+// cycle, and before every SDO read is answered.
 //
 // In profile velocity (60FFh to 606Ch) and velocity mode (6042h to 6044h)
 // the actual velocity is the target velocity while operation is enabled
@@ -175,6 +177,11 @@ private:
     void startQuickStop();
     void followTargetVelocity();
     void displayRequestedMode();
+    // The mode display, fault reaction and quick stop ramp whose time has
+    // come, after the status PDO of the state before them; true when one
+    // changed the drive. Takes the lock.
+    bool applyDueChanges();
+    bool isDue(std::chrono::steady_clock::time_point now) const;
     std::uint16_t& statusWordSlot() const;
     void addDriveObjects();
 

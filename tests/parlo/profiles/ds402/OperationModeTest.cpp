@@ -6,6 +6,7 @@
 #include "parlo/profiles/ds402/ProfileVelocityMode.h"
 #include "parlo/profiles/ds402/VelocityMode.h"
 #include "tests/parlo/DiagCapture.h"
+#include "tests/parlo/EventThreadHold.h"
 #include "tests/parlo/profiles/ds402/DriveBench.h"
 #include "tests/parlo/profiles/ds402/QuickStopCheck.h"
 
@@ -54,6 +55,25 @@ protected:
     {
         twin.setValue<signed char>(0x6060, 0, mode);
         twin.setValue<signed char>(0x6061, 0, mode);
+    }
+
+    // Once the master's image shows the twin in that state.
+    bool imageShows(CDs402TestDrive::eState state)
+    {
+        return OrxTest::waitFor([&] {
+            CStatusWord statusWord;
+            return drive->readStatusWord(statusWord, TRANSFER_MODE_PROCESS_IMAGE) == 0
+                && (statusWord.data() & 0x6F) == state;
+        });
+    }
+
+    // The mode's own moving test, once the master's image agrees.
+    bool movingBecomes(COperationMode& mode, bool expected)
+    {
+        return OrxTest::waitFor([&] {
+            bool moving = !expected;
+            return mode.isMoving(moving) == 0 && moving == expected;
+        });
     }
 
     ParloTest::CDriveBench<> bench;
@@ -260,7 +280,9 @@ TEST_P(QuickStopTest, WaitsForTheQuickStopStateAndEndsInOperationEnabled)
     EXPECT_TRUE(OrxTest::waitFor([&] {
         return sawQuickStopThen(staysInQuickStop ? CDs402TestDrive::OPERATION_ENABLED
                                                  : CDs402TestDrive::SWITCH_ON_DISABLED);
-    })) << "the drive itself leaves quick stop active only with option codes 1 to 4";
+    })) << "the drive itself leaves quick stop active only with option codes 1 to 4; on the bus: "
+        << ::testing::PrintToString(statusWordsOnTheBus(bench)) << ", the twin took "
+        << ::testing::PrintToString(twin.journal());
 }
 
 INSTANTIATE_TEST_SUITE_P(OptionCodes, QuickStopTest, ::testing::Range<std::int16_t>(1, 9),
@@ -329,6 +351,45 @@ TEST_F(OperationModeTest, QuickStopWhoseRampOutlastsTheWaitGivesMinus1602)
     EXPECT_EQ(bench.controlWords(2), (std::vector<std::uint16_t>{0x0002, 0x010F}));
 }
 
+// The status PDOs reach the master's image late ("CAN Event" held up, as
+// on a loaded machine): the drive showed quick stop active, and left it,
+// long before the waits ended. The drive itself, asked at the end, has the
+// last word.
+TEST_F(OperationModeTest, QuickStopWaitsAskTheDriveWhenTheImageLags)
+{
+    Zub::CCANopenBus& master = bench.network.network().master();
+    {
+        ParloTest::CEventThreadHold hold(master);
+        // A ramp that the test ends.
+        twin.setQuickStopRamp(std::chrono::seconds(30));
+        ASSERT_TRUE(hold.hold());
+        ASSERT_EQ(drive->writeCtrlWord(CControlWord::QUICK_STOP, TRANSMIT_IMMEDIATELY), 0);
+        ASSERT_TRUE(
+            OrxTest::waitFor([&] { return (twin.statusWord() & 0x6F) == CDs402TestDrive::QUICK_STOP_ACTIVE; }));
+        EXPECT_EQ(drive->profilePositionMode()->waitForQuickStopActive(1000), 0);
+        ASSERT_TRUE(hold.release());
+    }
+
+    ASSERT_TRUE(ParloTest::prepareQuickStop(twin, *drive, 2));
+    twin.setQuickStopRamp(std::chrono::seconds(30));
+    ParloTest::CEventThreadHold hold(master);
+    std::atomic<int> result{1};
+    std::thread stopping([&] { result = drive->profilePositionMode()->stopQuickly(); });
+    // Held once the image shows quick stop active; the drive then ends its
+    // ramp in switch on disabled, which the image does not show.
+    EXPECT_TRUE(imageShows(CDs402TestDrive::QUICK_STOP_ACTIVE));
+    const bool held = hold.hold();
+    twin.setState(CDs402TestDrive::SWITCH_ON_DISABLED);
+    // Until the call asks the drive itself, or gives up without.
+    EXPECT_TRUE(OrxTest::waitFor([&] { return !twin.journal({0x6041}).empty() || result != 1; },
+                                 std::chrono::seconds(10)));
+    EXPECT_TRUE(held && hold.release());
+    stopping.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(bench.controlWords(5), ParloTest::quickStopControlWords(2));
+    EXPECT_EQ(twin.statusWord() & 0x6F, CDs402TestDrive::OPERATION_ENABLED);
+}
+
 namespace {
 
 struct CHaltedQuickStopCase
@@ -346,15 +407,6 @@ void PrintTo(const CHaltedQuickStopCase& c, std::ostream* out)
 
 class QuickStopHaltsTest : public OperationModeTest, public ::testing::WithParamInterface<CHaltedQuickStopCase>
 {
-protected:
-    // The mode's own moving test, once the master's image agrees.
-    bool movingBecomes(COperationMode& mode, bool expected)
-    {
-        return OrxTest::waitFor([&] {
-            bool moving = !expected;
-            return mode.isMoving(moving) == 0 && moving == expected;
-        });
-    }
 };
 
 } // namespace
@@ -425,6 +477,88 @@ INSTANTIATE_TEST_SUITE_P(
                       CHaltedQuickStopCase{"ProfilePositionCode2", COperationMode::MODE_PROFILE_POSITION, 2},
                       CHaltedQuickStopCase{"ProfilePositionCode6", COperationMode::MODE_PROFILE_POSITION, 6}),
     [](const ::testing::TestParamInfo<CHaltedQuickStopCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+struct CEnableAfterQuickStopCase
+{
+    const char* name;
+    // The velocity mode of the move the quick stop ends.
+    signed char mode;
+    std::int16_t optionCode;
+    // The control words of the enable.
+    std::vector<std::uint16_t> enable;
+};
+
+void PrintTo(const CEnableAfterQuickStopCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class EnableAfterQuickStopTest : public OperationModeTest,
+                                 public ::testing::WithParamInterface<CEnableAfterQuickStopCase>
+{
+protected:
+    // The actual velocity the twin runs at in the case's mode.
+    int actualVelocity(signed char mode)
+    {
+        return mode == COperationMode::MODE_VELOCITY ? twin.value<short>(0x6044, 0) : twin.value<int>(0x606C, 0);
+    }
+    int moveWithVelocity(signed char mode, int velocity)
+    {
+        return mode == COperationMode::MODE_VELOCITY
+            ? drive->velocityMode()->moveWithVelocity(static_cast<short>(velocity))
+            : drive->profileVelocityMode()->moveWithVelocity(velocity);
+    }
+};
+
+} // namespace
+
+// A quick stop that the drive ends in quick stop active (option codes 5 to
+// 8; so a quick stop whose wait ran out leaves it) or in switch on disabled
+// (1 to 4): the enable from there brings the drive back halted, so a
+// velocity mode does not take up the target velocity it ran at before; the
+// next move starts as after a halt.
+TEST_P(EnableAfterQuickStopTest, TheDriveComesBackHaltedAndTheNextMoveStarts)
+{
+    const CEnableAfterQuickStopCase& c = GetParam();
+    COperationMode* mode = c.mode == COperationMode::MODE_VELOCITY
+        ? static_cast<COperationMode*>(drive->velocityMode())
+        : static_cast<COperationMode*>(drive->profileVelocityMode());
+    ASSERT_EQ(moveWithVelocity(c.mode, 300), 0);
+    ASSERT_TRUE(OrxTest::waitFor([&] { return actualVelocity(c.mode) == 300; }));
+    ASSERT_TRUE(movingBecomes(*mode, true));
+    ASSERT_TRUE(OrxTest::waitFor([&] { return twin.value<std::uint16_t>(0x6040, 0) == 0x000F; }));
+
+    ASSERT_TRUE(ParloTest::prepareQuickStop(twin, *drive, c.optionCode));
+    ASSERT_EQ(drive->writeCtrlWord(CControlWord::QUICK_STOP, TRANSMIT_IMMEDIATELY), 0);
+    const CDs402TestDrive::eState stoppedIn = c.optionCode >= 5 && c.optionCode <= 8
+        ? CDs402TestDrive::QUICK_STOP_ACTIVE
+        : CDs402TestDrive::SWITCH_ON_DISABLED;
+    ASSERT_TRUE(imageShows(stoppedIn));
+    ASSERT_EQ(actualVelocity(c.mode), 0);
+    twin.clearJournal();
+
+    EXPECT_EQ(drive->writeEnableState(), 0);
+    EXPECT_EQ(ParloTest::controlWordsTaken(twin, c.enable.size()), c.enable);
+    EXPECT_EQ(twin.statusWord() & 0x6F, CDs402TestDrive::OPERATION_ENABLED);
+    EXPECT_EQ(actualVelocity(c.mode), 0) << "the old target velocity is not taken up again";
+    EXPECT_TRUE(movingBecomes(*mode, false));
+
+    EXPECT_EQ(moveWithVelocity(c.mode, -200), 0);
+    EXPECT_TRUE(OrxTest::waitFor([&] { return actualVelocity(c.mode) == -200; }));
+    EXPECT_TRUE(movingBecomes(*mode, true));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, EnableAfterQuickStopTest,
+    ::testing::Values(
+        CEnableAfterQuickStopCase{"ProfileVelocityCode6", COperationMode::MODE_PROFILE_VELOCITY, 6, {0x010F}},
+        CEnableAfterQuickStopCase{"VelocityCode6", COperationMode::MODE_VELOCITY, 6, {0x010F}},
+        CEnableAfterQuickStopCase{"ProfileVelocityCode2", COperationMode::MODE_PROFILE_VELOCITY, 2,
+                                  {0x0006, 0x0007, 0x010F}},
+        CEnableAfterQuickStopCase{"VelocityCode2", COperationMode::MODE_VELOCITY, 2, {0x0006, 0x0007, 0x010F}}),
+    [](const ::testing::TestParamInfo<CEnableAfterQuickStopCase>& info) { return std::string(info.param.name); });
 
 TEST_F(OperationModeTest, ProfileVelocityWritesTheVelocityThenEnables)
 {
