@@ -107,12 +107,14 @@ TEST_F(ViciValveInterfaceTest, SwitchesHomesAndReads)
 
 TEST_F(ViciValveInterfaceTest, ReportsThePositionLeftUntilTheMoveEnds)
 {
-    twin.setMoveTime(std::chrono::milliseconds(300));
+    // Far longer than a stall of the test between the switch and the read.
+    twin.setMoveTime(std::chrono::seconds(3));
     CViciValveInterface interface;
     ASSERT_TRUE(interface.open(portOf(twin)));
     interface.switchToPosition(3, 2);
     EXPECT_EQ(interface.currentPosition(2), 1);
-    EXPECT_TRUE(OrxTest::waitFor([&] { return interface.currentPosition(2) == 3; }));
+    EXPECT_TRUE(OrxTest::waitFor([&] { return interface.currentPosition(2) == 3; },
+                                 std::chrono::seconds(20)));
 }
 
 TEST_F(ViciValveInterfaceTest, ASilentValveIsNoAnswer)

@@ -4,6 +4,7 @@
  * position at its maximum velocity, waits for the target, and checks a few
  * answers on the way. Exit code 0 when every check holds.
  */
+#define _POSIX_C_SOURCE 200809L /* nanosleep */
 #include "orlix/c_api/Orlix_Bus_API.h"
 #include "orlix/c_api/Orlix_MotionControl_API.h"
 
@@ -33,6 +34,9 @@ int main(int argc, char** argv)
     dev_hdl lift = 77, none = 77;
     double maximum = 0.0, position = -1.0;
     int32_t prefix = 0, unit = 0, timeBase = 0;
+    /* Between two polls of the move, so that the wait leaves the processor
+       to the threads that move the axis. */
+    const struct timespec pause = {0, 10 * 1000 * 1000};
     time_t deadline;
     long reached = 0;
 
@@ -57,8 +61,8 @@ int main(int argc, char** argv)
     check(OXA_GetAxisPosMax(lift, &maximum) == 0, "maximum position");
     check(OXA_MoveToPos(lift, maximum, OXA_MAXIMUM_VELOCITY, 0) == 0, "move");
     deadline = time(NULL) + 30;
-    while ((reached = OXA_IsAxisTargetPosReached(lift)) == 0 && time(NULL) < deadline) {
-    }
+    while ((reached = OXA_IsAxisTargetPosReached(lift)) == 0 && time(NULL) < deadline)
+        nanosleep(&pause, NULL);
     check(reached == 1, "target reached");
     check(OXA_GetAxisPosIs(lift, &position) == 0 && position - maximum < 0.001
               && maximum - position < 0.001,

@@ -80,9 +80,10 @@ def main(pump_library, config):
            pumps.OXP_GetVolumeUnit(pump, ctypes.byref(prefix), ctypes.byref(unit)), 0)
     expect("volume unit read", (prefix.value, unit.value), (-3, 68))
 
-    expect("dispense", pumps.OXP_Dispense(pump, 0.2, 0.2), 0)
+    # Some four seconds at 0.05 ml/s: far longer than the client may stall
+    # between the order and the question whether the pump is pumping.
+    expect("dispense", pumps.OXP_Dispense(pump, 0.2, 0.05), 0)
     expect("pumping at first", pumps.OXP_IsPumping(pump), 1)
-    # The simulated drive needs about a second; a loaded machine more.
     deadline = time.monotonic() + 30
     while pumps.OXP_IsPumping(pump) == 1 and time.monotonic() < deadline:
         time.sleep(0.05)

@@ -56,8 +56,10 @@ TEST(ScenarioRunPool, HandsEachRunItsOwnResult)
 
 TEST(ScenarioRunPool, KillsARunThatOutlivesItsLimit)
 {
+    // Long enough for either shell to start and write its line on a
+    // machine that stops a process for a while.
     CScenarioRunPool pool({shellRun("hangs", "echo started; exec sleep 600"), shellRun("ends", "echo done")}, "/bin",
-                          2, 500ms);
+                          2, 5s);
     const CChildResult hangs = pool.result("hangs");
     EXPECT_TRUE(hangs.timedOut);
     EXPECT_EQ(hangs.exitCode, -1);

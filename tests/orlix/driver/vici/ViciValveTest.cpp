@@ -76,7 +76,9 @@ TEST_F(ViciValveTest, SendsEachPositionPlusOne)
 
 TEST_F(ViciValveTest, ReadsThePositionOnceAndThenRemembersTheCommand)
 {
-    twin.setMoveTime(std::chrono::milliseconds(400));
+    // Far longer than a stall of the test between the switch and the check
+    // that the valve is still moving.
+    twin.setMoveTime(std::chrono::seconds(3));
     auto valve = connected("ViciRemember", 1, 6);
     EXPECT_EQ(valve->actualValvePosition(), 0);
     EXPECT_EQ(newRequests(), std::vector<std::string>{"@1 CP"});
@@ -87,7 +89,8 @@ TEST_F(ViciValveTest, ReadsThePositionOnceAndThenRemembersTheCommand)
     EXPECT_TRUE(newRequests().empty());
     // Reaching the position is read every time.
     EXPECT_FALSE(valve->isSwitchingPositionReached());
-    EXPECT_TRUE(OrxTest::waitFor([&] { return valve->isSwitchingPositionReached(); }));
+    EXPECT_TRUE(OrxTest::waitFor([&] { return valve->isSwitchingPositionReached(); },
+                                 std::chrono::seconds(20)));
     valve->disconnectFromDevice();
 }
 
