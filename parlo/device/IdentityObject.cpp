@@ -70,11 +70,11 @@ int CIdentityObject::readFromLSSDevice(CLSSMaster& lss)
     return 0;
 }
 
-int CIdentityObject::readFromNode(unsigned char nodeId, CCANopenBus* bus)
+int CIdentityObject::readFromNode(unsigned char nodeId, CCANopenBus* bus, unsigned int transferTimeoutMs)
 {
     if (bus == nullptr)
         return -ZUB_ERR_CAN_NOT_CONNECTED;
-    CSDOClient client(nodeId, CSDOClient::TRANSFER_TIMEOUT_DEFAULT);
+    CSDOClient client(nodeId, transferTimeoutMs);
     CSdoClientTakeover takeover(*bus, client);
     return readFromSDOClient(client);
 }

@@ -4,12 +4,12 @@
 #pragma once
 
 #include "parlo/parlo_export.h"
+#include "parlo/sdo/SDOClient.h"
 
 namespace Zub {
 
 class CCANopenBus;
 class CLSSMaster;
-class CSDOClient;
 
 class PARLO_EXPORT CIdentityObject
 {
@@ -27,8 +27,10 @@ public:
     // Inquires the LSS address of the slave in configuration state.
     int readFromLSSDevice(CLSSMaster& lss);
     // Reads any node of the bus, also one whose own client is filed there;
-    // that client's transfers wait meanwhile.
-    int readFromNode(unsigned char nodeId, CCANopenBus* bus);
+    // that client's transfers wait meanwhile. Each upload waits up to
+    // transferTimeoutMs for its answer.
+    int readFromNode(unsigned char nodeId, CCANopenBus* bus,
+                     unsigned int transferTimeoutMs = CSDOClient::TRANSFER_TIMEOUT_DEFAULT);
 
     bool isValid() const { return m_vendorId != 0 && m_productCode != 0; }
     unsigned int vendorId() const { return m_vendorId; }

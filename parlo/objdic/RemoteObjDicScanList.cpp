@@ -9,10 +9,6 @@
 
 namespace Zub {
 
-namespace {
-constexpr unsigned int SCAN_TRANSFER_TIMEOUT = 200;
-} // namespace
-
 CObjDicScanListEntry::CObjDicScanListEntry(unsigned char nodeId, CRemoteObjDicEntryList* entryTemplate)
     : m_entries(new CRemoteObjDicEntryList)
     , m_nodeId(nodeId)
@@ -75,7 +71,7 @@ CRemoteObjDicEntryList* CRemoteObjDicScanList::getScannedEntriesFromNode(unsigne
     return it == m_byNode.end() ? nullptr : it->second->getScannedEntries();
 }
 
-int CRemoteObjDicScanList::scan(CCANopenBus* bus)
+int CRemoteObjDicScanList::scan(CCANopenBus* bus, unsigned int transferTimeoutMs)
 {
     if (m_nodes == nullptr || m_nodes->size() == 0)
         return 0;
@@ -85,7 +81,7 @@ int CRemoteObjDicScanList::scan(CCANopenBus* bus)
         CRemoteObjDicEntryList* entries = getScannedEntriesFromNode(static_cast<unsigned char>(id));
         if (entries == nullptr)
             continue;
-        CSDOClient client(static_cast<unsigned char>(id), SCAN_TRANSFER_TIMEOUT);
+        CSDOClient client(static_cast<unsigned char>(id), transferTimeoutMs);
         CSdoClientTakeover takeover(*bus, client);
         for (unsigned int i = 0; i < entries->count(); ++i) {
             const int result = client.readObjDicEntry(*entries->getItem(i), true);

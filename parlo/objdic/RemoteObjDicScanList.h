@@ -3,6 +3,7 @@
 #pragma once
 
 #include "parlo/parlo_export.h"
+#include "parlo/sdo/SDOClient.h"
 
 #include <map>
 #include <vector>
@@ -44,8 +45,9 @@ public:
     CRemoteObjDicEntryList* getScannedEntriesFromNode(unsigned char nodeId) const;
     CObjDicScanListEntry& operator[](unsigned int index) { return *m_ordered.at(index); }
     unsigned short size() const { return static_cast<unsigned short>(m_ordered.size()); }
-    // Reads every node's entries by SDO; the first failure ends the scan.
-    int scan(CCANopenBus* bus);
+    // Reads every node's entries by SDO, each upload waiting up to
+    // transferTimeoutMs for its answer; the first failure ends the scan.
+    int scan(CCANopenBus* bus, unsigned int transferTimeoutMs = CSDOClient::TRANSFER_TIMEOUT_DEFAULT);
 
 private:
     void build(CRemoteObjDicEntryList* entryTemplate);

@@ -19,9 +19,7 @@ constexpr unsigned int kBusQueueSize = 1024;
 // Room beyond the queue for writers that read a simulated controller
 // themselves and so never wait (see putMsgToBus).
 constexpr unsigned int kReaderReserve = 1024;
-constexpr unsigned int kPutWaitMs = 200;
 constexpr unsigned int kTakeWaitMs = 200;
-constexpr unsigned int kDeliverWaitMs = 200;
 constexpr unsigned int kStopWaitMs = 300;
 constexpr int kBusThreadPriority = 6;
 constexpr unsigned int kBatchSize = 64;
@@ -47,7 +45,12 @@ private:
 class CSimCanBusPrivate
 {
 public:
-    explicit CSimCanBusPrivate(CSimCanBus* owner) : q(owner) {}
+    CSimCanBusPrivate(CSimCanBus* owner, unsigned int roomWait)
+        : q(owner)
+        , roomWaitMs(roomWait)
+        , link(std::make_shared<CSimCanBusLink>(roomWait))
+    {
+    }
 
     void deliver(CCANMsg* msgs, unsigned int n)
     {
@@ -70,11 +73,12 @@ public:
             }
         }
         for (unsigned int k = 0; k < laggingCount; ++k)
-            controllers[lagging[k]]->receiveRest(msgs + taken[k], n - taken[k], kDeliverWaitMs);
+            controllers[lagging[k]]->receiveRest(msgs + taken[k], n - taken[k], roomWaitMs);
     }
 
     CSimCanBus* q;
-    std::shared_ptr<CSimCanBusLink> link = std::make_shared<CSimCanBusLink>();
+    const unsigned int roomWaitMs;
+    std::shared_ptr<CSimCanBusLink> link;
     std::unique_ptr<CSimCanBusThread> thread;
     mutable std::mutex controllersMutex;
     CSimCanController* controllers[CSimCanBus::MAX_CONTROLLERS] = {};
@@ -96,7 +100,7 @@ void CSimCanBusThread::run()
     }
 }
 
-CSimCanBus::CSimCanBus() : d(new CSimCanBusPrivate(this))
+CSimCanBus::CSimCanBus(unsigned int roomWaitMs) : d(new CSimCanBusPrivate(this, roomWaitMs))
 {
     d->link->bus = this;
     d->thread.reset(new CSimCanBusThread(d.get()));
@@ -151,7 +155,7 @@ bool CSimCanBus::putMsgToBus(const CCANMsg* msg)
     // beyond the queue's capacity at once.
     if (threadReadsSimCanController())
         return d->thread->queue.storeUsingReserve(*msg);
-    return d->thread->queue.store(*msg, kPutWaitMs);
+    return d->thread->queue.store(*msg, d->roomWaitMs);
 }
 
 unsigned int CSimCanBus::putMsgsToBus(const CCANMsg* msgs, unsigned int count, const std::function<bool()>& giveUp)
@@ -164,8 +168,8 @@ unsigned int CSimCanBus::putMsgsToBus(const CCANMsg* msgs, unsigned int count, c
     const auto abandon = [&giveUp] { return giveUp && giveUp(); };
     unsigned int stored = 0;
     while (stored < count && !abandon()) {
-        // Every frame has its 200 ms, as when written one by one.
-        const unsigned int more = queue.storeSomeUnless(msgs + stored, count - stored, kPutWaitMs, abandon);
+        // Every frame has its wait, as when written one by one.
+        const unsigned int more = queue.storeSomeUnless(msgs + stored, count - stored, d->roomWaitMs, abandon);
         if (more == 0)
             break;
         stored += more;

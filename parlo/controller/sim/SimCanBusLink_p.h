@@ -12,8 +12,12 @@ class CSimCanBus;
 class CSimCanBusLink
 {
 public:
+    explicit CSimCanBusLink(unsigned int roomWait) : roomWaitMs(roomWait) {}
+
     std::shared_mutex mutex;
     CSimCanBus* bus = nullptr;
+    // The bus's wait for room, given at its construction.
+    const unsigned int roomWaitMs;
 };
 
 // Whether the calling thread reads a simulated controller. Such a thread

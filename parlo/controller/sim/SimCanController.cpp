@@ -18,7 +18,6 @@ namespace Zub {
 namespace {
 constexpr unsigned int kRxQueueSize = 1024;
 constexpr unsigned int kReadBatch = 64;
-constexpr unsigned int kReceiveWaitMs = 200;
 } // namespace
 
 class CSimCanControllerPrivate
@@ -176,7 +175,7 @@ CStdCanIdFilter& CSimCanController::SwMsgFilter()
 void CSimCanController::receiveMsg(CCANMsg* msg)
 {
     if (receiveMsgs(msg, 1) == 0)
-        receiveRest(msg, 1, kReceiveWaitMs);
+        receiveRest(msg, 1, d->link ? d->link->roomWaitMs : CSimCanBus::ROOM_WAIT_DEFAULT_MS);
 }
 
 unsigned int CSimCanController::overrunCount() const

@@ -23,10 +23,11 @@ public:
     // destroyed controller, nor waits for it.
     ~CSimCanController() override;
 
-    // Sends whether open or not; -770 when the bus queue stayed full 200 ms.
+    // Sends whether open or not; -770 when the bus queue stayed full for the
+    // bus's room wait (200 ms by default).
     int writeMsg(const CCANMsg& msg) override;
     // A burst in one hand-over to the bus queue (putMsgsToBus); -770 for the
-    // first frame that found no room in 200 ms.
+    // first frame that found no room within the bus's room wait.
     int writeMsgs(const CCANMsg* msgs, unsigned int count, unsigned int& written,
                   const std::function<bool()>& giveUp) override;
     // -790 when no frame came within the read time-out or the software filter
@@ -44,13 +45,13 @@ public:
     CStdCanIdFilter& SwMsgFilter();
     bool isAttached() const;
     // Frames lost so far because the receive queue (1024 frames) stayed full
-    // while the delivery waited 200 ms for room.
+    // while the delivery waited the bus's room wait for room.
     unsigned int overrunCount() const;
 
 protected:
     // Called by the delivery thread: while open, stamps the frame with this
-    // controller's clock and queues a copy, waiting up to 200 ms for room,
-    // else counts it lost; a closed controller takes nothing.
+    // controller's clock and queues a copy, waiting up to the bus's room
+    // wait for room, else counts it lost; a closed controller takes nothing.
     void receiveMsg(CCANMsg* msg);
 
 private:

@@ -5,6 +5,7 @@
 #include "tests/parlo/DiagCapture.h"
 #include "tests/support/parlo/PeerNetwork.h"
 #include "tests/support/parlo/PeerSdoTimeouts.h"
+#include "zub/PollingTimer.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,7 @@ TEST_F(IdentityObjectTest, ReadFromNodeLeavesTheNodesOwnClientFiled)
     node.setSdoTransferTimeout(ParloTest::PEER_SDO_TIMEOUT_MS);
     net.master().addListener(node);
     CIdentityObject identity;
-    EXPECT_EQ(0, identity.readFromNode(5, &net.master()));
+    EXPECT_EQ(0, identity.readFromNode(5, &net.master(), ParloTest::PEER_SDO_TIMEOUT_MS));
     EXPECT_EQ(0x12345678u, identity.serialNumber());
     EXPECT_EQ(&node, net.master().listener(0x585));
     unsigned int value = 0;
@@ -73,7 +74,7 @@ TEST_F(IdentityObjectTest, ReadFromNodeLeavesTheNodesOwnClientFiled)
     net.master().removeListener(node);
 
     CIdentityObject alone;
-    EXPECT_EQ(0, alone.readFromNode(5, &net.master()));
+    EXPECT_EQ(0, alone.readFromNode(5, &net.master(), ParloTest::PEER_SDO_TIMEOUT_MS));
     EXPECT_EQ(nullptr, net.master().listener(0x585));
 }
 
@@ -92,11 +93,33 @@ TEST_F(IdentityObjectTest, NodeClientTransfersWaitWhileAnotherClientStandsIn)
     });
     for (int i = 0; i < 10; ++i) {
         CIdentityObject identity;
-        if (identity.readFromNode(5, &net.master()) != 0 || identity.vendorId() != 0x9Au)
+        if (identity.readFromNode(5, &net.master(), ParloTest::PEER_SDO_TIMEOUT_MS) != 0 ||
+            identity.vendorId() != 0x9Au)
             ++wrong;
     }
     reader.join();
     EXPECT_EQ(0, wrong.load());
+    EXPECT_EQ(&node, net.master().listener(0x585));
+    net.master().removeListener(node);
+}
+
+// Without a time-out of its own each upload waits the SDO default, 200 ms:
+// a node that does not answer fails the read with -1027 after at least that
+// long (a stall only makes it longer), and its own client is filed again.
+TEST_F(IdentityObjectTest, ReadFromANodeThatDoesNotAnswerTimesOutAfterTheDefault)
+{
+    Zub::CRemoteNode node(5);
+    net.master().addListener(node);
+    peer().script({ParloTest::CSdoStep{ParloTest::CSdoStep::SILENT}});
+    ParloTest::CDiagCapture log;
+    CIdentityObject identity(1, 1, 1, 1);
+    const Zub::CPollingTimer started;
+    EXPECT_EQ(-1027, identity.readFromNode(5, &net.master()));
+    EXPECT_GE(started.elapsed(), Zub::CSDOClient::TRANSFER_TIMEOUT_DEFAULT);
+    EXPECT_EQ(200u, Zub::CSDOClient::TRANSFER_TIMEOUT_DEFAULT);
+    EXPECT_FALSE(identity.isValid());
+    EXPECT_EQ(0u, identity.serialNumber());
+    EXPECT_EQ(1, log.countContaining("Return code  -1027"));
     EXPECT_EQ(&node, net.master().listener(0x585));
     net.master().removeListener(node);
 }

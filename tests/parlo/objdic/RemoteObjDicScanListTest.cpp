@@ -5,6 +5,8 @@
 #include "parlo/device/RemoteNode.h"
 #include "parlo/objdic/RemoteObjDicEntry.h"
 #include "tests/support/parlo/PeerNetwork.h"
+#include "tests/support/parlo/PeerSdoTimeouts.h"
+#include "zub/PollingTimer.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +46,7 @@ TEST_F(RemoteObjDicScanListTest, ScanReadsEveryNodesCopiesAndKeepsClientsFiled)
     CRemoteObjDicScanList list(&tmpl, &ids);
     ASSERT_EQ(2, list.size());
     EXPECT_EQ(2, list[0].getNodeId());
-    EXPECT_EQ(0, list.scan(&net.master()));
+    EXPECT_EQ(0, list.scan(&net.master(), ParloTest::PEER_SDO_TIMEOUT_MS));
     for (unsigned char id : {2, 5}) {
         CRemoteObjDicEntryList* entries = list.getScannedEntriesFromNode(id);
         ASSERT_NE(nullptr, entries);
@@ -66,8 +68,32 @@ TEST_F(RemoteObjDicScanListTest, UnknownNodesAndAFailingNode)
     EXPECT_TRUE(list.addEntryToScan(2, &extra));
     EXPECT_EQ(3u, list.getScannedEntriesFromNode(2)->size());
     // Node 2 has no 6041h: the scan ends there and node 5 is not read.
-    EXPECT_EQ(-1036, list.scan(&net.master()));
+    EXPECT_EQ(-1036, list.scan(&net.master(), ParloTest::PEER_SDO_TIMEOUT_MS));
     EXPECT_EQ(0u, list.getScannedEntriesFromNode(5)->find(0x1000, 0)->toUint32());
+}
+
+// Without a time-out of its own each upload waits the SDO default, 200 ms: a
+// node that does not answer ends the scan with -1027 after at least that long
+// (a stall only makes it longer), the node after it is not read, and the
+// node's own client gets its answers again.
+TEST_F(RemoteObjDicScanListTest, ANodeThatDoesNotAnswerEndsTheScanAfterTheDefaultTimeout)
+{
+    Zub::CRemoteNode node2(2);
+    node2.setSdoTransferTimeout(ParloTest::PEER_SDO_TIMEOUT_MS);
+    net.master().addListener(node2);
+    net.peer(0).script({ParloTest::CSdoStep{ParloTest::CSdoStep::SILENT}});
+    CRemoteObjDicScanList list(&tmpl, &ids);
+    const Zub::CPollingTimer started;
+    EXPECT_EQ(-1027, list.scan(&net.master()));
+    EXPECT_GE(started.elapsed(), Zub::CSDOClient::TRANSFER_TIMEOUT_DEFAULT);
+    EXPECT_EQ(200u, Zub::CSDOClient::TRANSFER_TIMEOUT_DEFAULT);
+    EXPECT_TRUE(net.peer(1).requests().empty());
+    EXPECT_EQ(0u, list.getScannedEntriesFromNode(5)->find(0x1000, 0)->toUint32());
+    EXPECT_EQ(&node2, net.master().listener(0x582));
+    unsigned int value = 0;
+    EXPECT_EQ(0, node2.readObjDicEntry(&value, 4, 0x1000, 0, true));
+    EXPECT_EQ(0x192u, value);
+    net.master().removeListener(node2);
 }
 
 TEST(RemoteObjDicScanListValueTest, EmptyNodeListGivesAnEmptyList)

@@ -26,6 +26,11 @@ using Zub::CSimCanController;
 
 using ParloTest::readOne;
 
+// The wait for room of a bus whose tests check something other than that
+// wait: a stall of the whole process stops the readers that make room, and
+// the default 200 ms would then run out although none of them lags.
+constexpr unsigned int PATIENT_ROOM_WAIT_MS = 5000;
+
 TEST(SimCanBusTest, EveryControllerReadsEachFrameWithItsOwnStamps)
 {
     CSimCanBus bus;
@@ -306,7 +311,7 @@ TEST(SimCanBusTest, ABurstBeyondTheQueuesReachesASlowReaderWhole)
 {
     for (const eWrites how : ALL_WRITES) {
     SCOPED_TRACE(static_cast<int>(how));
-    CSimCanBus bus;
+    CSimCanBus bus(PATIENT_ROOM_WAIT_MS);
     CSimCanController writer(&bus);
     CSimCanController receiver(&bus);
     writer.open(Zub::BAUDRATE_500K);
@@ -334,7 +339,7 @@ TEST(SimCanBusTest, ABurstBeyondTheQueuesReachesASlowReaderWhole)
 TEST(SimCanBusTest, FramesOfSeveralWritersReachEveryControllerInOneOrder)
 {
     constexpr unsigned int kFrames = 3000;
-    CSimCanBus bus;
+    CSimCanBus bus(PATIENT_ROOM_WAIT_MS);
     CSimCanController first(&bus);
     CSimCanController second(&bus);
     CSimCanController observer(&bus);
@@ -388,7 +393,7 @@ TEST(SimCanBusTest, AReaderAnsweringFromItsOwnThreadNeverWaitsForItself)
 {
     for (const eWrites how : ALL_WRITES) {
     SCOPED_TRACE(static_cast<int>(how));
-    CSimCanBus bus;
+    CSimCanBus bus(PATIENT_ROOM_WAIT_MS);
     CSimCanController writer(&bus);
     CSimCanController first(&bus);
     CSimCanController second(&bus);
@@ -419,13 +424,17 @@ TEST(SimCanBusTest, AReaderAnsweringFromItsOwnThreadNeverWaitsForItself)
 }
 
 // A run of frames handed to a bus whose delivery has stopped fills the bus
-// queue, waits its 200 ms for room and reports the rest as a full transmit
-// queue; a writer that gives up first queues nothing.
+// queue, waits the bus's wait for room (200 ms unless built with another)
+// and reports the rest as a full transmit queue; a writer that gives up
+// first queues nothing. A stall only makes the wait longer.
 TEST(SimCanBusTest, ARunOfFramesToAStoppedBusQueuesWhatFitsWithinItsWait)
 {
-    CSimCanBus bus;
-    CSimCanController writer(&bus);
-    bus.close();
+    for (const unsigned int given : {0u, 600u}) {
+    SCOPED_TRACE(given);
+    std::unique_ptr<CSimCanBus> bus(given == 0 ? new CSimCanBus : new CSimCanBus(given));
+    const unsigned int wait = given == 0 ? 200u : given;
+    CSimCanController writer(bus.get());
+    bus->close();
     std::vector<CCANMsg> run;
     for (unsigned int i = 0; i < 1500; ++i)
         run.push_back(numbered(0x100, i));
@@ -438,9 +447,15 @@ TEST(SimCanBusTest, ARunOfFramesToAStoppedBusQueuesWhatFitsWithinItsWait)
         const Zub::CPollingTimer started;
         EXPECT_EQ(-770, writer.writeMsgs(run.data(), 1500, written, {}));
         EXPECT_EQ(1024u, written);
+        EXPECT_GE(started.elapsed(), wait);
         EXPECT_LT(started.elapsed(), 5000u);
+        // A single frame waits as long.
+        const Zub::CPollingTimer single;
+        EXPECT_EQ(-770, writer.writeMsg(run[0]));
+        EXPECT_GE(single.elapsed(), wait);
     });
     writing.join();
+    }
 }
 
 // While frames keep being lost to a reader that fell behind, the loss is
