@@ -954,8 +954,11 @@ TEST_F(DuofluxPumpTest, ASwitchTimerLaterThanItsStrokesEndLeavesTheRefillAlone)
     recordStrokes();
     CLogCapture log("DuoPumpLogger");
     pump->generateFlow(kFlow_ml_min);
+    // The switch of the second syringe's first stroke is planned from its
+    // fill level once it runs: emptied before that, it would be planned at
+    // once and come while the partner still refills.
     ASSERT_TRUE(waitFor(
-        [this] { return pump->controlMachine()->isPumping() && syringes[1]->isPumping(); }, 10s));
+        [&] { return log.countContaining("DuoSyringe2: TimeToCrossFlowStart_s") == 1; }, 10s));
     // The second syringe runs empty long before its planned switch; its
     // refill then stands at its start until released, so that the switch
     // timer comes while it refills.
