@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -241,6 +242,32 @@ TEST_F(StackEventTest, EventsInTheEventThreadQueueAreGoneAfterClose)
     EXPECT_EQ(std::vector<int>{-4}, std::vector<int>(codes.begin() + beforeReconnect, codes.end()));
 }
 
+// Takes a receiver off on another thread while its delivery is held at
+// gate: the taking off must not return before the gate opens and the
+// delivery has left the receiver.
+void expectTakingOffWaitsForTheHeldDelivery(OrxTest::CGate& gate, std::atomic<bool>& removed,
+                                            const std::atomic<bool>& removedWhenLeft,
+                                            const std::function<void()>& takeOff)
+{
+    std::atomic<bool> removing{false};
+    std::thread remover([&] {
+        removing = true;
+        takeOff();
+        removed = true;
+    });
+    // The remover is joined in every case, also when it never started.
+    const bool started = OrxTest::waitFor([&] { return removing.load(); });
+    EXPECT_TRUE(started);
+    if (started) {
+        // A call that does not wait would return in this time.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(removed.load());
+    }
+    gate.open();
+    remover.join();
+    EXPECT_FALSE(removedWhenLeft.load());
+}
+
 // Holds "CAN Event" inside its first frame until the test opens the gate,
 // and writes down whether its remover had returned when it left.
 class CHeldHandler : public Zub::IAsyncEventHandler
@@ -274,19 +301,8 @@ TEST_F(StackEventTest, RemovingAHandlerDropsItsFramesAndWaitsForItsDelivery)
     bus.processRxCANMsgAsynchronously(&held, Zub::CCANMsg(0x83, 8));
     bus.processRxCANMsgAsynchronously(&other, Zub::CCANMsg(0x182, 8));
 
-    std::atomic<bool> removing{false};
-    std::thread remover([&] {
-        removing = true;
-        bus.removeAsyncEvents(&held);
-        held.removed = true;
-    });
-    ASSERT_TRUE(OrxTest::waitFor([&] { return removing.load(); }));
-    // A remover that does not wait would return in this time.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(held.removed.load());
-    held.gate.open();
-    remover.join();
-    EXPECT_FALSE(held.removedWhenLeft.load());
+    expectTakingOffWaitsForTheHeldDelivery(held.gate, held.removed, held.removedWhenLeft,
+                                           [&] { bus.removeAsyncEvents(&held); });
     ASSERT_TRUE(OrxTest::waitFor([&] { return other.count() == 2; }));
     bus.close();
     EXPECT_EQ(1, held.calls.load());
@@ -369,19 +385,8 @@ TEST_F(StackEventTest, TakingTheListenerOffWaitsForItsDelivery)
     bus.notifyErrEvent(-1);
     ASSERT_TRUE(held.gate.waitForArrivals());
 
-    std::atomic<bool> removing{false};
-    std::thread remover([&] {
-        removing = true;
-        bus.setStackEventListener(nullptr);
-        held.removed = true;
-    });
-    ASSERT_TRUE(OrxTest::waitFor([&] { return removing.load(); }));
-    // A call that does not wait would return in this time.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(held.removed.load());
-    held.gate.open();
-    remover.join();
-    EXPECT_FALSE(held.removedWhenLeft.load());
+    expectTakingOffWaitsForTheHeldDelivery(held.gate, held.removed, held.removedWhenLeft,
+                                           [&] { bus.setStackEventListener(nullptr); });
     bus.close();
 }
 
