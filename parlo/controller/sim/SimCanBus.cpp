@@ -45,12 +45,13 @@ private:
 class CSimCanBusPrivate
 {
 public:
-    CSimCanBusPrivate(CSimCanBus* owner, unsigned int roomWait)
-        : q(owner)
-        , roomWaitMs(roomWait)
-        , link(std::make_shared<CSimCanBusLink>(roomWait))
+    CSimCanBusPrivate(CSimCanBus* owner, unsigned int roomWaitMs)
+        : q(owner), link(std::make_shared<CSimCanBusLink>(roomWaitMs))
     {
     }
+
+    // Given at construction; the controllers read it through the link.
+    unsigned int roomWaitMs() const { return link->roomWaitMs; }
 
     void deliver(CCANMsg* msgs, unsigned int n)
     {
@@ -73,11 +74,10 @@ public:
             }
         }
         for (unsigned int k = 0; k < laggingCount; ++k)
-            controllers[lagging[k]]->receiveRest(msgs + taken[k], n - taken[k], roomWaitMs);
+            controllers[lagging[k]]->receiveRest(msgs + taken[k], n - taken[k], roomWaitMs());
     }
 
     CSimCanBus* q;
-    const unsigned int roomWaitMs;
     std::shared_ptr<CSimCanBusLink> link;
     std::unique_ptr<CSimCanBusThread> thread;
     mutable std::mutex controllersMutex;
@@ -155,7 +155,7 @@ bool CSimCanBus::putMsgToBus(const CCANMsg* msg)
     // beyond the queue's capacity at once.
     if (threadReadsSimCanController())
         return d->thread->queue.storeUsingReserve(*msg);
-    return d->thread->queue.store(*msg, d->roomWaitMs);
+    return d->thread->queue.store(*msg, d->roomWaitMs());
 }
 
 unsigned int CSimCanBus::putMsgsToBus(const CCANMsg* msgs, unsigned int count, const std::function<bool()>& giveUp)
@@ -169,7 +169,7 @@ unsigned int CSimCanBus::putMsgsToBus(const CCANMsg* msgs, unsigned int count, c
     unsigned int stored = 0;
     while (stored < count && !abandon()) {
         // Every frame has its wait, as when written one by one.
-        const unsigned int more = queue.storeSomeUnless(msgs + stored, count - stored, d->roomWaitMs, abandon);
+        const unsigned int more = queue.storeSomeUnless(msgs + stored, count - stored, d->roomWaitMs(), abandon);
         if (more == 0)
             break;
         stored += more;

@@ -31,11 +31,11 @@ struct tPreconfiguredObjDicEntry
 // "SubIndex" (hex, up to FF, default 0), "Size" (1, 2 or 4), "Value"
 // (decimal unless "0x" or "0X") or "ValueHex" (hex), fitting Size bytes, and
 // "Delay_ms" (0 to INT_MAX, default 0). Numbers are read whole, as
-// from_string reads them (a hexadecimal one with or without its "h"). A size other than 1, 2 or 4 throws
-// CConfigurationException; a missing attribute the property tree's path
-// error; a number that is missing, followed by other text, negative or too
-// large for its attribute the property tree's data error naming the
-// attribute and the text.
+// from_string reads them (a hexadecimal one with or without its "h"). A
+// size other than 1, 2 or 4 throws CConfigurationException; a missing
+// attribute the property tree's path error; a number that is missing,
+// followed by other text, negative or too large for its attribute the
+// property tree's data error naming the attribute and the text.
 ORLIX_CANOPEN_EXPORT tPreconfiguredObjDicEntry parseObjDicEntry(const boost::property_tree::ptree& element);
 
 // Parses every entry of the device element's "ObjDictEntries" and drops

@@ -251,16 +251,28 @@ void PrintTo(const SPresetCase& c, std::ostream* os)
     *os << c.entry;
 }
 
-class PresetEntryConfigurationTest : public ParloCANopenBusTest, public ::testing::WithParamInterface<SPresetCase>
+class ConfigurationRefusalTest : public ParloCANopenBusTest, public ::testing::WithParamInterface<SPresetCase>
+{
+protected:
+    // The module's configuration with the case's entries in the element
+    // named is refused with the case's text, and no node is put on the bus.
+    static void expectRefusedBeforeAnythingConnects(const std::string& element)
+    {
+        const SPresetCase& c = GetParam();
+        const std::string text = messageOf<Orx::CConfigurationException>(
+            [&] { configureModule("<" + element + ">" + c.entry + "</" + element + ">"); });
+        EXPECT_EQ(c.refused, text);
+        EXPECT_FALSE(CCANopenNetwork::bus("CAN1")->isNodeIdOnBus(3));
+    }
+};
+
+class PresetEntryConfigurationTest : public ConfigurationRefusalTest
 {
 };
 
 TEST_P(PresetEntryConfigurationTest, IsRefusedBeforeAnythingConnects)
 {
-    const std::string text = messageOf<Orx::CConfigurationException>(
-        [] { configureModule(std::string("<ObjDictEntries>") + GetParam().entry + "</ObjDictEntries>"); });
-    EXPECT_EQ(GetParam().refused, text);
-    EXPECT_FALSE(CCANopenNetwork::bus("CAN1")->isNodeIdOnBus(3));
+    expectRefusedBeforeAnythingConnects("ObjDictEntries");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -293,16 +305,13 @@ INSTANTIATE_TEST_SUITE_P(
 // PDOs are built when their device connects, but a value of theirs that does
 // not convert is refused while the configuration is read, naming the device,
 // the element and the attribute.
-class PdoElementConfigurationTest : public ParloCANopenBusTest, public ::testing::WithParamInterface<SPresetCase>
+class PdoElementConfigurationTest : public ConfigurationRefusalTest
 {
 };
 
 TEST_P(PdoElementConfigurationTest, IsRefusedBeforeAnythingConnects)
 {
-    const std::string text = messageOf<Orx::CConfigurationException>(
-        [] { configureModule(std::string("<PDOConfig>") + GetParam().entry + "</PDOConfig>"); });
-    EXPECT_EQ(GetParam().refused, text);
-    EXPECT_FALSE(CCANopenNetwork::bus("CAN1")->isNodeIdOnBus(3));
+    expectRefusedBeforeAnythingConnects("PDOConfig");
 }
 
 INSTANTIATE_TEST_SUITE_P(
