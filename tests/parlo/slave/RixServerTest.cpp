@@ -4,6 +4,7 @@
 #include "tests/parlo/sdo/SdoServerTestPeer.h"
 #include "tests/support/PseudoTerminal.h"
 #include "tests/support/WaitFor.h"
+#include "tests/support/serial/TestRixServer.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,13 @@ protected:
         server.addObjDicEntry(0x2100, 0, big, sizeof big, Zub::CANOPEN_OCTET_STRING, Zub::ENDIAN_CANOPEN,
                               Zub::OBJDIC_ACCESS_READ_WRITE, Zub::OBJDIC_PDO_MAPPING_NONE);
         accessor.setDeviceName(pty.slavePath());
+        accessor.rixServer()->setFrameTimeoutMsecs(OrxTest::TestRixFrameTimeoutMs);
         ASSERT_EQ(0, accessor.startRixServer(115200));
+    }
+    void TearDown() override
+    {
+        OrxTest::stopRixServerAtOnce(*accessor.rixServer(),
+                                     [this](const std::string& bytes) { return pty.send(bytes); });
     }
 
     std::string ask(const std::string& line, std::size_t answerBytes)
@@ -344,6 +351,10 @@ TEST_F(RixServerTest, SerialReadLeavesCanSegmentedDownloadIntact)
 TEST_F(RixServerTest, ChannelClosedAndReopenedWhileServing)
 {
     Zub::CRixServer& rix = *accessor.rixServer();
+    // Lines only, whose bytes wait without time-out. The closing waits for
+    // the server's wait for a request, which holds the channel for a frame
+    // time-out: the stack's own from the next wait on.
+    rix.setFrameTimeoutMsecs(200);
     EXPECT_EQ("22222222\r", ask("r00200100\r", 9));
     EXPECT_EQ(0, rix.closeSerialConnection());
     EXPECT_FALSE(rix.isConnected());

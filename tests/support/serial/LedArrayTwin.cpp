@@ -1,6 +1,7 @@
 #include "tests/support/serial/LedArrayTwin.h"
 
 #include "parlo/objdic/SdoAbortCodes.h"
+#include "tests/support/serial/TestRixServer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,8 +10,6 @@
 namespace OrxTest {
 
 namespace {
-
-constexpr unsigned short StopWaitMs = 20;
 
 std::uint32_t toValue(const std::vector<std::uint8_t>& bytes)
 {
@@ -46,13 +45,7 @@ CLedArrayTwin::CLedArrayTwin(unsigned short frameTimeoutMs)
 
 CLedArrayTwin::~CLedArrayTwin()
 {
-    // The server sees a stop between two waits for a request, each as long
-    // as its frame time-out. A short one from now on, and an opcode behind
-    // what the driver sent last, which ends the wait under way and whose
-    // frame never comes, let it see the stop at once.
-    m_server.setFrameTimeoutMsecs(StopWaitMs);
-    m_line.sendFromSecond(std::string(1, '\x10'));
-    m_server.stopServerThread();
+    stopRixServerAtOnce(m_server, [this](const std::string& bytes) { return m_line.sendFromSecond(bytes); });
 }
 
 std::uint32_t CLedArrayTwin::key(std::uint16_t index, std::uint8_t subIndex)

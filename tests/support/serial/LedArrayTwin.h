@@ -12,6 +12,7 @@
 #include "parlo/slave/RixAccessible.h"
 #include "parlo/slave/RixServer.h"
 #include "tests/support/serial/JoinedPseudoTerminals.h"
+#include "tests/support/serial/TestRixServer.h"
 
 #include <cstdint>
 #include <map>
@@ -32,11 +33,8 @@ public:
         std::uint32_t value;
     };
 
-    // The server's frame time-out: as long as the drivers' waits in the
-    // tests, so that a test process stalled for a few hundred milliseconds
-    // within one exchange keeps its frame. The stack's server keeps its own
-    // 200 ms.
-    static constexpr unsigned short DefaultFrameTimeoutMs = 2000;
+    // The server's frame time-out (see TestRixServer.h).
+    static constexpr unsigned short DefaultFrameTimeoutMs = TestRixFrameTimeoutMs;
 
     // A version-2 array: device type 000D0191h (digital and analog inputs),
     // one bank of 12 channels, 2 groups, retry pause 5 ms. Serves at once,
