@@ -174,10 +174,12 @@ int COperationMode::waitForStatusWord(const std::function<bool(CStatusWord)>& is
     // The image lags behind the drive, and its last look may be older than
     // the deadline by as long as this thread was held up (PDOs queued on a
     // busy "CAN Event", a stalled process): the drive itself has the last
-    // word.
+    // word. A drive that does not give it has not shown the state either.
     const int last = drive()->readStatusWord(statusWord, TRANSFER_MODE_SDO);
-    if (last < 0)
-        return PARLO_REPORT_ERROR("Return code ", last);
+    if (last < 0) {
+        PARLO_REPORT_ERROR("Return code ", last);
+        return -ZUB_ERR_DRIVE_STATUS_TIMEOUT;
+    }
     return isMet(statusWord) ? 0 : -ZUB_ERR_DRIVE_STATUS_TIMEOUT;
 }
 

@@ -63,7 +63,8 @@ public:
     // -1601 when 6061h does not show the mode in time.
     int waitForOperationModeActivated(unsigned int timeoutMs);
     // -1602 when the drive does not reach quick stop active in time; the
-    // drive is asked by SDO before the wait gives up.
+    // drive is asked by SDO before the wait gives up, and one that does not
+    // answer gives -1602 too.
     int waitForQuickStopActive(unsigned int timeoutMs);
     // Ends with one status-word read by SDO; -1602 when that still does
     // not show the bits set (cleared).
@@ -82,8 +83,7 @@ private:
     int waitForStatusWordBits(unsigned short mask, bool set, unsigned int timeoutMs);
     // Polls the status word (image) until it meets the test, and when it
     // does not in time reads it once more by SDO; -1602 when that does not
-    // meet it either, the code of that read when it fails. The last word
-    // read comes back.
+    // meet it either or fails. The last word read comes back.
     int waitForStatusWord(const std::function<bool(CStatusWord)>& isMet, unsigned int timeoutMs,
                           CStatusWord& statusWord);
     // The polls alone; -1602 when the image does not meet the test in time.

@@ -2,19 +2,23 @@
 // operational with the status word in its TxPDO and the control word in its
 // RxPDO: mode activation, the profile position handshake, quick stop, the
 // velocity modes and the device-access lock around a move.
+#include "parlo/device/NmtState.h"
 #include "parlo/profiles/ds402/ProfilePositionMode.h"
 #include "parlo/profiles/ds402/ProfileVelocityMode.h"
 #include "parlo/profiles/ds402/VelocityMode.h"
+#include "parlo/slave/NmtSlave.h"
 #include "tests/parlo/DiagCapture.h"
 #include "tests/parlo/EventThreadHold.h"
 #include "tests/parlo/profiles/ds402/DriveBench.h"
 #include "tests/parlo/profiles/ds402/QuickStopCheck.h"
+#include "zub/PollingTimer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -66,6 +70,36 @@ protected:
                 && (statusWord.data() & 0x6F) == state;
         });
     }
+
+    // The twin stops answering, as a drive that was unplugged or that
+    // another master stopped: no status PDO comes and no SDO is answered,
+    // while this master still takes the node for operational and its image
+    // keeps the last status word the drive sent. No answer can come late
+    // from it, so the master's transfers to it time out after
+    // SILENT_SDO_TIMEOUT rather than the network's generous time-out.
+    bool stopAnswering()
+    {
+        if (!bench.waitForImage())
+            return false;
+        bench.network.network().sendFromMaster(0x000, {0x02, ParloTest::CDriveBench<>::NODE});
+        if (!OrxTest::waitFor([&] { return twin.getNmtState() == CNmtSlave::STOPPED; }))
+            return false;
+        bench.network.device().setSdoTransferTimeout(static_cast<unsigned int>(SILENT_SDO_TIMEOUT.count()));
+        return bench.network.device().getNodeState() == NMT_STATE_OPERATIONAL;
+    }
+
+    // When the master sent its reads of the status word by SDO, on the
+    // process clock.
+    std::vector<std::uint64_t> statusWordUploadsSent()
+    {
+        std::vector<std::uint64_t> sentAt;
+        for (const CCANMsg& frame : bench.network.sent().framesWithId(0x600u + ParloTest::CDriveBench<>::NODE))
+            if (frame[0] == 0x40 && frame[1] == 0x41 && frame[2] == 0x60 && frame[3] == 0x00)
+                sentAt.push_back(frame.getTimestamp());
+        return sentAt;
+    }
+
+    static constexpr milliseconds SILENT_SDO_TIMEOUT{1000};
 
     // The mode's own moving test, once the master's image agrees.
     bool movingBecomes(COperationMode& mode, bool expected)
@@ -388,6 +422,26 @@ TEST_F(OperationModeTest, QuickStopWaitsAskTheDriveWhenTheImageLags)
     EXPECT_EQ(result, 0);
     EXPECT_EQ(bench.controlWords(5), ParloTest::quickStopControlWords(2));
     EXPECT_EQ(twin.statusWord() & 0x6F, CDs402TestDrive::OPERATION_ENABLED);
+}
+
+// A drive that no longer answers shows no quick stop: the wait gives -1602
+// at its deadline, after one last look by SDO that the drive leaves
+// unanswered as well.
+TEST_F(OperationModeTest, QuickStopWaitOnADriveThatNoLongerAnswersGivesMinus1602)
+{
+    ASSERT_TRUE(stopAnswering());
+    bench.network.sent().clear();
+
+    const Clock::time_point start = Clock::now();
+    const std::uint64_t startMs = CPollingTimer::getMilliSec();
+    EXPECT_EQ(drive->profilePositionMode()->waitForQuickStopActive(300), -1602);
+    const Clock::duration took = Clock::now() - start;
+    const std::vector<std::uint64_t> looks = statusWordUploadsSent();
+    ASSERT_EQ(looks.size(), 1u) << "one last look, so one SDO time-out past the deadline";
+    EXPECT_GE(looks.front(), startMs + 300) << "the look, and the -1602, not before the deadline";
+    // A stalled process makes the call later still, but not by a whole
+    // time-out more.
+    EXPECT_LT(took, milliseconds(300) + 2 * SILENT_SDO_TIMEOUT);
 }
 
 namespace {
