@@ -614,6 +614,69 @@ INSTANTIATE_TEST_SUITE_P(
         CEnableAfterQuickStopCase{"VelocityCode2", COperationMode::MODE_VELOCITY, 2, {0x0006, 0x0007, 0x010F}}),
     [](const ::testing::TestParamInfo<CEnableAfterQuickStopCase>& info) { return std::string(info.param.name); });
 
+namespace {
+
+struct CAnsweredQuickStopCase
+{
+    const char* name;
+    std::int16_t optionCode;
+    // False: the drive stops answering before the quick stop.
+    bool answers;
+    int result;
+};
+
+void PrintTo(const CAnsweredQuickStopCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class AnsweredQuickStopTest : public OperationModeTest,
+                              public ::testing::WithParamInterface<CAnsweredQuickStopCase>
+{
+};
+
+} // namespace
+
+// A quick stop succeeds only where the drive itself showed that it is back
+// after it. One that no longer answers still shows operation enabled in the
+// master's image, the word it sent before the quick stop, and never takes
+// the quick stop. The controls answer: option code 6 leaves quick stop
+// active by enable operation, 2 by the enable sequence, and with 0 quick
+// stop active never shows.
+TEST_P(AnsweredQuickStopTest, SucceedsOnlyWhereTheDriveShowedItBack)
+{
+    const CAnsweredQuickStopCase& c = GetParam();
+    CProfileVelocityMode* mode = drive->profileVelocityMode();
+    ASSERT_EQ(mode->moveWithVelocity(300), 0);
+    ASSERT_TRUE(OrxTest::waitFor([&] { return twin.value<int>(0x606C, 0) == 300; }));
+    ASSERT_TRUE(movingBecomes(*mode, true));
+    ASSERT_TRUE(OrxTest::waitFor([&] { return twin.value<std::uint16_t>(0x6040, 0) == 0x000F; }));
+    ASSERT_TRUE(ParloTest::prepareQuickStop(twin, *drive, c.optionCode));
+    if (!c.answers) {
+        ASSERT_TRUE(stopAnswering());
+    }
+
+    EXPECT_EQ(mode->stopQuickly(), c.result);
+    if (!c.answers)
+        return;
+    EXPECT_EQ(twin.statusWord() & 0x6F, CDs402TestDrive::OPERATION_ENABLED);
+    EXPECT_EQ(twin.value<int>(0x606C, 0), 0);
+    const std::vector<std::uint16_t> expected = ParloTest::quickStopControlWords(c.optionCode);
+    EXPECT_EQ(ParloTest::controlWordsTaken(twin, expected.size()), expected);
+    // The status PDOs showed the way back: the drive is not asked by SDO.
+    if (c.optionCode >= 5) {
+        EXPECT_TRUE(twin.journal({0x6041}).empty()) << ::testing::PrintToString(twin.journal());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drives, AnsweredQuickStopTest,
+    ::testing::Values(CAnsweredQuickStopCase{"NoLongerAnswering", 2, false, -1602},
+                      CAnsweredQuickStopCase{"AnsweringCode2", 2, true, 0},
+                      CAnsweredQuickStopCase{"AnsweringCode6", 6, true, 0},
+                      CAnsweredQuickStopCase{"AnsweringCode0", 0, true, 0}),
+    [](const ::testing::TestParamInfo<CAnsweredQuickStopCase>& info) { return std::string(info.param.name); });
+
 TEST_F(OperationModeTest, ProfileVelocityWritesTheVelocityThenEnables)
 {
     CProfileVelocityMode* mode = drive->profileVelocityMode();
