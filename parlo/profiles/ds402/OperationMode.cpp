@@ -14,6 +14,41 @@ namespace DS402 {
 namespace {
 constexpr unsigned short OBJ_VELOCITY_ACTUAL_VALUE = 0x606C;
 constexpr unsigned int POLL_MS = 1;
+
+// The device state a status word shows: bit 5 belongs to it only in the
+// states where it tells quick stop active from operation enabled and the
+// states before.
+unsigned char deviceState(CStatusWord statusWord)
+{
+    const auto low = static_cast<unsigned char>(statusWord.data() & 0x4F);
+    const bool bit5Free = low == 0x00 || low == 0x40 || low == 0x08 || low == 0x0F;
+    return bit5Free ? low : static_cast<unsigned char>(statusWord.data() & 0x6F);
+}
+
+// Tells the polled status words that a drive sent after a command from the
+// one it sent before. A drive that no longer answers (unplugged, NMT
+// stopped) still shows that one, as the image keeps the last word that
+// arrived. The first word in another state than before the command is the
+// drive's answer, and so is every word polled after it: the image takes
+// them in the order the drive sent them.
+class CAnswerToCommand
+{
+public:
+    explicit CAnswerToCommand(CStatusWord before)
+        : m_before(deviceState(before))
+    {
+    }
+    // Every polled word in turn; true from the answer on.
+    bool isAnswer(CStatusWord statusWord)
+    {
+        m_answered = m_answered || deviceState(statusWord) != m_before;
+        return m_answered;
+    }
+
+private:
+    const unsigned char m_before;
+    bool m_answered = false;
+};
 } // namespace
 
 COperationMode::COperationMode(CDriveDevice* drive, signed char modeId)
@@ -127,8 +162,16 @@ int COperationMode::stopQuickly()
     // The drive goes back to operation enabled whether or not it reported
     // the quick stop. It comes back halted: without the halt bit a drive in
     // a velocity mode would take up its old target velocity again. The next
-    // move clears the bit, as after any halt.
-    waitForQuickStopActive(DefaultTimeoutMsec);
+    // move clears the bit, as after any halt. The wait is that of
+    // waitForQuickStopActive; its polls also tell whether the drive answered.
+    CAnswerToCommand answer(before);
+    const auto isQuickStop = [](CStatusWord word) { return word.isQuickStop(); };
+    const auto isQuickStopNoted = [&](CStatusWord word) {
+        answer.isAnswer(word);
+        return isQuickStop(word);
+    };
+    CStatusWord statusWord;
+    waitForStatusWord(isQuickStopNoted, isQuickStop, DefaultTimeoutMsec, statusWord);
     result = drive()->writeCtrlWord(CControlWord::ENABLE_OPERATION_HALT, TRANSMIT_IMMEDIATELY);
     if (result < 0)
         return result;
@@ -136,18 +179,23 @@ int COperationMode::stopQuickly()
         return readResult;
     if (!before.isOperationEnabled() && !before.isQuickStop())
         return result;
-    return returnToOperationEnabled(result);
+    return returnToOperationEnabled([&answer](CStatusWord word) { return answer.isAnswer(word); }, result);
 }
 
-int COperationMode::returnToOperationEnabled(int enableResult)
+int COperationMode::returnToOperationEnabled(const StatusWordTest& isAnswer, int enableResult)
 {
     // Quick stop option codes 5 to 8 (605Ah) keep the drive in quick stop
     // active, and enable operation (010Fh) takes it back to operation
     // enabled. With 1 to 4 (2 is the profile's default) the drive ignores
     // it, ends its ramp and goes on to switch on disabled by itself; the
     // enable sequence brings it back from there, also with the halt bit set.
+    // The image's word counts once it is the drive's answer: one from
+    // before the quick stop shows operation enabled also where the drive
+    // no longer answers. The drive's own word at the deadline is newer by
+    // itself.
     CStatusWord statusWord;
-    int result = waitForStatusWord([](CStatusWord word) { return !word.isQuickStop(); }, DefaultTimeoutMsec,
+    int result = waitForStatusWord([&](CStatusWord word) { return isAnswer(word) && !word.isQuickStop(); },
+                                   [](CStatusWord word) { return !word.isQuickStop(); }, DefaultTimeoutMsec,
                                    statusWord);
     if (result < 0)
         return PARLO_REPORT_ERROR("Return code ", result);
@@ -161,27 +209,30 @@ int COperationMode::returnToOperationEnabled(int enableResult)
 
 int COperationMode::waitForQuickStopActive(unsigned int timeoutMs)
 {
+    const auto isQuickStop = [](CStatusWord word) { return word.isQuickStop(); };
     CStatusWord statusWord;
-    return waitForStatusWord([](CStatusWord word) { return word.isQuickStop(); }, timeoutMs, statusWord);
+    return waitForStatusWord(isQuickStop, isQuickStop, timeoutMs, statusWord);
 }
 
-int COperationMode::waitForStatusWord(const std::function<bool(CStatusWord)>& isMet, unsigned int timeoutMs,
-                                      CStatusWord& statusWord)
+int COperationMode::waitForStatusWord(const StatusWordTest& isShown, const StatusWordTest& isMet,
+                                      unsigned int timeoutMs, CStatusWord& statusWord)
 {
-    const int result = pollStatusWord(isMet, timeoutMs, statusWord);
+    const int result = pollStatusWord(isShown, timeoutMs, statusWord);
     if (result != -ZUB_ERR_DRIVE_STATUS_TIMEOUT)
         return result;
     // The image lags behind the drive, and its last look may be older than
     // the deadline by as long as this thread was held up (PDOs queued on a
     // busy "CAN Event", a stalled process): the drive itself has the last
-    // word.
+    // word. A drive that does not give it has not shown the state either.
     const int last = drive()->readStatusWord(statusWord, TRANSFER_MODE_SDO);
-    if (last < 0)
-        return PARLO_REPORT_ERROR("Return code ", last);
+    if (last < 0) {
+        PARLO_REPORT_ERROR("Return code ", last);
+        return -ZUB_ERR_DRIVE_STATUS_TIMEOUT;
+    }
     return isMet(statusWord) ? 0 : -ZUB_ERR_DRIVE_STATUS_TIMEOUT;
 }
 
-int COperationMode::pollStatusWord(const std::function<bool(CStatusWord)>& isMet, unsigned int timeoutMs,
+int COperationMode::pollStatusWord(const StatusWordTest& isMet, unsigned int timeoutMs,
                                    CStatusWord& statusWord)
 {
     const CPollingTimer deadline(timeoutMs);

@@ -49,7 +49,9 @@ public:
     // Quick stop, then back to operation enabled with the halt bit set when
     // the drive was enabled: by 010Fh, or by the enable sequence when the
     // drive went on to switch on disabled. A drive that does not get back
-    // gives the error (-1602 while its ramp outlasts the 1000 ms wait).
+    // gives the error (-1602 while its ramp outlasts the 1000 ms wait), and
+    // so does one that shows no status word from after the quick stop: 0
+    // means that the drive itself showed it back.
     virtual int stopQuickly();
     virtual int isMoving(bool& moving);
     virtual int readActualVelocity(int& velocity);
@@ -63,7 +65,8 @@ public:
     // -1601 when 6061h does not show the mode in time.
     int waitForOperationModeActivated(unsigned int timeoutMs);
     // -1602 when the drive does not reach quick stop active in time; the
-    // drive is asked by SDO before the wait gives up.
+    // drive is asked by SDO before the wait gives up, and one that does not
+    // answer gives -1602 too.
     int waitForQuickStopActive(unsigned int timeoutMs);
     // Ends with one status-word read by SDO; -1602 when that still does
     // not show the bits set (cleared).
@@ -79,18 +82,22 @@ protected:
     const COperationModePrivate* d_func() const { return d.get(); }
 
 private:
+    using StatusWordTest = std::function<bool(CStatusWord)>;
+
     int waitForStatusWordBits(unsigned short mask, bool set, unsigned int timeoutMs);
-    // Polls the status word (image) until it meets the test, and when it
-    // does not in time reads it once more by SDO; -1602 when that does not
-    // meet it either, the code of that read when it fails. The last word
-    // read comes back.
-    int waitForStatusWord(const std::function<bool(CStatusWord)>& isMet, unsigned int timeoutMs,
-                          CStatusWord& statusWord);
+    // Polls the status word (image) until it meets isShown, and when it
+    // does not in time reads it once more by SDO and tests that word, the
+    // drive's own, with isMet; -1602 when that does not meet it either or
+    // fails. The last word read comes back.
+    int waitForStatusWord(const StatusWordTest& isShown, const StatusWordTest& isMet,
+                          unsigned int timeoutMs, CStatusWord& statusWord);
     // The polls alone; -1602 when the image does not meet the test in time.
-    int pollStatusWord(const std::function<bool(CStatusWord)>& isMet, unsigned int timeoutMs,
+    int pollStatusWord(const StatusWordTest& isMet, unsigned int timeoutMs,
                        CStatusWord& statusWord);
     // After the quick stop and 010Fh; enableResult is that write's result.
-    int returnToOperationEnabled(int enableResult);
+    // isAnswer tells of each polled word whether the drive sent it after
+    // the quick stop.
+    int returnToOperationEnabled(const StatusWordTest& isAnswer, int enableResult);
 
     std::unique_ptr<COperationModePrivate> d;
 };

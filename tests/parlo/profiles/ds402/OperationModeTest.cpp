@@ -2,19 +2,23 @@
 // operational with the status word in its TxPDO and the control word in its
 // RxPDO: mode activation, the profile position handshake, quick stop, the
 // velocity modes and the device-access lock around a move.
+#include "parlo/device/NmtState.h"
 #include "parlo/profiles/ds402/ProfilePositionMode.h"
 #include "parlo/profiles/ds402/ProfileVelocityMode.h"
 #include "parlo/profiles/ds402/VelocityMode.h"
+#include "parlo/slave/NmtSlave.h"
 #include "tests/parlo/DiagCapture.h"
 #include "tests/parlo/EventThreadHold.h"
 #include "tests/parlo/profiles/ds402/DriveBench.h"
 #include "tests/parlo/profiles/ds402/QuickStopCheck.h"
+#include "zub/PollingTimer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -66,6 +70,36 @@ protected:
                 && (statusWord.data() & 0x6F) == state;
         });
     }
+
+    // The twin stops answering, as a drive that was unplugged or that
+    // another master stopped: no status PDO comes and no SDO is answered,
+    // while this master still takes the node for operational and its image
+    // keeps the last status word the drive sent. No answer can come late
+    // from it, so the master's transfers to it time out after
+    // SILENT_SDO_TIMEOUT rather than the network's generous time-out.
+    bool stopAnswering()
+    {
+        if (!bench.waitForImage())
+            return false;
+        bench.network.network().sendFromMaster(0x000, {0x02, ParloTest::CDriveBench<>::NODE});
+        if (!OrxTest::waitFor([&] { return twin.getNmtState() == CNmtSlave::STOPPED; }))
+            return false;
+        bench.network.device().setSdoTransferTimeout(static_cast<unsigned int>(SILENT_SDO_TIMEOUT.count()));
+        return bench.network.device().getNodeState() == NMT_STATE_OPERATIONAL;
+    }
+
+    // When the master sent its reads of the status word by SDO, on the
+    // process clock.
+    std::vector<std::uint64_t> statusWordUploadsSent()
+    {
+        std::vector<std::uint64_t> sentAt;
+        for (const CCANMsg& frame : bench.network.sent().framesWithId(0x600u + ParloTest::CDriveBench<>::NODE))
+            if (frame[0] == 0x40 && frame[1] == 0x41 && frame[2] == 0x60 && frame[3] == 0x00)
+                sentAt.push_back(frame.getTimestamp());
+        return sentAt;
+    }
+
+    static constexpr milliseconds SILENT_SDO_TIMEOUT{1000};
 
     // The mode's own moving test, once the master's image agrees.
     bool movingBecomes(COperationMode& mode, bool expected)
@@ -390,6 +424,26 @@ TEST_F(OperationModeTest, QuickStopWaitsAskTheDriveWhenTheImageLags)
     EXPECT_EQ(twin.statusWord() & 0x6F, CDs402TestDrive::OPERATION_ENABLED);
 }
 
+// A drive that no longer answers shows no quick stop: the wait gives -1602
+// at its deadline, after one last look by SDO that the drive leaves
+// unanswered as well.
+TEST_F(OperationModeTest, QuickStopWaitOnADriveThatNoLongerAnswersGivesMinus1602)
+{
+    ASSERT_TRUE(stopAnswering());
+    bench.network.sent().clear();
+
+    const Clock::time_point start = Clock::now();
+    const std::uint64_t startMs = CPollingTimer::getMilliSec();
+    EXPECT_EQ(drive->profilePositionMode()->waitForQuickStopActive(300), -1602);
+    const Clock::duration took = Clock::now() - start;
+    const std::vector<std::uint64_t> looks = statusWordUploadsSent();
+    ASSERT_EQ(looks.size(), 1u) << "one last look, so one SDO time-out past the deadline";
+    EXPECT_GE(looks.front(), startMs + 300) << "the look, and the -1602, not before the deadline";
+    // A stalled process makes the call later still, but not by a whole
+    // time-out more.
+    EXPECT_LT(took, milliseconds(300) + 2 * SILENT_SDO_TIMEOUT);
+}
+
 namespace {
 
 struct CHaltedQuickStopCase
@@ -559,6 +613,69 @@ INSTANTIATE_TEST_SUITE_P(
                                   {0x0006, 0x0007, 0x010F}},
         CEnableAfterQuickStopCase{"VelocityCode2", COperationMode::MODE_VELOCITY, 2, {0x0006, 0x0007, 0x010F}}),
     [](const ::testing::TestParamInfo<CEnableAfterQuickStopCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+struct CAnsweredQuickStopCase
+{
+    const char* name;
+    std::int16_t optionCode;
+    // False: the drive stops answering before the quick stop.
+    bool answers;
+    int result;
+};
+
+void PrintTo(const CAnsweredQuickStopCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class AnsweredQuickStopTest : public OperationModeTest,
+                              public ::testing::WithParamInterface<CAnsweredQuickStopCase>
+{
+};
+
+} // namespace
+
+// A quick stop succeeds only where the drive itself showed that it is back
+// after it. One that no longer answers still shows operation enabled in the
+// master's image, the word it sent before the quick stop, and never takes
+// the quick stop. The controls answer: option code 6 leaves quick stop
+// active by enable operation, 2 by the enable sequence, and with 0 quick
+// stop active never shows.
+TEST_P(AnsweredQuickStopTest, SucceedsOnlyWhereTheDriveShowedItBack)
+{
+    const CAnsweredQuickStopCase& c = GetParam();
+    CProfileVelocityMode* mode = drive->profileVelocityMode();
+    ASSERT_EQ(mode->moveWithVelocity(300), 0);
+    ASSERT_TRUE(OrxTest::waitFor([&] { return twin.value<int>(0x606C, 0) == 300; }));
+    ASSERT_TRUE(movingBecomes(*mode, true));
+    ASSERT_TRUE(OrxTest::waitFor([&] { return twin.value<std::uint16_t>(0x6040, 0) == 0x000F; }));
+    ASSERT_TRUE(ParloTest::prepareQuickStop(twin, *drive, c.optionCode));
+    if (!c.answers) {
+        ASSERT_TRUE(stopAnswering());
+    }
+
+    EXPECT_EQ(mode->stopQuickly(), c.result);
+    if (!c.answers)
+        return;
+    EXPECT_EQ(twin.statusWord() & 0x6F, CDs402TestDrive::OPERATION_ENABLED);
+    EXPECT_EQ(twin.value<int>(0x606C, 0), 0);
+    const std::vector<std::uint16_t> expected = ParloTest::quickStopControlWords(c.optionCode);
+    EXPECT_EQ(ParloTest::controlWordsTaken(twin, expected.size()), expected);
+    // The status PDOs showed the way back: the drive is not asked by SDO.
+    if (c.optionCode >= 5) {
+        EXPECT_TRUE(twin.journal({0x6041}).empty()) << ::testing::PrintToString(twin.journal());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drives, AnsweredQuickStopTest,
+    ::testing::Values(CAnsweredQuickStopCase{"NoLongerAnswering", 2, false, -1602},
+                      CAnsweredQuickStopCase{"AnsweringCode2", 2, true, 0},
+                      CAnsweredQuickStopCase{"AnsweringCode6", 6, true, 0},
+                      CAnsweredQuickStopCase{"AnsweringCode0", 0, true, 0}),
+    [](const ::testing::TestParamInfo<CAnsweredQuickStopCase>& info) { return std::string(info.param.name); });
 
 TEST_F(OperationModeTest, ProfileVelocityWritesTheVelocityThenEnables)
 {
