@@ -100,7 +100,12 @@ ORLIX_ANALOGIO_API_EXPORT long OXAIO_ReadInput(dev_hdl inChannel,
 ORLIX_ANALOGIO_API_EXPORT long OXAIO_ReadStatus(dev_hdl inChannel,
                                                 uint32_t* status) ORLIX_C_NOEXCEPT;
 
-/* ---- Software scaling: scaled = raw * factor + offset ----------------- */
+/* ---- Software scaling: scaled = raw * factor + offset -----------------
+ *
+ * Factor and offset are set and read as one pair: while other threads set
+ * them, every value is scaled, and every get answers, with a pair that one
+ * caller set.
+ */
 
 /* Switches the output's scaling on (any value but 0) or off; off keeps factor and offset. */
 ORLIX_ANALOGIO_API_EXPORT long OXAIO_SetOutputSwScalingOn(dev_hdl outChannel,

@@ -95,7 +95,12 @@ ORLIX_CONTROLLER_API_EXPORT long OXC_ReadActualValueUnscaled(dev_hdl channel,
 ORLIX_CONTROLLER_API_EXPORT long OXC_ReadStatus(dev_hdl channel,
                                                 uint32_t* status) ORLIX_C_NOEXCEPT;
 
-/* ---- Software scaling: scaled = unscaled * factor + offset ------------ */
+/* ---- Software scaling: scaled = unscaled * factor + offset ------------
+ *
+ * Factor and offset are set and read as one pair: while other threads set
+ * them, every value is scaled, and every get answers, with a pair that one
+ * caller set.
+ */
 
 ORLIX_CONTROLLER_API_EXPORT long OXC_SetSwScalingParam(dev_hdl channel, double factor,
                                                        double offset) ORLIX_C_NOEXCEPT;

@@ -27,15 +27,15 @@ bool isClose(double a, double b)
 
 } // namespace
 
-CLinearScaling::CLinearScaling(double factor, double offset) : m_factor(factor), m_offset(offset) {}
+CLinearScaling::CLinearScaling(double factor, double offset) : m_parameters{factor, offset} {}
 
-CLinearScaling::CLinearScaling(const CPoint& p1, const CPoint& p2) : m_factor(1.0), m_offset(0.0)
+CLinearScaling::CLinearScaling(const CPoint& p1, const CPoint& p2) : m_parameters{1.0, 0.0}
 {
     setupFromTwoPoints(p1, p2);
 }
 
 CLinearScaling::CLinearScaling(const CLinearScaling& other)
-    : IScalingInterface(other), m_factor(other.getScalingFactor()), m_offset(other.getScalingOffset())
+    : IScalingInterface(other), m_parameters(other.getScalingParameters())
 {
 }
 
@@ -47,7 +47,8 @@ CLinearScaling::CLinearScaling(CLinearScaling&& other)
 CLinearScaling& CLinearScaling::operator=(const CLinearScaling& other)
 {
     IScalingInterface::operator=(other);
-    store(other.getScalingFactor(), other.getScalingOffset());
+    const CParameters parameters = other.getScalingParameters();
+    store(parameters.factor, parameters.offset);
     return *this;
 }
 
@@ -58,31 +59,59 @@ CLinearScaling& CLinearScaling::operator=(CLinearScaling&& other)
 
 CLinearScaling::~CLinearScaling() = default;
 
+CLinearScaling::CParameters CLinearScaling::getScalingParameters() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_parameters;
+}
+
 void CLinearScaling::store(double factor, double offset)
 {
-    m_factor.store(factor, std::memory_order_relaxed);
-    m_offset.store(offset, std::memory_order_relaxed);
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_parameters = CParameters{factor, offset};
+}
+
+void CLinearScaling::replace(const boost::optional<double>& factor,
+                             const boost::optional<double>& offset)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (factor)
+        m_parameters.factor = *factor;
+    if (offset)
+        m_parameters.offset = *offset;
 }
 
 double CLinearScaling::getScaledValue(double raw) const
 {
-    return isActive() ? raw * getScalingFactor() + getScalingOffset() : raw;
+    if (!isActive())
+        return raw;
+    const CParameters line = getScalingParameters();
+    return raw * line.factor + line.offset;
 }
 
 double CLinearScaling::getUnscaledValue(double scaled) const
 {
-    return isActive() ? (scaled - getScalingOffset()) / getScalingFactor() : scaled;
+    if (!isActive())
+        return scaled;
+    const CParameters line = getScalingParameters();
+    return (scaled - line.offset) / line.factor;
 }
 
 void CLinearScaling::setScalingFactor(double factor)
 {
-    m_factor.store(factor, std::memory_order_relaxed);
+    replace(factor, boost::none);
     changedSignal()();
 }
 
 void CLinearScaling::setScalingOffset(double offset)
 {
-    m_offset.store(offset, std::memory_order_relaxed);
+    replace(boost::none, offset);
+    changedSignal()();
+}
+
+void CLinearScaling::setScalingParameters(double factor, double offset)
+{
+    store(factor, offset);
     changedSignal()();
 }
 
@@ -114,25 +143,26 @@ void CLinearScaling::setProperties(const boost::property_tree::ptree& channel)
 
     const auto factor = readNumber(channel, "ScalingFactor");
     const auto offset = readNumber(channel, "ScalingOffset");
+    // Both halves are stored at once, so that no conversion meets the new
+    // factor with the old offset; each half still emits, present or not.
     if (factor && offset) {
-        setScalingFactor(*factor);
-        setScalingOffset(*offset);
+        store(*factor, *offset);
+        changedSignal()();
+        changedSignal()();
         return;
     }
 
-    // Each half emits, present or not: owners re-read the parameters anyway.
-    if (const auto f = readNumber(channel, "Scaling.<xmlattr>.Factor"))
-        m_factor.store(*f, std::memory_order_relaxed);
+    replace(readNumber(channel, "Scaling.<xmlattr>.Factor"),
+            readNumber(channel, "Scaling.<xmlattr>.Offset"));
     changedSignal()();
-    if (const auto o = readNumber(channel, "Scaling.<xmlattr>.Offset"))
-        m_offset.store(*o, std::memory_order_relaxed);
     changedSignal()();
 }
 
 bool CLinearScaling::operator==(const CLinearScaling& other) const
 {
-    return isClose(getScalingFactor(), other.getScalingFactor()) &&
-           isClose(getScalingOffset(), other.getScalingOffset());
+    const CParameters mine = getScalingParameters();
+    const CParameters theirs = other.getScalingParameters();
+    return isClose(mine.factor, theirs.factor) && isClose(mine.offset, theirs.offset);
 }
 
 } // namespace Orx

@@ -64,8 +64,9 @@ long getScaling(const IScalable* channel, double* factor, double* offset)
     const CLinearScaling* scaling = linearScaling(*channel);
     if (scaling == nullptr)
         return NOT_SUPPORTED;
-    *factor = scaling->getScalingFactor();
-    *offset = scaling->getScalingOffset();
+    const CLinearScaling::CParameters line = scaling->getScalingParameters();
+    *factor = line.factor;
+    *offset = line.offset;
     return 0;
 }
 
@@ -76,8 +77,7 @@ long setScaling(IScalable* channel, double factor, double offset)
     CLinearScaling* scaling = linearScaling(*channel);
     if (scaling == nullptr)
         return NOT_SUPPORTED;
-    scaling->setScalingFactor(factor);
-    scaling->setScalingOffset(offset);
+    scaling->setScalingParameters(factor, offset);
     return 0;
 }
 

@@ -127,7 +127,7 @@ long answerDevice(IDeviceInterface* device, dev_hdl* out);
 long copyName(const IIoChannelInterface* channel, char* buffer, std::int32_t size);
 
 // Factor and offset of the current scaling, when it is a linear one (-95
-// otherwise, outputs untouched).
+// otherwise, outputs untouched); both are read and set as one pair.
 long getScaling(const IScalable* channel, double* factor, double* offset);
 long setScaling(IScalable* channel, double factor, double offset);
 // Switches the current scaling, whatever its kind.

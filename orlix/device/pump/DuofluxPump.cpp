@@ -391,18 +391,20 @@ void CDuofluxPump::setFlowProfile(double, double)
                                         getName());
 }
 
+// Range errors, as every pump reports a flow or volume beyond its range: the
+// C API answers them with its range code.
 void CDuofluxPump::pumpVolume(double volume, double flow)
 {
     const double maximum = maximumFlow();
     const double minimum = minimumFlow();
     if (flow < minimum || flow > maximum)
-        throwLogged<std::out_of_range>("std::out_of_range",
-                                       "Flow value " + numberText(flow) + " for syringe pump " + getName() +
-                                           " out of range [" + numberText(minimum) + " - " +
-                                           numberText(maximum) + "]");
+        throwLogged<std::range_error>("std::range_error",
+                                      "Flow value " + numberText(flow) + " for syringe pump " + getName() +
+                                          " out of range [" + numberText(minimum) + " - " +
+                                          numberText(maximum) + "]");
     if (volume <= 0.0)
-        throwLogged<std::out_of_range>("std::out_of_range", "Invalid volume value " + numberText(volume) +
-                                                                " for syringe pump " + getName());
+        throwLogged<std::range_error>("std::range_error", "Invalid volume value " + numberText(volume) +
+                                                              " for syringe pump " + getName());
     checkReadyForRequest();
     d_func()->machine->pumpVolume(CValueWithUnit(volume, volumeUnit()), CValueWithUnit(flow, flowUnit()));
 }
@@ -411,9 +413,9 @@ void CDuofluxPump::generateFlow(double flow)
 {
     const double maximum = maximumFlow();
     if (flow < 0.0 || flow > maximum)
-        throwLogged<std::out_of_range>("std::out_of_range",
-                                       "Flow value " + numberText(flow) + " for syringe pump " + getName() +
-                                           " out of range [0 - " + numberText(maximum) + "]");
+        throwLogged<std::range_error>("std::range_error",
+                                      "Flow value " + numberText(flow) + " for syringe pump " + getName() +
+                                          " out of range [0 - " + numberText(maximum) + "]");
     if (flow == 0.0) {
         stopPumping();
         return;

@@ -47,6 +47,8 @@ public:
     IPumpContainerInterface* container() override;
     IDeviceInterface* device() override;
     void setFlowProfile(double acceleration, double deceleration) override;
+    // A flow outside the pump's range, or a volume of 0 or less, throws
+    // std::range_error before anything is ordered.
     void pumpVolume(double volume, double flow) override;
     void generateFlow(double flow) override;
     void stopPumping() override;

@@ -89,6 +89,30 @@ TEST(LinearScalingTest, SettersSignalButResetDoesNot)
     EXPECT_EQ(s, CLinearScaling(1.0, 0.0));
 }
 
+// The pair is one change: one signal, and a single setter keeps the other half.
+TEST(LinearScalingTest, ParametersAreSetAndReadAsOnePair)
+{
+    CLinearScaling s(2.0, 1.0);
+    SignalCounter counter(s);
+    s.setScalingParameters(4.0, 3.0);
+    EXPECT_EQ(counter.count, 1);
+    CLinearScaling::CParameters line = s.getScalingParameters();
+    EXPECT_EQ(line.factor, 4.0);
+    EXPECT_EQ(line.offset, 3.0);
+    EXPECT_EQ(s.getScaledValue(10.0), 43.0);
+    EXPECT_EQ(s.getUnscaledValue(43.0), 10.0);
+
+    s.setScalingFactor(2.0);
+    line = s.getScalingParameters();
+    EXPECT_EQ(line.factor, 2.0);
+    EXPECT_EQ(line.offset, 3.0);
+    s.setScalingOffset(1.0);
+    line = s.getScalingParameters();
+    EXPECT_EQ(line.factor, 2.0);
+    EXPECT_EQ(line.offset, 1.0);
+    EXPECT_EQ(counter.count, 3);
+}
+
 TEST(LinearScalingTest, TwoPoints)
 {
     const struct

@@ -15,6 +15,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -267,6 +269,60 @@ TEST_F(DuofluxTest, AnOrderDroppedByAFailedInitialisationIsAnEvent)
     EXPECT_EQ(events[0].data, 1);
     EXPECT_EQ(events[0].text,
               "Continuous flow pump ContinuousPump dropped its pumping request: the initialization failed.");
+}
+
+// Twice the maximum flow, in a dosing and in a flow order, is the range code
+// with the pump's own text, for each kind of pump of the configuration, and
+// starts nothing.
+TEST_F(DuofluxTest, AFlowBeyondTheMaximumIsOutOfRangeForEveryKindOfPump)
+{
+    const dev_hdl continuous = preparedContinuousPump();
+    const auto number = [](double value) {
+        std::ostringstream text;
+        text << value;
+        return text.str();
+    };
+    const double minimum = duofluxOf(continuous)->minimumFlow();
+    struct CKind
+    {
+        const char* name;
+        dev_hdl pump;
+        std::function<std::string(double flow, double maximum)> dosingText;
+        std::function<std::string(double flow, double maximum)> flowText;
+    };
+    const auto syringeText = [&](double flow, double maximum) {
+        return "Flow of pump Syringe1 out of range. Value " + number(flow) + " - range [0..."
+               + number(maximum) + "]";
+    };
+    const CKind kinds[] = {
+        {"syringe pump", first, syringeText, syringeText},
+        {"continuous-flow pump", continuous,
+         [&](double flow, double maximum) {
+             return "Flow value " + number(flow) + " for syringe pump ContinuousPump out of range ["
+                    + number(minimum) + " - " + number(maximum) + "]";
+         },
+         [&](double flow, double maximum) {
+             return "Flow value " + number(flow)
+                    + " for syringe pump ContinuousPump out of range [0 - " + number(maximum) + "]";
+         }},
+    };
+    for (const CKind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        double maximum = 0;
+        ASSERT_EQ(OXP_GetFlowRateMax(kind.pump, &maximum), 0) << lastError();
+        ASSERT_GT(maximum, 0.0);
+        const double flow = 2 * maximum;
+
+        OXB_SetLastErrorString("before");
+        EXPECT_EQ(OXP_PumpVolume(kind.pump, 0.1, flow), -513);
+        EXPECT_EQ(lastError(), kind.dosingText(flow, maximum));
+        EXPECT_EQ(OXP_IsPumping(kind.pump), 0);
+
+        OXB_SetLastErrorString("before");
+        EXPECT_EQ(OXP_GenerateFlow(kind.pump, flow), -513);
+        EXPECT_EQ(lastError(), kind.flowText(flow, maximum));
+        EXPECT_EQ(OXP_IsPumping(kind.pump), 0);
+    }
 }
 
 using DuofluxNameClashTest = CPumpApiTest;

@@ -338,23 +338,23 @@ TEST_F(DuofluxPumpTest, PumpInterfaceBasics)
     try {
         pump->generateFlow(-1.0);
         FAIL() << "accepted";
-    } catch (const std::out_of_range& e) {
+    } catch (const std::range_error& e) {
         EXPECT_STREQ(e.what(), "Flow value -1 for syringe pump DuoPump out of range [0 - 25]");
     }
     // The flow is checked before the volume.
     try {
         pump->pumpVolume(-1.0, 30.0);
         FAIL() << "accepted";
-    } catch (const std::out_of_range& e) {
+    } catch (const std::range_error& e) {
         EXPECT_STREQ(e.what(), "Flow value 30 for syringe pump DuoPump out of range [0 - 25]");
     }
     try {
         pump->aspirate(0.5, 10.0);
         FAIL() << "accepted";
-    } catch (const std::out_of_range& e) {
+    } catch (const std::range_error& e) {
         EXPECT_STREQ(e.what(), "Invalid volume value -0.5 for syringe pump DuoPump");
     }
-    EXPECT_EQ(log.count("Exception std::out_of_range thrown: Invalid volume value -0.5 for syringe "
+    EXPECT_EQ(log.count("Exception std::range_error thrown: Invalid volume value -0.5 for syringe "
                         "pump DuoPump"),
               1);
     EXPECT_EQ(pump->actualFlow(Orx::FLOW_TARGET), 0.0);
@@ -1072,7 +1072,7 @@ TEST_F(DuofluxPumpTest, AnEmptySlotFailsRequestsAndAnswersQueriesSafely)
             else
                 pump->initialize();
             ADD_FAILURE() << "accepted";
-        } catch (const std::out_of_range&) {
+        } catch (const std::range_error&) {
             // The zero maximum refuses the flow first.
             EXPECT_NE(attempt, 2);
         } catch (const Orx::CDeviceAccessException& e) {
