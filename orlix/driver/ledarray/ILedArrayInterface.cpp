@@ -13,6 +13,7 @@
 #include "orlix/device/io/DigitalInChannel.h"
 #include "orlix/device/io/DigitalOutChannel.h"
 #include "orlix/device/io/IAnalogOutInterface.h"
+#include "orlix/driver/ledarray/LedArrayAddress.h"
 #include "orlix/driver/ledarray/LedArrayGroupTable_p.h"
 #include "orlix/driver/ledarray/LedArrayIO.h"
 #include "orlix/driver/ledarray/LedArrayThrow_p.h"
@@ -21,6 +22,7 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
@@ -392,14 +394,18 @@ void ILedArrayInterface::writeMultiChannelBrightness(const boost::dynamic_bitset
     }
 }
 
-void ILedArrayInterface::checkGroup(unsigned short group) const
+unsigned short ILedArrayInterface::checkedGroupTable(unsigned short group) const
 {
-    if (group >= groupCount()) {
+    // Also bounded by what the version can address, so that no count set
+    // past it lets a table's index wrap into other objects.
+    const long long groups = std::min<long long>(groupCount(), ledArrayGroupLimit(hardwareVersion()));
+    if (group >= groups) {
         LedArray::throwLogged("std::out_of_range",
                               std::out_of_range("Group index" + std::to_string(group) +
                                                 " out of range - max. group index is " +
-                                                std::to_string(int(groupCount()) - 1)));
+                                                std::to_string(groups - 1)));
     }
+    return ledArrayGroupTableIndex(group);
 }
 
 void ILedArrayInterface::checkGroupEntry(unsigned char entry) const
@@ -415,17 +421,15 @@ void ILedArrayInterface::checkGroupEntry(unsigned char entry) const
 
 int ILedArrayInterface::readGroupEntryCount(unsigned short group)
 {
-    checkGroup(group);
+    const unsigned short table = checkedGroupTable(group);
     std::uint32_t count = 0;
-    objectDictionary()->readObjDicEntry(
-        &count, 4, static_cast<unsigned short>(LedArray::GroupTableBase + group),
-        LedArray::GroupCountSub, true);
+    objectDictionary()->readObjDicEntry(&count, 4, table, LedArray::GroupCountSub, true);
     return static_cast<int>(count);
 }
 
 void ILedArrayInterface::writeGroupEntryCount(unsigned short group, unsigned char count)
 {
-    checkGroup(group);
+    const unsigned short table = checkedGroupTable(group);
     if (count > LedArray::MaxGroupEntryCount) {
         LedArray::throwLogged(
             "std::out_of_range",
@@ -434,25 +438,22 @@ void ILedArrayInterface::writeGroupEntryCount(unsigned short group, unsigned cha
                               std::to_string(unsigned(LedArray::MaxGroupEntryCount))));
     }
     std::uint32_t value = count;
-    objectDictionary()->writeObjDicEntry(
-        &value, 4, static_cast<unsigned short>(LedArray::GroupTableBase + group),
-        LedArray::GroupCountSub, true);
+    objectDictionary()->writeObjDicEntry(&value, 4, table, LedArray::GroupCountSub, true);
 }
 
 unsigned short ILedArrayInterface::readGroupEntry(unsigned short group, unsigned char entry)
 {
-    checkGroup(group);
+    const unsigned short table = checkedGroupTable(group);
     checkGroupEntry(entry);
     std::uint32_t value = 0;
-    objectDictionary()->readObjDicEntry(
-        &value, 4, static_cast<unsigned short>(LedArray::GroupTableBase + group),
-        static_cast<unsigned char>(entry + LedArray::FirstGroupEntrySub), true);
+    objectDictionary()->readObjDicEntry(&value, 4, table,
+                                        static_cast<unsigned char>(entry + LedArray::FirstGroupEntrySub), true);
     return static_cast<unsigned short>(value & 0xFFFFu);
 }
 
 void ILedArrayInterface::writeGroupEntry(unsigned short group, unsigned char entry, unsigned short channel)
 {
-    checkGroup(group);
+    const unsigned short table = checkedGroupTable(group);
     checkGroupEntry(entry);
     if (channel >= unsigned(singleChannelCount()) + bankCount()) {
         LedArray::throwLogged("std::out_of_range",
@@ -461,9 +462,8 @@ void ILedArrayInterface::writeGroupEntry(unsigned short group, unsigned char ent
                                                 std::to_string(int(singleChannelCount()) + bankCount() - 1)));
     }
     std::uint32_t value = channel;
-    objectDictionary()->writeObjDicEntry(
-        &value, 4, static_cast<unsigned short>(LedArray::GroupTableBase + group),
-        static_cast<unsigned char>(entry + LedArray::FirstGroupEntrySub), true);
+    objectDictionary()->writeObjDicEntry(&value, 4, table,
+                                         static_cast<unsigned char>(entry + LedArray::FirstGroupEntrySub), true);
 }
 
 std::string ILedArrayInterface::softwareVersion()

@@ -122,7 +122,9 @@ public:
     // caches; other versions: each channel object written.
     void writeMultiChannelBrightness(const boost::dynamic_bitset<unsigned long>& channels, double brightness);
 
-    // Group tables 2201h + group: count in sub 1, entries from sub 2.
+    // Group tables 2201h + group: count in sub 1, entries from sub 2. A
+    // group from the group count on is refused, and so is one beyond what
+    // the version addresses (ledArrayGroupLimit), whatever the count says.
     int readGroupEntryCount(unsigned short group);
     void writeGroupEntryCount(unsigned short group, unsigned char count);
     unsigned short readGroupEntry(unsigned short group, unsigned char entry);
@@ -136,7 +138,9 @@ public:
     void writeObject2006(unsigned char value);
 
 private:
-    void checkGroup(unsigned short group) const;
+    // The index of the group's table; a group past the layout, or past what
+    // the version can address, throws std::out_of_range.
+    unsigned short checkedGroupTable(unsigned short group) const;
     void checkGroupEntry(unsigned char entry) const;
     void refreshCaches(unsigned first, unsigned last, unsigned int value);
 

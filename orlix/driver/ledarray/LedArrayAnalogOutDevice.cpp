@@ -28,8 +28,6 @@ constexpr unsigned short FirstBankIndex = 0x2101;
 constexpr unsigned short GroupCountIndex = 0x2200;
 constexpr int NoObject = -0x06020000;
 constexpr unsigned int PollingStopWaitMs = 1200;
-// 2101h to 21FFh: one object per bank, 2200h is the group count.
-constexpr unsigned short MaxBanks = 0x21FF - FirstBankIndex + 1;
 
 std::string portNameOf(const RixBusRecord& record)
 {
@@ -74,8 +72,9 @@ void LedArrayAnalogOutDevicePrivate::readDeviceType()
 
 void LedArrayAnalogOutDevicePrivate::detectChannelsBanksAndGroups()
 {
-    unsigned short channels = 0;
-    unsigned short banks = 0;
+    // A layout that the detection does not take leaves the model's.
+    unsigned short channels = q->singleChannelCount();
+    unsigned short banks = q->bankCount();
     unsigned short groups = q->groupCount();
     try {
         q->detectChannelsBanksAndGroups(dev, channels, banks, groups);
@@ -382,27 +381,47 @@ void CLedArrayAnalogOutDevice::detectChannelsBanksAndGroups(RixDev& dev, unsigne
 {
     // The line carries one transfer at a time, also while polling runs.
     CDeviceAcessGuard guard(this);
-    channels = 0;
-    banks = 0;
+    // Summed beyond 16 bits, so that sizes whose sum wraps are not taken for
+    // a few channels.
+    SLedArrayLayout reported{0, 0, groups};
+    // Only a layout whose every output and group table stays in its own
+    // objects reaches the counts, also one counted up to a failure.
+    const auto take = [&] {
+        if (ledArrayLayoutFault(hardwareVersion(), reported))
+            return;
+        channels = static_cast<unsigned short>(reported.channels);
+        banks = static_cast<unsigned short>(reported.banks);
+        groups = static_cast<unsigned short>(reported.groups);
+    };
     int result = NoObject;
-    while (banks < MaxBanks) {
+    while (reported.banks < LedArrayLimit::BankObjects) {
         std::uint32_t count = 0;
-        result = RixDevReadObject(&dev, static_cast<unsigned short>(FirstBankIndex + banks), 0, &count);
+        result = RixDevReadObject(&dev, static_cast<unsigned short>(FirstBankIndex + reported.banks), 0, &count);
         if (result != 0)
             break;
-        channels = static_cast<unsigned short>(channels + (count & 0xFFFFu));
-        ++banks;
+        reported.channels += count & 0xFFFFu;
+        ++reported.banks;
         result = NoObject;
     }
     if (result != NoObject) {
+        take();
         LedArray::throwLogged("CDeviceAccessException",
                               CDeviceAccessException("Error detection LED array channels and banks."));
     }
     std::uint32_t count = 0;
     result = RixDevReadObject(&dev, GroupCountIndex, 0, &count);
-    if (result != 0 && result != NoObject)
+    if (result != 0 && result != NoObject) {
+        take();
         LedArray::throwLogged("CDeviceAccessException", CDeviceAccessException(result));
-    groups = result == 0 ? static_cast<unsigned short>(count & 0xFFFFu) : 0;
+    }
+    reported.groups = result == 0 ? (count & 0xFFFFu) : 0;
+    if (const auto fault = ledArrayLayoutFault(hardwareVersion(), reported)) {
+        LedArray::throwLogged("CDeviceAccessException",
+                              CDeviceAccessException("LED array " + getName() + " reports " + fault->counted + " " +
+                                                     std::to_string(fault->value) + ", which is not " +
+                                                     fault->expected + fault->reason));
+    }
+    take();
 }
 
 RixDev& CLedArrayAnalogOutDevice::rixDevice()

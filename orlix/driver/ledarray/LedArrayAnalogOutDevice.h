@@ -73,7 +73,12 @@ public:
     // Searches the line for the array; CDeviceAccessException when none answers.
     void autoDetectSerialChannel();
     // Counts the bank objects 2101h + n and their channels, then reads the
-    // group count 2200h (0 when it does not exist).
+    // group count 2200h (0 when it does not exist). A layout that its
+    // objects cannot address (ledArrayLayoutFault) throws
+    // CDeviceAccessException naming the array and the count. The counts take
+    // the layout, or what was counted up to a failure, only when every
+    // output and group table of it has its own object; else they keep their
+    // values.
     void detectChannelsBanksAndGroups(RixDev& dev, unsigned short& channels, unsigned short& banks,
                                       unsigned short& groups);
     RixDev& rixDevice();

@@ -2,6 +2,7 @@
 
 #include "orlix/common/ConfigurationKey.h"
 #include "orlix/common/PropertyTree.h"
+#include "orlix/driver/ledarray/LedArrayAddress.h"
 #include "orlix/driver/ledarray/LedArrayGroupTable_p.h"
 #include "orlix/driver/ledarray/LedArrayThrow_p.h"
 
@@ -24,42 +25,17 @@ std::uint32_t objectKey(unsigned short index, unsigned char subIndex)
     return std::uint32_t(index) << 16 | subIndex;
 }
 
-// The group tables lie at 2201h + group: a group above this one would wrap
-// past FFFFh into the low objects of the dictionary.
-constexpr long long MaxGroup = 0xFFFF - LedArray::GroupTableBase;
-
-// The outputs are numbered in 16 bits, LED channels, banks and groups one
-// after the other and the global channel last: a layout with more than
-// 65535 outputs would wrap to a few. The first count that does not fit
-// beside those before it, or past its own limit, is refused with the
-// tighter of the two.
-void checkLayoutFits(const boost::property_tree::ptree& properties, unsigned short single, unsigned short banks,
-                     unsigned short groups)
+// A layout whose outputs or group tables would leave their objects is
+// refused with the count at fault, as the real array's is when it reports
+// one.
+void checkLayoutFits(const boost::property_tree::ptree& properties, int hardwareVersion, unsigned short single,
+                     unsigned short banks, unsigned short groups)
 {
-    struct SCount
-    {
-        const char* key;
-        unsigned short value;
-        long long own; // the count's own limit
-        const char* ownReason;
-    };
-    const SCount counts[] = {
-        {"Single", single, 0xFFFF, ""},
-        {"Bank", banks, 0xFFFF, ""},
-        {"Group", groups, MaxGroup, " (the group tables 2201h + group must not pass object FFFFh)"}};
-    const char* const layoutReason = " (the outputs Single + Bank + Group + 1 must not exceed 65535)";
-    long long left = 0xFFFF - 1; // the global channel's number
-    for (const SCount& count : counts) {
-        const bool ownLimit = count.own < left;
-        const long long maximum = ownLimit ? count.own : left;
-        if (count.value > maximum) {
-            const std::string key = std::string("ChannelCount.<xmlattr>.") + count.key;
-            ConfigurationKey::refuseValue(key, properties.get<std::string>(key),
-                                          ConfigurationKey::integerRangeText(0, maximum) +
-                                              (ownLimit ? count.ownReason : layoutReason));
-        }
-        left -= count.value;
-    }
+    const auto fault = ledArrayLayoutFault(hardwareVersion, {single, banks, groups});
+    if (!fault)
+        return;
+    const std::string key = std::string("ChannelCount.<xmlattr>.") + fault->count;
+    ConfigurationKey::refuseValue(key, properties.get<std::string>(key), fault->expected + fault->reason);
 }
 
 } // namespace
@@ -93,7 +69,7 @@ void CSimLedArrayDevice::setProperties(const boost::property_tree::ptree& proper
     const unsigned short single = count("ChannelCount.<xmlattr>.Single");
     const unsigned short banks = count("ChannelCount.<xmlattr>.Bank");
     const unsigned short groups = count("ChannelCount.<xmlattr>.Group");
-    checkLayoutFits(properties, single, banks, groups);
+    checkLayoutFits(properties, hardwareVersion(), single, banks, groups);
     setChannelCounts(single, banks, groups);
     // One output per channel number of the layout.
     setNumberOfChannels(outputChannelCount());
@@ -103,7 +79,7 @@ void CSimLedArrayDevice::setProperties(const boost::property_tree::ptree& proper
     if (hardwareVersion() == 1)
         return;
     for (unsigned group = d->preloadedGroups; group < groupCount(); ++group) {
-        const auto index = static_cast<unsigned short>(LedArray::GroupTableBase + group);
+        const unsigned short index = ledArrayGroupTableIndex(static_cast<unsigned short>(group));
         const std::uint8_t lastSub = LedArray::GroupTableLastSub;
         addObjDicEntry(&lastSub, 1, objectKey(index, 0));
         const std::uint32_t empty = 0;

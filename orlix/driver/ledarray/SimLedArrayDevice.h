@@ -26,8 +26,9 @@ public:
     using CSimAnalogOut::device;
 
     // "HardwareVersion" (optional), "ChannelCount" with the attributes
-    // "Single", "Bank" and "Group" (required; with the global channel at
-    // most 65535 outputs), "ReadConfigFromDevice" (optional). The outputs
+    // "Single", "Bank" and "Group" (required; a layout whose outputs or
+    // group tables would leave their objects, see ledArrayLayoutFault, is
+    // refused), "ReadConfigFromDevice" (optional). The outputs
     // follow the counts. Running it again with the same entry changes
     // nothing.
     void setProperties(const boost::property_tree::ptree& properties) override;

@@ -1,8 +1,8 @@
 // The numbers of an LED array entry, read while the configuration is opened:
 // a hardware version other than 1 or 2, a channel count that does not fit
-// 16 bits, a layout whose outputs do not and groups whose tables would pass
-// object FFFFh are refused with the device and the key, before anything
-// connects.
+// 16 bits, a layout whose outputs do not, groups whose tables would pass
+// object FFFFh and outputs whose brightness would lie in another object are
+// refused with the device and the key, before anything connects.
 #include "orlix/common/Exceptions.h"
 #include "orlix/core/BremaEnvironmentConfigurator.h"
 #include "orlix/core/DeviceRegistryBase.h"
@@ -11,6 +11,7 @@
 #include "orlix/device/io/IAnalogOutInterface.h"
 #include "orlix/driver/sim/SimPlugin.h"
 #include "rix/RixDevice.h"
+#include "tests/orlix/driver/ledarray/LedArrayTestSupport.h"
 #include "tests/support/EnvironmentFixture.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
@@ -33,7 +34,7 @@ struct SKeysCase
     const char* single;
     const char* bank;
     const char* group;
-    const char* refused; // "" when the configuration opens
+    std::string refused; // "" when the configuration opens
     int outputs;         // of a simulated array that opens; 0: not asked
 };
 
@@ -77,7 +78,7 @@ TEST_P(LedArrayConfigurationKeys, AreReadWithTheirRange)
 {
     const SKeysCase& c = GetParam();
     EXPECT_EQ(c.refused, open(c));
-    if (std::string(c.refused).empty()) {
+    if (c.refused.empty()) {
         EXPECT_TRUE(Orx::CEnvironment::getInstance()->deviceRegistry().exists("LA"));
     }
     if (c.outputs != 0) {
@@ -86,6 +87,8 @@ TEST_P(LedArrayConfigurationKeys, AreReadWithTheirRange)
         EXPECT_EQ(c.outputs, outputs->getNoOfChannels());
     }
 }
+
+using OrxTest::BankObjectsReason;
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, LedArrayConfigurationKeys,
@@ -147,8 +150,65 @@ INSTANTIATE_TEST_SUITE_P(
                   "Device \"LA\": Value \"56830\" of ChannelCount.<xmlattr>.Group is not a whole number from 0 "
                   "to 55533 (the outputs Single + Bank + Group + 1 must not exceed 65535)",
                   0},
-        SKeysCase{"SimulatedLargestLayout", SIMULATED_TYPE, "2", "65534", "0", "0", "", 65535},
-        SKeysCase{"SimulatedLargestMixedLayout", SIMULATED_TYPE, "1", "30000", "30000", "5534", "", 65535}),
+        // Banks and groups of version 2 have their brightness at 2100h and
+        // 2200h sub number + 1: 255 of each, sub 0 being the count.
+        SKeysCase{"SimulatedBank255", SIMULATED_TYPE, "2", "12", "255", "0", "", 268},
+        SKeysCase{"SimulatedBank256", SIMULATED_TYPE, "2", "12", "256", "0",
+                  "Device \"LA\": Value \"256\" of ChannelCount.<xmlattr>.Bank is not a whole number from 0 to 255 "
+                  "(the bank brightness 2100h sub bank + 1 must not pass sub-index 255)",
+                  0},
+        SKeysCase{"SimulatedGroup255", SIMULATED_TYPE, "2", "12", "1", "255", "", 269},
+        SKeysCase{"SimulatedGroup256", SIMULATED_TYPE, "2", "12", "1", "256",
+                  "Device \"LA\": Value \"256\" of ChannelCount.<xmlattr>.Group is not a whole number from 0 to 255 "
+                  "(the group brightness 2200h sub group + 1 must not pass sub-index 255)",
+                  0},
+        SKeysCase{"MarkedSimulatedGroup56830", REAL_MARKED_SIMULATED, "2", "12", "1", "56830",
+                  "Device \"LA\": Value \"56830\" of ChannelCount.<xmlattr>.Group is not a whole number from 0 to "
+                  "255 (the group brightness 2200h sub group + 1 must not pass sub-index 255)",
+                  0},
+        // A version-1 array has no bank and no group outputs.
+        SKeysCase{"SimulatedVersion1Bank256", SIMULATED_TYPE, "1", "12", "256", "256", "", 525},
+        // LED channels beyond 253 lie in the bank objects 2101h to 21FFh, C /
+        // B in each, on both versions.
+        SKeysCase{"SimulatedLedChannelsPastSubIndex255", SIMULATED_TYPE, "1", "300", "1", "0",
+                  "Device \"LA\": Value \"1\" of ChannelCount.<xmlattr>.Bank is not a whole number from 2 to 150" +
+                      BankObjectsReason,
+                  0},
+        SKeysCase{"SimulatedLedChannelsPastBankObject21FFh", SIMULATED_TYPE, "2", "300", "151", "0",
+                  "Device \"LA\": Value \"151\" of ChannelCount.<xmlattr>.Bank is not a whole number from 2 to 150" +
+                      BankObjectsReason,
+                  0},
+        SKeysCase{"SimulatedLedChannelsWithoutBanks", SIMULATED_TYPE, "2", "255", "0", "0",
+                  "Device \"LA\": Value \"0\" of ChannelCount.<xmlattr>.Bank is not a whole number from 1 to 255" +
+                      BankObjectsReason,
+                  0},
+        SKeysCase{"SimulatedLedChannels300In150Banks", SIMULATED_TYPE, "2", "300", "150", "0", "", 451},
+        SKeysCase{"SimulatedLedChannelsPastTheBankObjects", SIMULATED_TYPE, "2", "65026", "255", "0",
+                  "Device \"LA\": Value \"65026\" of ChannelCount.<xmlattr>.Single is not a whole number from 0 to "
+                  "65025" + BankObjectsReason,
+                  0},
+        // 254 banks hold at most 254 * 255 LED channels, 255 at least 255 * 255.
+        SKeysCase{"SimulatedLedChannelsThatNoBanksHold", SIMULATED_TYPE, "1", "65024", "255", "0",
+                  "Device \"LA\": Value \"65024\" of ChannelCount.<xmlattr>.Single is not a number of LED channels "
+                  "that banks of equal size hold" + BankObjectsReason,
+                  0},
+        // Once numbered in 16 bits, the outputs had room for LED channels
+        // without banks, or banks of one channel.
+        SKeysCase{"SimulatedLargestLayout", SIMULATED_TYPE, "2", "65534", "0", "0",
+                  "Device \"LA\": Value \"65534\" of ChannelCount.<xmlattr>.Single is not a whole number from 0 to "
+                  "65025" + BankObjectsReason,
+                  0},
+        SKeysCase{"SimulatedLargestMixedLayout", SIMULATED_TYPE, "1", "30000", "30000", "5534",
+                  "Device \"LA\": Value \"30000\" of ChannelCount.<xmlattr>.Bank is not a whole number from 118 to "
+                  "254" + BankObjectsReason,
+                  0},
+        // The largest layouts whose outputs all have their objects.
+        SKeysCase{"SimulatedLargestVersion2Layout", SIMULATED_TYPE, "2", "65025", "255", "254", "", 65535},
+        SKeysCase{"SimulatedLargestVersion2LayoutPast16Bits", SIMULATED_TYPE, "2", "65025", "255", "255",
+                  "Device \"LA\": Value \"255\" of ChannelCount.<xmlattr>.Group is not a whole number from 0 to 254 "
+                  "(the outputs Single + Bank + Group + 1 must not exceed 65535)",
+                  0},
+        SKeysCase{"SimulatedLargestVersion1Layout", SIMULATED_TYPE, "1", "12", "8692", "56830", "", 65535}),
     [](const ::testing::TestParamInfo<SKeysCase>& info) { return std::string(info.param.name); });
 
 } // namespace LedArrayConfigurationKeysTestCases

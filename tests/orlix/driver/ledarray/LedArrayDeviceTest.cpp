@@ -182,6 +182,87 @@ TEST_F(LedArrayDevice, BufferSizes)
     EXPECT_THROW(array->readObjDicEntry(buffer, 24, 0x100B, 0, false), Orx::CRixDeviceException);
 }
 
+// A layout that the array reports is taken only when every output and group
+// table has its own object, so that a faulty firmware or a garbled answer
+// cannot turn an output or a group call into a write of another object.
+struct SReportedLayoutCase
+{
+    const char* name;
+    std::vector<std::pair<std::uint16_t, std::uint32_t>> reported; // sub 0 of each object
+    std::string refused;
+};
+
+class LedArrayReportedLayout : public LedArrayDevice, public ::testing::WithParamInterface<SReportedLayoutCase>
+{
+};
+
+TEST_P(LedArrayReportedLayout, IsRefusedAtConnectAndTheModelKeepsItsLayout)
+{
+    twin.setLayout({24}, 3);
+    // Bank 0's brightness, which group 65279's table 2201h + 65279 would wrap to.
+    twin.setValue(0x2100, 1, 16384);
+    CLedArrayAnalogOutDevice* array = connectedArray(2);
+    array->disconnectFromDevice();
+    for (const auto& object : GetParam().reported)
+        twin.setValue(object.first, 0, object.second);
+    const std::uint32_t groupCount = *twin.value(0x2200, 0);
+    twin.clearWrites();
+
+    OrxTest::CLogCapture exceptions("ExceptionLogger");
+    const std::string text = simMessageOf<Orx::CDeviceAccessException>([&] { array->connectToDevice(); });
+    EXPECT_EQ(GetParam().refused, text);
+    EXPECT_EQ(1, exceptions.count("Exception CDeviceAccessException thrown: " + text));
+    EXPECT_FALSE(array->isPolling());
+    EXPECT_EQ(24, array->singleChannelCount());
+    EXPECT_EQ(1, array->bankCount());
+    EXPECT_EQ(3, array->groupCount());
+
+    const std::string group65279 = "Group index65279 out of range - max. group index is 2";
+    EXPECT_EQ(group65279, simMessageOf<std::out_of_range>([&] { array->readGroupEntryCount(65279); }));
+    EXPECT_EQ(group65279, simMessageOf<std::out_of_range>([&] { array->writeGroupEntryCount(65279, 3); }));
+    EXPECT_THROW(array->writeOutput(24 + 1 + 255, 50.0), Orx::COutOfRangeException);
+    EXPECT_EQ(16384u, twin.value(0x2100, 1));
+    EXPECT_EQ(groupCount, twin.value(0x2200, 0));
+    EXPECT_TRUE(twin.writes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, LedArrayReportedLayout,
+    ::testing::Values(
+        SReportedLayoutCase{"Groups256", {{0x2200, 256}},
+                            "LED array LA reports group count 256, which is not a whole number from 0 to 255 (the "
+                            "group brightness 2200h sub group + 1 must not pass sub-index 255)"},
+        SReportedLayoutCase{"Groups65280", {{0x2200, 65280}},
+                            "LED array LA reports group count 65280, which is not a whole number from 0 to 56830 "
+                            "(the group tables 2201h + group must not pass object FFFFh)"},
+        // One bank of 600: channel 255 would lie at 2101h sub 0, the bank's size.
+        SReportedLayoutCase{"OneBankOf600", {{0x2101, 600}},
+                            "LED array LA reports bank count 1, which is not a whole number from 3 to 200" +
+                                OrxTest::BankObjectsReason},
+        // 65551 channels, which 16 bits would take for 15.
+        SReportedLayoutCase{"BankSizesPast16Bits", {{0x2101, 65535}, {0x2102, 16}},
+                            "LED array LA reports LED channel count 65551, which is not a whole number from 0 to "
+                            "65534 (the outputs Single + Bank + Group + 1 must not exceed 65535)"}),
+    [](const ::testing::TestParamInfo<SReportedLayoutCase>& info) { return std::string(info.param.name); });
+
+TEST_F(LedArrayDevice, TheMostGroupsAndTheirLastObjectsAreTaken)
+{
+    twin.setLayout({12}, 255);
+    twin.setValue(0x2100, 1, 16384);
+    CLedArrayAnalogOutDevice* array = connectedArray(2);
+    EXPECT_EQ(255, array->groupCount());
+    EXPECT_EQ(12 + 1 + 255 + 1, array->getNoOfChannels());
+
+    // Group 254: brightness 2200h sub 255, table 22FFh.
+    array->writeOutput(12 + 1 + 254, 50.0);
+    EXPECT_EQ(50u, twin.value(0x2200, 255));
+    array->writeGroupEntryCount(254, 3);
+    EXPECT_EQ(3u, twin.value(0x22FF, 1));
+    EXPECT_EQ(3, array->readGroupEntryCount(254));
+    EXPECT_EQ(255u, twin.value(0x2200, 0));
+    EXPECT_EQ(16384u, twin.value(0x2100, 1));
+}
+
 class LedArrayConnect : public LedArrayDevice
 {
 protected:
@@ -331,11 +412,11 @@ TEST_F(LedArrayRetry, OtherFailuresAreNotRetried)
 class LedArrayDetection : public OrxTest::CLedArrayEnvironment
 {
 protected:
-    std::string detectionText(const std::vector<CScriptedRixResponder::SStep>& steps)
+    std::string detectionText(const std::vector<CScriptedRixResponder::SStep>& steps, std::uint32_t bank0Size = 12)
     {
         CScriptedRixResponder line;
         line.setValue(0x1000, 0, 0x0191);
-        line.setValue(0x2101, 0, 12);
+        line.setValue(0x2101, 0, bank0Size);
         line.setValue(0x2200, 0, 1);
         line.script(steps);
         auto bus = addBus(line.portPath());
@@ -371,6 +452,23 @@ TEST_F(LedArrayDetection, ScanErrorsOtherThanAMissingObject)
         {Step::Answer}, {Step::Answer}, {Step::Answer}, {Step::Answer}, {Step::Abort, 0x08000000}};
     EXPECT_EQ(0u, detectionText(groupFails).find("Error 0x8000000 (134217728d) - "));
     EXPECT_EQ(0x08000000, code);
+}
+
+// What was counted up to a failure stays only when its outputs have their
+// objects: one bank of 600 would put LED channel 255 at 2101h sub 0.
+TEST_F(LedArrayDetection, ACountedLayoutWhoseOutputsLeaveTheirObjectsIsNotKept)
+{
+    const std::vector<CScriptedRixResponder::SStep> bankFails = {
+        {Step::Answer}, {Step::Answer}, {Step::Answer}, {Step::Abort, 0x06060000}};
+    EXPECT_EQ("Error detection LED array channels and banks.", detectionText(bankFails, 600));
+    EXPECT_EQ(12, array->singleChannelCount());
+    EXPECT_EQ(1, array->bankCount());
+    environment()->shutdown();
+    SetUp();
+
+    // 254 channels need no bank object of their own.
+    EXPECT_EQ("Error detection LED array channels and banks.", detectionText(bankFails, 254));
+    EXPECT_EQ(254, array->singleChannelCount());
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "orlix/driver/ledarray/ILedArrayInterface.h"
 #include "orlix/driver/ledarray/SimLedArrayDevice.h"
 #include "orlix/driver/ledarray/SimLedArrayDeviceFactory.h"
+#include "orlix/driver/sim/SimObjectDictionary.h"
 #include "tests/orlix/driver/ledarray/LedArrayTestSupport.h"
 #include "tests/support/LogCapture.h"
 
@@ -197,6 +198,39 @@ TEST_F(LedArrayModel, GroupTablesCheckGroupThenEntryThenChannel)
                                                 [&] { groupless->writeGroupEntry(0, 0, 0); }};
     for (const auto& operation : operations)
         EXPECT_EQ("Group index0 out of range - max. group index is -1", simMessageOf<std::out_of_range>(operation));
+}
+
+// Whatever count the model is given, a group call never addresses a table
+// past what the version can address: 2201h + 65279 would wrap to 2100h, bank
+// 0's brightness.
+TEST_F(LedArrayModel, GroupTablesStopWhereTheVersionsAddressesEnd)
+{
+    const struct
+    {
+        int version;
+        unsigned short lastGroup;
+    } versions[] = {{1, 56830}, {2, 254}};
+    for (const auto& v : versions) {
+        auto array = makeArray("LA", v.version, 12, 1, 0);
+        array->setChannelCounts(12, 1, 65280);
+        const std::uint32_t bank0 = 16384;
+        array->addObjDicEntry(&bank0, 4, Orx::CSimObjectDictionary::key(0x2100, 1));
+
+        const std::string refused = "Group index" + std::to_string(v.lastGroup + 1) +
+                                    " out of range - max. group index is " + std::to_string(v.lastGroup);
+        const auto next = static_cast<unsigned short>(v.lastGroup + 1);
+        EXPECT_EQ(refused, simMessageOf<std::out_of_range>([&] { array->readGroupEntryCount(next); }));
+        EXPECT_EQ(refused, simMessageOf<std::out_of_range>([&] { array->writeGroupEntry(next, 0, 0); }));
+        EXPECT_EQ("Group index65279 out of range - max. group index is " + std::to_string(v.lastGroup),
+                  simMessageOf<std::out_of_range>([&] { array->writeGroupEntryCount(65279, 3); }));
+        EXPECT_EQ(16384u, word(*array, 0x2100, 1)) << v.version;
+
+        // The version's last group is its last table.
+        array->writeGroupEntryCount(v.lastGroup, 7);
+        EXPECT_EQ(7u, word(*array, static_cast<unsigned short>(0x2201 + v.lastGroup), 1)) << v.version;
+        environment()->shutdown();
+        SetUp();
+    }
 }
 
 TEST_F(LedArrayModel, Version1WritesOneMultiChannelWordAndTheCaches)

@@ -35,6 +35,12 @@ inline boost::property_tree::ptree tree(std::initializer_list<std::pair<std::str
     return result;
 }
 
+// Behind each refusal of a layout that leaves LED channels beyond 253
+// without their place in the bank objects.
+inline const std::string BankObjectsReason =
+    " (the LED channels beyond 253 lie in the bank objects 2101h + channel / (Single / Bank), sub-index channel "
+    "mod (Single / Bank) + 1, which must not pass 21FFh and 255)";
+
 // Hears the channel events of an I/O object in the order they come.
 class CIoEvents
 {
