@@ -581,6 +581,11 @@ void CCANopenBus::setStackEventListener(IStackEventListener* listener)
     IStackEventListener* previous = d->stackEventListener.exchange(listener);
     if (previous == nullptr || previous == listener)
         return;
+    // A caller under the bus mutex ("CAN Dispatch" in a frame listener, or a
+    // thread that took busMutex()) holds what the delivery may need: waiting
+    // for it there would lock both threads up for good.
+    if (d->mutex.isHeldByCurrentThread())
+        return;
     // The listener taken off may go once this returns: a delivery to it in
     // progress ends first, unless it is the caller ("CAN Event" itself).
     const std::uint64_t me = CThread::currentThreadId();

@@ -253,7 +253,11 @@ void CNmtSlave::nodeStateEntered(eNodeState state)
     nodeStateSignal.emit(static_cast<unsigned short>(state));
     // The boot-up says that the node is ready: it goes out once the slots
     // have reset the communication objects (identifiers, receive filters).
-    if (state == RESET_COMMUNICATION)
+    // A node that a fatal error has halted by then, also one that a slot
+    // reported just now, is not ready: it announces nothing. The frame goes
+    // out without the node's locks, which a master answering it at once
+    // needs.
+    if (state == RESET_COMMUNICATION && !d->halted())
         sendBootupMessage();
 }
 

@@ -48,7 +48,8 @@ public:
     int sendBootupMessage();
 
     // Emitted with each state entered, in the process-cycle thread and
-    // outside the node's lock; for reset communication before the boot-up.
+    // outside the node's lock; for reset communication before the boot-up,
+    // which a fatal error reported by then holds back.
     sigslot::signal1<unsigned short> nodeStateSignal;
 
 protected:

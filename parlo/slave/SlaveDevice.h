@@ -62,7 +62,9 @@ public:
     // manufacturer field.
     void reportErrorResult(int result, std::uint16_t errorCode, eErrRegBit bit);
     // From then on the node only runs its LED logic: once this returns, its
-    // NMT state no longer changes, also in a cycle under way.
+    // NMT state no longer changes, also in a cycle under way, and it sends
+    // no boot-up that was not on its way yet (a reset communication whose
+    // slot reports the error sends none).
     void reportFatalError(int result);
 
     // 1 (DEVICE_THREAD): starts the "Device Thread" unless it runs; any

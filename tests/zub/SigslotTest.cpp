@@ -2,6 +2,7 @@
 // the lock order between signals and holders in concurrent use.
 #include "zub/Sigslot.h"
 
+#include "tests/support/DeadlockWatchdog.h"
 #include "tests/support/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -9,12 +10,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -312,27 +309,10 @@ TYPED_TEST(SigslotPolicyTest, ConnectionsMadeDuringAnEmissionStartWithTheNext)
 
 // Concurrency (multi_threaded_local) ----------------------------------------
 
-// Runs body on its own thread and aborts the test program if it has not
-// finished within a generous limit: a deadlock must fail, not hang.
+// A deadlock must fail, not hang.
 void runWithDeadlockWatchdog(const std::function<void()>& body)
 {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    std::thread worker([&] {
-        body();
-        std::lock_guard<std::mutex> lock(mutex);
-        finished = true;
-        done.notify_all();
-    });
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        if (!done.wait_for(lock, std::chrono::seconds(60), [&] { return finished; })) {
-            std::fprintf(stderr, "deadlock: signal/slot operations did not finish\n");
-            std::abort();
-        }
-    }
-    worker.join();
+    OrxTest::runWithDeadlockWatchdog("signal/slot operations", body);
 }
 
 class Counter : public sigslot::has_slots<>

@@ -470,6 +470,45 @@ TEST(MutexTest, LockAndUnlockPairsAndGuardsExcludeEachOther)
     EXPECT_EQ(static_cast<long>(kThreads) * kRounds, counter);
 }
 
+// Each thread sees only its own hold, through every nesting level.
+TEST(MutexTest, IsHeldByCurrentThreadUntilTheLastUnlock)
+{
+    CMutex mutex;
+    const auto heldElsewhere = [&mutex] {
+        bool held = true;
+        std::thread([&] { held = mutex.isHeldByCurrentThread(); }).join();
+        return held;
+    };
+    EXPECT_FALSE(mutex.isHeldByCurrentThread());
+    mutex.lock();
+    {
+        CGuard inner(mutex);
+        EXPECT_TRUE(mutex.isHeldByCurrentThread());
+        EXPECT_FALSE(heldElsewhere());
+    }
+    EXPECT_TRUE(mutex.isHeldByCurrentThread());
+    EXPECT_FALSE(heldElsewhere());
+    mutex.unlock();
+    EXPECT_FALSE(mutex.isHeldByCurrentThread());
+
+    // Another thread's hold, seen from both sides.
+    CSyncEvent locked;
+    CSyncEvent done;
+    bool heldThere = false;
+    std::thread other([&] {
+        CGuard guard(mutex);
+        heldThere = mutex.isHeldByCurrentThread();
+        locked.set();
+        done.wait(kLongWait);
+    });
+    ASSERT_TRUE(locked.wait(kLongWait));
+    EXPECT_TRUE(heldThere);
+    EXPECT_FALSE(mutex.isHeldByCurrentThread());
+    done.set();
+    other.join();
+    EXPECT_FALSE(mutex.isHeldByCurrentThread());
+}
+
 TEST(MutexTest, GuardOnNullMutexDoesNothing)
 {
     CGuard guard(static_cast<CMutex*>(nullptr));

@@ -3,8 +3,10 @@
 #include "parlo/bus/CANopenBus.h"
 #include "tests/parlo/DiagCapture.h"
 #include "tests/parlo/ParloFakes.h"
+#include "tests/support/DeadlockWatchdog.h"
 #include "tests/support/Gate.h"
 #include "tests/support/WaitFor.h"
+#include "zub/Guard.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include <functional>
 #include <future>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -415,6 +418,96 @@ TEST_F(StackEventTest, AListenerMayTakeItselfOffWhileHandlingAnEvent)
     bus.close();
     EXPECT_EQ(1, listener.calls.load());
 }
+
+// Who takes the listener off while holding the bus mutex.
+enum eTakeOffCaller { FROM_A_FRAME_LISTENER, FROM_A_THREAD_HOLDING_THE_BUS_MUTEX };
+
+class StackEventTakeOffUnderTheBusMutex : public StackEventTest, public ::testing::WithParamInterface<eTakeOffCaller>
+{
+};
+
+// A frame listener that runs a function for each frame, on "CAN Dispatch".
+class CCallingFrameListener : public Zub::CCANListener
+{
+public:
+    CCallingFrameListener(unsigned int canId, std::function<void()> call)
+        : CCANListener(canId, PDO), m_call(std::move(call))
+    {
+    }
+    ~CCallingFrameListener() override
+    {
+        if (Zub::CCANopenBus* bus = getBus())
+            bus->removeListener(*this);
+    }
+    void processRxMsg(const Zub::CCANMsg&) override { m_call(); }
+
+private:
+    std::function<void()> m_call;
+};
+
+// The listener is taken off under the bus mutex while "CAN Event" is inside
+// it, and its handler then needs that mutex: both calls return.
+TEST_P(StackEventTakeOffUnderTheBusMutex, NeitherTheCallNorTheDeliveryLocksUp)
+{
+    OrxTest::runWithDeadlockWatchdog("taking the stack-event listener off under the bus mutex", [&] {
+        struct CMutexNeedingListener : Zub::IStackEventListener
+        {
+            explicit CMutexNeedingListener(Zub::CCANopenBus& bus) : bus(bus) {}
+            void handleStackEvent(const Zub::CStackEventData&) override
+            {
+                gate.pass();
+                bus.isBootupReporting();
+                returned.set_value();
+            }
+            Zub::CCANopenBus& bus;
+            OrxTest::CGate gate;
+            std::promise<void> returned;
+        } held(bus);
+        std::promise<void> takenOff;
+        // Lets the held handler go on to the bus mutex that the caller holds.
+        const auto takeOff = [&] {
+            held.gate.open();
+            bus.setStackEventListener(nullptr);
+            takenOff.set_value();
+        };
+        CCallingFrameListener frameListener(0x181, takeOff);
+        std::thread holder;
+        const auto cleanUp = [&] {
+            held.gate.open();
+            if (holder.joinable())
+                holder.join();
+            bus.close();
+        };
+
+        ASSERT_EQ(0, bus.connectToNetwork(Zub::BAUDRATE_500K));
+        bus.setStackEventListener(&held);
+        bus.notifyErrEvent(-1);
+        if (!held.gate.waitForArrivals()) {
+            ADD_FAILURE() << "the listener was not called";
+            cleanUp();
+            return;
+        }
+        if (GetParam() == FROM_A_FRAME_LISTENER) {
+            bus.addListener(frameListener);
+            controller.scriptRead(0, Zub::CCANMsg(0x181, 0));
+        } else {
+            holder = std::thread([&] {
+                Zub::CGuard guard(bus.busMutex());
+                takeOff();
+            });
+        }
+        EXPECT_EQ(std::future_status::ready, takenOff.get_future().wait_for(std::chrono::seconds(10)));
+        EXPECT_EQ(std::future_status::ready, held.returned.get_future().wait_for(std::chrono::seconds(10)));
+        cleanUp();
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(StackEventTest, StackEventTakeOffUnderTheBusMutex,
+                         ::testing::Values(FROM_A_FRAME_LISTENER, FROM_A_THREAD_HOLDING_THE_BUS_MUTEX),
+                         [](const ::testing::TestParamInfo<eTakeOffCaller>& info) {
+                             return info.param == FROM_A_FRAME_LISTENER ? "FromAFrameListener"
+                                                                        : "FromAThreadHoldingTheBusMutex";
+                         });
 
 TEST_F(StackEventTest, StackEventListenerIsCalledThroughTheBus)
 {

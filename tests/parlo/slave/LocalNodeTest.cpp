@@ -548,6 +548,7 @@ struct FatalErrorCase
     std::vector<unsigned char> handedBySlot; // commands the slot hands over after it
     std::vector<unsigned char> queued;       // commands queued once pre-operational
     std::vector<unsigned short> states;      // every state the node enters
+    std::size_t bootups;                     // boot-up frames the node writes
 };
 
 void PrintTo(const FatalErrorCase& c, std::ostream* os) { *os << c.name; }
@@ -561,7 +562,19 @@ class FatalErrorInTheCycle : public ::testing::TestWithParam<FatalErrorCase>
 TEST_P(FatalErrorInTheCycle, NoFurtherCommandIsApplied)
 {
     const FatalErrorCase& c = GetParam();
-    CSlaveDevice node(7);
+    // Keeps each frame the node writes; without a controller none goes out.
+    class CWritingNode : public CSlaveDevice
+    {
+    public:
+        CWritingNode() : CSlaveDevice(7) {}
+        int writeCANMsg(const CCANMsg& frame) override
+        {
+            if (isFrame(frame, 0x707, {0}))
+                ++bootups;
+            return CSlaveDevice::writeCANMsg(frame);
+        }
+        std::size_t bootups = 0;
+    } node;
     struct Receiver : sigslot::has_slots<>
     {
         ~Receiver() override { disconnect_all(); }
@@ -592,18 +605,21 @@ TEST_P(FatalErrorInTheCycle, NoFurtherCommandIsApplied)
     for (int cycle = 0; cycle < 3; ++cycle)
         node.process();
     EXPECT_EQ(receiver.states, c.states);
-    EXPECT_EQ(node.getNmtState(), c.states.back());
+    EXPECT_EQ(node.NMTSlave()->nodeState(), c.states.back());
     EXPECT_TRUE(node.errorHandler()->hasFatalError());
+    EXPECT_EQ(node.bootups, c.bootups);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     LocalNodeWithoutController, FatalErrorInTheCycle,
     ::testing::Values(
         // The cycle enters pre-operational; the start comes after the fatal error.
-        FatalErrorCase{"StartHandedOverAfterTheError", 127, {0x01}, {}, {256, 512, 127}},
+        FatalErrorCase{"StartHandedOverAfterTheError", 127, {0x01}, {}, {256, 512, 127}, 1},
         // Taken in one cycle with the stop, whose slot reports the error.
-        FatalErrorCase{"StartQueuedBeforeTheError", 4, {}, {0x02, 0x01}, {256, 512, 127, 4}},
-        FatalErrorCase{"ResetQueuedBeforeTheError", 4, {}, {0x02, 0x82}, {256, 512, 127, 4}}),
+        FatalErrorCase{"StartQueuedBeforeTheError", 4, {}, {0x02, 0x01}, {256, 512, 127, 4}, 1},
+        FatalErrorCase{"ResetQueuedBeforeTheError", 4, {}, {0x02, 0x82}, {256, 512, 127, 4}, 1},
+        // Reported by the reset communication's slot: no boot-up follows.
+        FatalErrorCase{"ReportedInTheResetCommunication", 512, {}, {0x01}, {256, 512}, 0}),
     [](const ::testing::TestParamInfo<FatalErrorCase>& info) { return std::string(info.param.name); });
 
 // A node whose own cycle stops its processing cannot wait for its own
