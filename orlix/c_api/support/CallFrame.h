@@ -24,8 +24,6 @@
 #include "orlix/c_api/support/SourceLocation.h"
 #include "orlix/core/ConfigurationGate.h"
 
-#include <optional>
-
 namespace Orx {
 namespace CApi {
 
@@ -52,12 +50,11 @@ long callFrame(const CSourceLocation& where, Body&& body,
 {
     try {
         setUpProcessLogging();
-        std::optional<CConfigurationUse> use;
-        std::optional<CConfigurationChange> change;
-        if (clauses & FRAME_CONFIGURATION_CHANGE)
-            change.emplace();
-        else
-            use.emplace();
+        if (clauses & FRAME_CONFIGURATION_CHANGE) {
+            const CConfigurationChange change;
+            return body();
+        }
+        const CConfigurationUse use;
         return body();
     } catch (...) {
         return currentExceptionResult(where, clauses);
