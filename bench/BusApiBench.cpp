@@ -7,6 +7,7 @@
 #include "orlix/c_api/Orlix_Bus_API.h"
 
 #include "bench/RatioReporter.h"
+#include "orlix/c_api/support/HandleValue.h"
 #include "orlix/core/BremaEnvironmentConfigurator.h"
 #include "orlix/core/CommunicationStateRequest.h"
 #include "orlix/core/DeviceInterface.h"
@@ -47,8 +48,7 @@ Orx::IAxisInterface* drive()
 
 dev_hdl driveHandle()
 {
-    return static_cast<dev_hdl>(
-        reinterpret_cast<std::uintptr_t>(static_cast<Orx::INameServedObject*>(drive())));
+    return Orx::CApi::handleOf(static_cast<Orx::INameServedObject*>(drive()));
 }
 
 Orx::IDeviceInterface* driveDevice()
@@ -86,8 +86,7 @@ BENCHMARK(BM_IsSimulated_Cpp);
 // devices of the configuration.
 void BM_IsSimulated_C_EventHandle(benchmark::State& state)
 {
-    const dev_hdl handle =
-        static_cast<dev_hdl>(reinterpret_cast<std::uintptr_t>(driveDevice()));
+    const dev_hdl handle = Orx::CApi::handleOf(driveDevice());
     for (auto _ : state)
         benchmark::DoNotOptimize(OXB_IsSimulated(handle));
 }

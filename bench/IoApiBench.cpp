@@ -9,6 +9,7 @@
 #include "orlix/c_api/Orlix_DigIO_API.h"
 
 #include "bench/CApiBenchMain.h"
+#include "orlix/c_api/support/HandleValue.h"
 #include "orlix/device/io/AnalogInChannel.h"
 #include "orlix/device/io/DigitalOutChannel.h"
 #include "orlix/device/io/IControllerChannel.h"
@@ -23,10 +24,7 @@ namespace {
 
 const std::string kConfig = std::string(ORLIX_CONFIG_DIR) + "/sim_io";
 
-template <class T> dev_hdl handleOf(T* object)
-{
-    return static_cast<dev_hdl>(reinterpret_cast<std::uintptr_t>(object));
-}
+using Orx::CApi::handleOf;
 
 void BM_ReadInput_C(benchmark::State& state)
 {

@@ -7,6 +7,7 @@
 #include "orlix/c_api/Orlix_MotionControl_API.h"
 
 #include "bench/CApiBenchMain.h"
+#include "orlix/c_api/support/HandleValue.h"
 #include "orlix/device/axis/IAxisInterface.h"
 
 #include <benchmark/benchmark.h>
@@ -26,7 +27,7 @@ Orx::IAxisInterface* lift()
 
 dev_hdl liftHandle()
 {
-    return static_cast<dev_hdl>(reinterpret_cast<std::uintptr_t>(lift()));
+    return Orx::CApi::handleOf(lift());
 }
 
 void BM_GetAxisPosIs_C(benchmark::State& state)

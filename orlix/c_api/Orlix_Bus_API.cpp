@@ -65,11 +65,6 @@ enum : long
     UNEXPECTED_EXCEPTION = -ZUB_ERR_UNEXPECTED_EXCEPTION
 };
 
-dev_hdl handleOf(Orx::IDeviceInterface* device)
-{
-    return static_cast<dev_hdl>(reinterpret_cast<std::uintptr_t>(device));
-}
-
 // Communication-state changes, emergency messages and guarding events name
 // the device they concern; every other kind is handed out without one.
 dev_hdl deviceHandleOf(const Orx::CEvent& event)
@@ -78,7 +73,7 @@ dev_hdl deviceHandleOf(const Orx::CEvent& event)
     case Orx::CEvent::EVENT_COMM_STATE:
     case Orx::CEvent::EVENT_EMERGENCY:
     case Orx::CEvent::EVENT_GUARDING:
-        return handleOf(dynamic_cast<Orx::IDeviceInterface*>(event.getSender()));
+        return Orx::CApi::handleOf(dynamic_cast<Orx::IDeviceInterface*>(event.getSender()));
     default:
         return 0;
     }
@@ -166,18 +161,21 @@ long OXB_Open(const char* configFolder, const char* pluginSearchPath) noexcept
             g_configurationOpen = true;
             return 0;
         },
-        Orx::CApi::FRAME_PLUGIN_LOADING);
+        Orx::CApi::FRAME_PLUGIN_LOADING | Orx::CApi::FRAME_CONFIGURATION_CHANGE);
 }
 
 long OXB_Close() noexcept
 {
-    return callFrame(ORX_CAPI_HERE, []() -> long {
-        Orx::CEnvironment* environment = Orx::CEnvironment::getInstance();
-        environment->disconnect();
-        environment->shutdown();
-        g_configurationOpen = false;
-        return 0;
-    });
+    return callFrame(
+        ORX_CAPI_HERE,
+        []() -> long {
+            Orx::CEnvironment* environment = Orx::CEnvironment::getInstance();
+            environment->disconnect();
+            environment->shutdown();
+            g_configurationOpen = false;
+            return 0;
+        },
+        Orx::CApi::FRAME_CONFIGURATION_CHANGE);
 }
 
 long OXB_Start() noexcept

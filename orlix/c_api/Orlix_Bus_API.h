@@ -11,11 +11,12 @@
  * thread) and writes no out-parameter. Test for a negative result first.
  *
  * What the caller keeps to:
- * - OXB_Open, OXB_Start, OXB_Stop and OXB_Close are called from one thread at
- *   a time and while no other thread calls into the SDK. The other functions
- *   may be called from any thread.
+ * - OXB_Open, OXB_Start, OXB_Stop and OXB_Close are called from one thread.
+ *   The other functions may be called from any thread, also during an
+ *   OXB_Close or OXB_Open: such a call ends before the configuration goes, or
+ *   waits until the close or the open is done.
  * - Handles are valid from the OXB_Open that built their objects to the next
- *   OXB_Close or OXB_Open.
+ *   OXB_Close or OXB_Open; afterwards they give -22.
  * - Text out-parameters follow one copy rule: at most `size` bytes are
  *   written; a shorter text is followed by zero bytes up to `size`; a text of
  *   `size` bytes or more fills the buffer without a terminating zero (pass a

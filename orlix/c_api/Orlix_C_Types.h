@@ -8,9 +8,10 @@
 #include <stdint.h>
 
 /*
- * A handle of the C APIs: the address of a device, pump, valve, axis, axis
- * system or channel of the configuration that is open. A handle is valid from
- * the OXB_Open that built its object to the next OXB_Close or OXB_Open.
+ * A handle of the C APIs: names a device, pump, valve, axis, axis system or
+ * channel of the configuration that is open; keep it as it is. A handle is
+ * valid from the OXB_Open that built its object to the next OXB_Close or
+ * OXB_Open; afterwards every function refuses it with -22.
  */
 typedef long long dev_hdl;
 

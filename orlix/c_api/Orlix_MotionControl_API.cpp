@@ -14,6 +14,7 @@
 #include "orlix/c_api/support/LoadRecords.h"
 #include "orlix/common/Point.h"
 #include "orlix/common/SiUnits.h"
+#include "orlix/core/ConfigurationGate.h"
 #include "orlix/core/DeviceInterface.h"
 #include "orlix/device/axis/AxisSiUnits.h"
 #include "orlix/device/axis/IAxisInterface.h"
@@ -65,10 +66,10 @@ long lookupByName(const Orx::CNameServer<T*>& server, const char* name, dev_hdl*
     *handle = 0;
     if (const long refused = checkPointers({name}))
         return refused;
-    const std::string key(name);
-    if (!server.isRegistered(key))
+    T* object = server.find(name);
+    if (object == nullptr)
         return NO_SUCH_DEVICE;
-    *handle = handleOf(server.lookup(key));
+    *handle = handleOf(object);
     return 0;
 }
 
@@ -103,6 +104,8 @@ Orx::SiUnits::CUnit unitOf(int32_t prefix, int32_t unit, int32_t timeBase)
 
 long OXA_GetNoOfAxisSystems() noexcept
 {
+    // No frame, but not while a configuration is opened or closed.
+    const Orx::CConfigurationUse use;
     return static_cast<long>(IAxisSystem::NameServer.count());
 }
 
@@ -216,6 +219,7 @@ long OXA_GetActualPostitionXY(dev_hdl handle, double* x, double* y) noexcept
 
 long OXA_AxisCount() noexcept
 {
+    const Orx::CConfigurationUse use;
     return static_cast<long>(IAxisInterface::NameServer.count());
 }
 
@@ -428,7 +432,9 @@ long OXA_IsAxisTargetPosReached(dev_hdl handle) noexcept
 
 long OXA_IsPosMarkerSupported(dev_hdl handle) noexcept
 {
-    // The test alone: no frame, no record, no last error.
+    // The test alone: no frame, no record, no last error; but the axis must
+    // not go while it is tested.
+    const Orx::CConfigurationUse use;
     return Orx::MotionApi::eposAxisOfHandle(handle) != nullptr ? 1 : 0;
 }
 

@@ -37,7 +37,8 @@
  *
  * Null out-pointers and names, a null buffer with a size above 0 and a
  * negative size are refused with -22; a buffer size of 0 writes nothing.
- * Every function may be called from any thread; none takes a lock of its own.
+ * Every function may be called from any thread; none takes a lock of its own
+ * but the one that keeps a call and an OXB_Close or OXB_Open apart.
  *
  * Logging is set up by the process's first call of an Orlix C API function
  * that may log, in this library as in any other (see Orlix_Bus_API.h): a

@@ -11,6 +11,7 @@
 #include "orlix/c_api/support/CallBodies.h"
 #include "orlix/c_api/support/CallFrame.h"
 #include "orlix/c_api/support/CallerBuffers.h"
+#include "orlix/c_api/support/HandleValue.h"
 #include "orlix/c_api/support/LastError.h"
 #include "orlix/c_api/support/LoadRecords.h"
 #include "orlix/core/DeviceInterface.h"
@@ -45,6 +46,7 @@ using Orx::CApi::checkPointers;
 using Orx::CApi::copyText;
 using Orx::CApi::CSourceLocation;
 using Orx::CApi::flag;
+using Orx::CApi::handleOf;
 using Orx::CApi::query;
 using Orx::PumpApi::driveCall;
 using Orx::PumpApi::duofluxCall;
@@ -71,11 +73,6 @@ const char* const kAbsoluteEncoderCalibration =
 const char* const kAbsoluteEncoderRestore =
     "The pump has an absolute encoder. Restoring position counter is therefore not needed and "
     "not possible.";
-
-template <class T> long long handleOf(T* part)
-{
-    return static_cast<long long>(reinterpret_cast<std::uintptr_t>(part));
-}
 
 // Stores the double that read() gives, once out was checked.
 template <class Read> long readDouble(double* out, Read&& read)
@@ -148,13 +145,16 @@ long OXP_GetPumpHandle(uint8_t index, dev_hdl* pump) noexcept
             return refused;
         *pump = 0;
         const std::uint64_t count = Orx::IPumpInterface::NameServer.count();
-        if (index >= count) {
+        // Null also when a pump left between the count and the look-up.
+        Orx::IPumpInterface* found =
+            index < count ? Orx::IPumpInterface::NameServer.objectAt(index) : nullptr;
+        if (found == nullptr) {
             Orx::PumpApi::writeErrorRecord(here, "Invalid pump index " + std::to_string(index)
                                                      + " (max. index: " + std::to_string(count)
                                                      + ")");
             return PARAMETER_RANGE;
         }
-        *pump = handleOf(Orx::IPumpInterface::NameServer.objectAt(index));
+        *pump = handleOf(found);
         return 0;
     });
 }
@@ -165,9 +165,10 @@ long OXP_LookupPumpByName(const char* name, dev_hdl* pump) noexcept
         if (const long refused = checkPointers({name, pump}))
             return refused;
         *pump = 0;
-        if (!Orx::IPumpInterface::NameServer.isRegistered(name))
+        Orx::IPumpInterface* found = Orx::IPumpInterface::NameServer.find(name);
+        if (found == nullptr)
             return NO_SUCH_DEVICE;
-        *pump = handleOf(Orx::IPumpInterface::NameServer.lookup(name));
+        *pump = handleOf(found);
         return 0;
     });
 }
@@ -188,7 +189,7 @@ long OXP_StopAllPumps() noexcept
     const CSourceLocation here = ORX_CAPI_HERE;
     return callFrame(here, [&]() -> long {
         std::vector<Orx::IPumpInterface*> pumps;
-        for (const auto& entry : Orx::IPumpInterface::NameServer)
+        for (const auto& entry : Orx::IPumpInterface::NameServer.entries())
             pumps.push_back(entry.second);
         // A pump that fails to stop must not keep the later ones dosing:
         // every pump is asked, and the first failure is the answer.
@@ -706,7 +707,7 @@ long OXP_GetBatchEntryParam(long long entry, double* volume, double* flow, uint3
         if (const long refused = checkPointers({volume, flow, startTime, repeatCount, period_s}))
             return refused;
         const auto* wanted =
-            reinterpret_cast<const Orx::CActionSchedulerEntry*>(static_cast<std::uintptr_t>(entry));
+            static_cast<const Orx::CActionSchedulerEntry*>(Orx::CApi::addressOfHandle(entry));
         // Read while the entry cannot leave its list, and stored only then.
         double foundVolume = 0.0;
         double foundFlow = 0.0;

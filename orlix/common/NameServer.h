@@ -3,8 +3,9 @@
 // class's server themselves through the registrator base and leave it when
 // that base is destroyed. The C APIs use the pointers kept here as handles.
 //
-// A server has no lock: changes happen while a configuration is built or torn
-// down, and callers serialise them with their look-ups.
+// Each server has a lock of its own over its two maps: objects that the C
+// APIs build at run time enter while other threads count and look up. The
+// lock is held for the map operation only, never while outside code runs.
 #pragma once
 
 #include "orlix/common/orlix_common_export.h"
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <string>
 
 namespace Orx {
@@ -34,7 +36,6 @@ class CNameServer
 public:
     // Plain byte-wise order: "Pump10" before "Pump2", "Z" before "a".
     using ObjectsByName = std::map<std::string, T>;
-    using const_iterator = typename ObjectsByName::const_iterator;
 
     CNameServer() = default;
     CNameServer(const CNameServer&) = delete;
@@ -43,10 +44,15 @@ public:
     // Throws CConfigurationException when the name is taken; nothing changes then.
     bool registerObject(T object, const std::string& name)
     {
-        if (m_objectsByName.find(name) != m_objectsByName.end())
+        bool taken = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            taken = !m_objectsByName.emplace(name, object).second;
+            if (!taken)
+                m_namesByObject.emplace(object, name);
+        }
+        if (taken)
             NameServerDetail::throwAlreadyRegistered(name);
-        m_objectsByName.emplace(name, object);
-        m_namesByObject.emplace(object, name);
         NameServerDetail::logRegistered(name, this);
         return true;
     }
@@ -54,6 +60,7 @@ public:
     // An object that is not entered is ignored.
     void unregisterObject(T object)
     {
+        std::lock_guard<std::mutex> lock(m_mutex);
         const auto byObject = m_namesByObject.find(object);
         if (byObject == m_namesByObject.end())
             return;
@@ -61,40 +68,57 @@ public:
         m_namesByObject.erase(byObject);
     }
 
-    bool isRegistered(const std::string& name) const
-    {
-        return m_objectsByName.find(name) != m_objectsByName.end();
-    }
+    bool isRegistered(const std::string& name) const { return find(name) != T(); }
 
     // Throws CConfigurationException for a name that is not entered; callers
-    // that want a return code ask isRegistered first.
+    // that want a return code use find.
     T lookup(const std::string& name) const
     {
-        const auto it = m_objectsByName.find(name);
-        if (it == m_objectsByName.end())
+        const T object = find(name);
+        if (object == T())
             NameServerDetail::throwNotRegistered(name, this);
-        return it->second;
+        return object;
+    }
+
+    // The object entered under name, or null.
+    T find(const std::string& name) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_objectsByName.find(name);
+        return it == m_objectsByName.end() ? T() : it->second;
     }
 
     // The name object is entered under, or null when it is not entered. The
-    // C APIs ask this before they use a client's handle as an object.
+    // text stays valid while the object stays entered. The C APIs ask this
+    // before they use a client's handle as an object.
     const std::string* nameOf(T object) const
     {
+        std::lock_guard<std::mutex> lock(m_mutex);
         const auto it = m_namesByObject.find(object);
         return it == m_namesByObject.end() ? nullptr : &it->second;
     }
 
-    std::uint64_t count() const { return m_objectsByName.size(); }
+    bool holds(T object) const { return nameOf(object) != nullptr; }
 
-    // The object at position index of the name order; the caller checks
-    // index < count() first.
+    std::uint64_t count() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_objectsByName.size();
+    }
+
+    // The object at position index of the name order, or null when there
+    // are not that many.
     T objectAt(std::uint64_t index) const
     {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (index >= m_objectsByName.size())
+            return T();
         return std::next(m_objectsByName.begin(), static_cast<std::ptrdiff_t>(index))->second;
     }
 
     // The first of prefix0, prefix1, ... that is not entered. Nothing is
-    // reserved: the caller registers the name by constructing its object.
+    // reserved: a caller that registers the name by constructing its object
+    // keeps other such callers out meanwhile.
     std::string uniqueName(const std::string& prefix, int* number = nullptr) const
     {
         int n = 0;
@@ -106,10 +130,15 @@ public:
         return candidate;
     }
 
-    const_iterator begin() const { return m_objectsByName.begin(); }
-    const_iterator end() const { return m_objectsByName.end(); }
+    // A copy of the entries, for walks that call the objects.
+    ObjectsByName entries() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_objectsByName;
+    }
 
 private:
+    mutable std::mutex m_mutex;
     ObjectsByName m_objectsByName;
     std::map<T, std::string> m_namesByObject;
 };

@@ -22,9 +22,11 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
+#include <atomic>
 #include <cstdio>
 #include <iostream>
 #include <locale>
+#include <mutex>
 
 namespace Orx {
 
@@ -45,6 +47,18 @@ QCoreApplication* st_application = nullptr;
 // objects that ask for the environment meanwhile get this one instead of
 // creating a new environment that nobody would ever shut down.
 CEnvironment* st_dyingEnvironment = nullptr;
+
+// Guards st_Environment and st_dyingEnvironment: threads of the configured
+// objects ask for the environment while a closing thread shuts it down.
+std::mutex st_instanceMutex;
+
+std::atomic<std::uint64_t> st_generation{0};
+
+bool isDying(const CEnvironment* environment)
+{
+    std::lock_guard<std::mutex> lock(st_instanceMutex);
+    return environment == st_dyingEnvironment;
+}
 
 // Makes the operating system's default locale the process locale, so narrow
 // path strings convert as the user expects. A LANG naming a locale that is not
@@ -199,6 +213,7 @@ void CEnvironmentPrivate::releaseAll()
 
 CEnvironment* CEnvironment::getInstance()
 {
+    std::lock_guard<std::mutex> lock(st_instanceMutex);
     if (st_Environment != nullptr) {
         return st_Environment;
     }
@@ -406,7 +421,7 @@ void CEnvironment::requestCommunicationStateChange(const CCommunicationStateRequ
 
 void CEnvironment::shutdown()
 {
-    if (this == st_dyingEnvironment) {
+    if (isDying(this)) {
         // Reached again from a destructor while this environment is going away.
         return;
     }
@@ -419,13 +434,23 @@ void CEnvironment::shutdown()
     // Marked as dying before it stops being the instance: a slot destroyed
     // from here on that asks for the environment gets this one, never a
     // fresh environment that nobody would shut down.
-    st_dyingEnvironment = this;
-    st_Environment = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(st_instanceMutex);
+        st_dyingEnvironment = this;
+        st_Environment = nullptr;
+        st_generation.fetch_add(1, std::memory_order_acq_rel);
+    }
     d->registerFactories.disconnect_all_slots();
 
     d->releaseAll();
     delete this;
+    std::lock_guard<std::mutex> lock(st_instanceMutex);
     st_dyingEnvironment = nullptr;
+}
+
+std::uint64_t CEnvironment::generation()
+{
+    return st_generation.load(std::memory_order_acquire);
 }
 
 // ---------------------------------------------------------------------------

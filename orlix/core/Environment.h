@@ -13,6 +13,7 @@
 
 #include <boost/property_tree/ptree_fwd.hpp>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -102,6 +103,10 @@ public:
     // Shuts every bus down and deletes the environment; every pointer to it,
     // its registries and its objects is invalid afterwards.
     void shutdown();
+    // How many environments have been shut down so far. It counts up when
+    // an environment stops being the instance, before its objects go: every
+    // object of one environment is made while it reads the same.
+    static std::uint64_t generation();
 
     // Hands an event to the eventOccurred() slots or, when none is connected,
     // queues it (1024 entries; when full the event is dropped with a warning).

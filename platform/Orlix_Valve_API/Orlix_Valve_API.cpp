@@ -6,6 +6,7 @@
 
 #include "orlix/c_api/support/CallFrame.h"
 #include "orlix/c_api/support/CallerBuffers.h"
+#include "orlix/c_api/support/HandleValue.h"
 #include "orlix/c_api/support/LastError.h"
 #include "orlix/c_api/support/ServedPart.h"
 #include "orlix/core/DeviceInterface.h"
@@ -46,11 +47,12 @@ long OXV_LookupValveByName(const char* name, dev_hdl* valve) noexcept
         if (const long refused = Orx::CApi::checkPointers({name, valve}))
             return refused;
         *valve = 0;
-        if (!Orx::IValve::NameServer.isRegistered(name)) {
+        Orx::IValve* found = Orx::IValve::NameServer.find(name);
+        if (found == nullptr) {
             Orx::CApi::setLastError(std::string("No valve named ") + name + ".");
             return -ZUB_ERR_ENODEV;
         }
-        *valve = static_cast<dev_hdl>(reinterpret_cast<std::uintptr_t>(Orx::IValve::NameServer.lookup(name)));
+        *valve = Orx::CApi::handleOf(found);
         return 0;
     });
 }

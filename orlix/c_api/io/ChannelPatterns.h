@@ -10,6 +10,7 @@
 #pragma once
 
 #include "orlix/c_api/Orlix_C_Types.h"
+#include "orlix/c_api/support/HandleValue.h"
 #include "orlix/c_api/support/SourceLocation.h"
 #include "orlix/common/NameServer.h"
 #include "zub/ErrorCodes.h"
@@ -33,10 +34,7 @@ constexpr long INVALID_ARGUMENT = -ZUB_ERR_EINVAL;
 constexpr long NOT_SUPPORTED = -ZUB_ERR_ENOTSUP;
 constexpr long INDEX_OUT_OF_RANGE = -ZUB_ERR_PARAM_RANGE;
 
-template <class T> dev_hdl handleOf(T* object)
-{
-    return static_cast<dev_hdl>(reinterpret_cast<std::uintptr_t>(object));
-}
+using CApi::handleOf;
 
 // The object of a client's handle when server holds it, else null: 0, a
 // handle kept past OXB_Close, a handle of another kind and any other number
@@ -54,13 +52,13 @@ template <class T> T* servedObject(dev_hdl handle, const CNameServer<T*>& server
         std::uint64_t departures = 0;
     };
     thread_local CLastAnswer last;
-    T* object = reinterpret_cast<T*>(static_cast<std::uintptr_t>(handle));
+    T* object = static_cast<T*>(const_cast<void*>(CApi::addressOfHandle(handle)));
     if (object == nullptr)
         return nullptr;
     const std::uint64_t departures = INameServedObject::departures();
     if (last.handle == handle && last.departures == departures)
         return object;
-    if (server.nameOf(object) == nullptr)
+    if (!server.holds(object))
         return nullptr;
     last = CLastAnswer{handle, departures};
     return object;
@@ -86,9 +84,11 @@ long handleByIndex(const CNameServer<T*>& server, std::uint8_t index, dev_hdl* c
         return INVALID_ARGUMENT;
     *channel = 0;
     const std::uint64_t count = server.count();
-    if (index >= count)
+    T* object = index < count ? server.objectAt(index) : nullptr;
+    // Null also when an object left between the count and the look-up.
+    if (object == nullptr)
         return refuseIndex(where, text, index, count);
-    *channel = handleOf(server.objectAt(index));
+    *channel = handleOf(object);
     return 0;
 }
 
@@ -100,9 +100,10 @@ long lookupByName(const CNameServer<T*>& server, const char* name, dev_hdl* chan
     if (name == nullptr || channel == nullptr)
         return INVALID_ARGUMENT;
     *channel = 0;
-    if (!server.isRegistered(name))
+    T* object = server.find(name);
+    if (object == nullptr)
         return notFound;
-    *channel = handleOf(server.lookup(name));
+    *channel = handleOf(object);
     return 0;
 }
 
@@ -110,9 +111,7 @@ long lookupByName(const CNameServer<T*>& server, const char* name, dev_hdl* chan
 // null when there is none.
 template <class T> IDeviceInterface* deviceNamed(const CNameServer<T*>& server, const char* name)
 {
-    if (!server.isRegistered(name))
-        return nullptr;
-    T* interface = server.lookup(name);
+    T* interface = server.find(name);
     return interface == nullptr ? nullptr : interface->device();
 }
 

@@ -1,5 +1,6 @@
 #include "orlix/c_api/motion/AxisHandles.h"
 
+#include "orlix/c_api/support/HandleValue.h"
 #include "orlix/c_api/support/LastError.h"
 #include "orlix/device/axis/IAxisInterface.h"
 #include "orlix/device/axis/IAxisSystem.h"
@@ -18,8 +19,8 @@ namespace {
 // followed, so a stale or foreign value costs nothing but a look-up.
 template <class T> T* servedObject(const CNameServer<T*>& server, dev_hdl handle) noexcept
 {
-    T* object = reinterpret_cast<T*>(static_cast<std::uintptr_t>(handle));
-    return server.nameOf(object) != nullptr ? object : nullptr;
+    T* object = static_cast<T*>(const_cast<void*>(CApi::addressOfHandle(handle)));
+    return object != nullptr && server.holds(object) ? object : nullptr;
 }
 
 } // namespace

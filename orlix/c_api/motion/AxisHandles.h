@@ -1,11 +1,12 @@
 // The handles of the motion-control C API: an axis-system handle is the
 // address of an IAxisSystem part, an axis handle that of an IAxisInterface
-// part. A client's value is used only when the name server of its kind holds
-// it; 0, a value kept past the closing of its configuration, a handle of
-// another kind or any other number is refused before it is followed.
+// part (HandleValue.h). A client's value is used only when the name server of
+// its kind holds it; 0, a value kept past the closing of its configuration, a
+// handle of another kind or any other number is refused before it is followed.
 #pragma once
 
 #include "orlix/c_api/Orlix_C_Types.h"
+#include "orlix/c_api/support/HandleValue.h"
 
 #include <cstdint>
 #include <string>
@@ -31,10 +32,7 @@ long refuseAxisHandle() noexcept;
 // The name the axis is served under; the axis was found by its handle.
 const std::string& axisName(IAxisInterface& axis);
 
-template <class T> dev_hdl handleOf(T* part)
-{
-    return static_cast<dev_hdl>(reinterpret_cast<std::uintptr_t>(part));
-}
+using CApi::handleOf;
 
 } // namespace MotionApi
 } // namespace Orx

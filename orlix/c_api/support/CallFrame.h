@@ -4,7 +4,10 @@
 // leaves the frame, not even when the record or the text cannot be written.
 // Before the body, the frame sets up the process's logging if no C API call
 // has done so yet (ProcessLogging.h); a failure of that set-up is the call's
-// failure.
+// failure. Then it passes the configuration gate (orlix/core/ConfigurationGate.h)
+// for the body: as a use, or as a change for opening and closing. So a call
+// that meets a closing either ends before the objects go or starts after it
+// and finds its handle stale.
 //
 // Clauses, the first that matches counts:
 //   CPropertyException       -95, no record           (FRAME_PROPERTY_NOT_SUPPORTED only)
@@ -19,6 +22,7 @@
 
 #include "orlix/c_api/support/ProcessLogging.h"
 #include "orlix/c_api/support/SourceLocation.h"
+#include "orlix/core/ConfigurationGate.h"
 
 namespace Orx {
 namespace CApi {
@@ -29,7 +33,10 @@ enum eFrameClauses : unsigned
     // The device-property functions: a property the device does not know.
     FRAME_PROPERTY_NOT_SUPPORTED = 1u << 0,
     // Opening a configuration: a plug-in that cannot be loaded.
-    FRAME_PLUGIN_LOADING = 1u << 1
+    FRAME_PLUGIN_LOADING = 1u << 1,
+    // Opening and closing: the body replaces the configured objects and
+    // runs alone.
+    FRAME_CONFIGURATION_CHANGE = 1u << 2
 };
 
 // The result for the exception being handled; called from a catch block only.
@@ -43,6 +50,11 @@ long callFrame(const CSourceLocation& where, Body&& body,
 {
     try {
         setUpProcessLogging();
+        if (clauses & FRAME_CONFIGURATION_CHANGE) {
+            const CConfigurationChange change;
+            return body();
+        }
+        const CConfigurationUse use;
         return body();
     } catch (...) {
         return currentExceptionResult(where, clauses);

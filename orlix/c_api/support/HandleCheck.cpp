@@ -67,8 +67,7 @@ IDeviceInterface* deviceOfHandle(long long handle)
     }
     // Devices of the configuration may have no name-served part, so nothing
     // would tell when they go: these answers are not kept.
-    return deviceOfCurrentConfiguration(
-        reinterpret_cast<const void*>(static_cast<std::uintptr_t>(handle)));
+    return deviceOfCurrentConfiguration(addressOfHandle(handle));
 }
 
 IDeviceInterface* checkDeviceHandle(long long handle, const CSourceLocation& where)

@@ -1,8 +1,10 @@
-// Handles that clients pass in: a value is used only when it is the address
-// of an object that is alive, and it is checked before it is cast. A stale
-// handle, one of another kind or an arbitrary number is refused like 0.
+// Handles that clients pass in: a value is used only when it names an object
+// of the current configuration that is alive (HandleValue.h), and it is
+// checked before it is cast. A stale handle, one of another kind or an
+// arbitrary number is refused like 0.
 #pragma once
 
+#include "orlix/c_api/support/HandleValue.h"
 #include "orlix/c_api/support/SourceLocation.h"
 #include "orlix/common/NameServer.h"
 
@@ -14,14 +16,14 @@ class IDeviceInterface;
 
 namespace CApi {
 
-// The object of handle as a T, when handle is the address of a live
-// name-served part whose object is a T; null otherwise.
+// The object of handle as a T, when handle names a live name-served part
+// whose object is a T; null otherwise.
 template <class T> T* nameServedObject(long long handle)
 {
-    const auto address = reinterpret_cast<void*>(static_cast<std::uintptr_t>(handle));
-    if (!INameServedObject::isLive(address))
+    const void* address = addressOfHandle(handle);
+    if (address == nullptr || !INameServedObject::isLive(address))
         return nullptr;
-    return dynamic_cast<T*>(static_cast<INameServedObject*>(address));
+    return dynamic_cast<T*>(static_cast<INameServedObject*>(const_cast<void*>(address)));
 }
 
 // The device of a device handle: a live name-served part whose object is a

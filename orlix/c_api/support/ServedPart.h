@@ -1,6 +1,6 @@
 // Handles of one kind of name-served object (pumps, valves, axes, ...): a
-// value is taken only when it is the address of a live part of that kind
-// which its name server holds. A stale value, the address of another part of
+// value is taken only when it names a live part of that kind which its name
+// server holds. A stale value, the address of another part of
 // the same object, or an object that is in no server is refused.
 #pragma once
 
@@ -11,17 +11,6 @@
 
 namespace Orx {
 namespace CApi {
-
-// Whether server holds object under some name. Name servers have no lock:
-// they change only while a configuration is built or torn down.
-template <class T> bool isHeldBy(const CNameServer<T*>& server, const T* object)
-{
-    for (const auto& entry : server) {
-        if (entry.second == object)
-            return true;
-    }
-    return false;
-}
 
 // The T part at address handle, or null (see above).
 //
@@ -43,8 +32,8 @@ template <class T> T* servedPart(long long handle, const CNameServer<T*>& server
 
     T* part = nameServedObject<T>(handle);
     // The cast may have found the object through another of its parts.
-    if (part == nullptr || reinterpret_cast<std::uintptr_t>(part) != static_cast<std::uintptr_t>(handle)
-        || !isHeldBy(server, part))
+    if (part == nullptr || static_cast<const void*>(part) != addressOfHandle(handle)
+        || !server.holds(part))
         return nullptr;
     last = CLastAnswer{handle, part, departures};
     return part;

@@ -2,6 +2,7 @@
 
 #include "orlix/core/CommunicationStateRequest.h"
 #include "orlix/core/DeviceRegistryBase.h"
+#include "orlix/c_api/support/HandleValue.h"
 #include "orlix/core/Environment.h"
 
 #include <algorithm>
@@ -33,14 +34,12 @@ CBusApiTestDevice* CBusApiTestDevice::addToConfiguration(const std::string& name
 
 dev_hdl CBusApiTestDevice::nameServedHandle() const
 {
-    return static_cast<dev_hdl>(
-        reinterpret_cast<std::uintptr_t>(static_cast<const Orx::INameServedObject*>(this)));
+    return Orx::CApi::handleOf(static_cast<const Orx::INameServedObject*>(this));
 }
 
 dev_hdl CBusApiTestDevice::deviceHandle() const
 {
-    return static_cast<dev_hdl>(
-        reinterpret_cast<std::uintptr_t>(static_cast<const Orx::IDeviceInterface*>(this)));
+    return Orx::CApi::handleOf(static_cast<const Orx::IDeviceInterface*>(this));
 }
 
 void CBusApiTestDevice::failIfAsked() const

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "orlix/c_api/Orlix_Bus_API.h"
+#include "orlix/c_api/support/HandleValue.h"
 #include "orlix/common/NameServer.h"
 
 #include <gtest/gtest.h>
@@ -24,15 +25,21 @@ const std::string& testHome();
 // The calling thread's last-error string, read through the C API.
 std::string lastError();
 
-// The address of an object's name-served part as a handle.
+// The handle of an object's name-served part, as the C APIs make it.
 inline dev_hdl handleOf(const Orx::INameServedObject* object)
 {
-    return static_cast<dev_hdl>(reinterpret_cast<std::uintptr_t>(object));
+    return Orx::CApi::handleOf(object);
 }
 
 template <class T> dev_hdl deviceHandleOf(T* device)
 {
-    return static_cast<dev_hdl>(reinterpret_cast<std::uintptr_t>(device));
+    return Orx::CApi::handleOf(device);
+}
+
+// The object part that a handle of the current configuration names.
+template <class T> T* partOfHandle(dev_hdl handle)
+{
+    return static_cast<T*>(const_cast<void*>(Orx::CApi::addressOfHandle(handle)));
 }
 
 // Each test starts and ends without an open configuration.

@@ -62,7 +62,7 @@ TEST_F(NameServerTest, NamesAreOrderedBytewise)
 {
     CServed pump2("Pump2"), pump10("Pump10"), lowerA("a"), upperZ("Z");
     std::vector<std::string> names;
-    for (const auto& entry : server())
+    for (const auto& entry : server().entries())
         names.push_back(entry.first);
     EXPECT_EQ(names, (std::vector<std::string>{"Pump10", "Pump2", "Z", "a"}));
     EXPECT_EQ(server().objectAt(0), &pump10);

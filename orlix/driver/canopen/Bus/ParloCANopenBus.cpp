@@ -306,7 +306,7 @@ std::vector<Zub::CLogicalDevice*> CParloCANopenBus::logicalDevices() const
 
 CParloCANopenBus* CParloCANopenBus::busForCANopenBus(const Zub::CCANopenBus* bus)
 {
-    for (const auto& entry : NameServer)
+    for (const auto& entry : NameServer.entries())
         if (entry.second->canopenBus() == bus)
             return entry.second;
     return nullptr;

@@ -52,7 +52,7 @@ protected:
 
 template <class T> dev_hdl channelHandle(T* channel)
 {
-    return static_cast<dev_hdl>(reinterpret_cast<std::uintptr_t>(channel));
+    return Orx::CApi::handleOf(channel);
 }
 
 } // namespace OrxTest

@@ -3,6 +3,7 @@
 // leave nothing built, the change of one PID parameter, and the loops run
 // end to end on a simulated plant until OXB_Close.
 #include "tests/orlix/c_api/io/IoApiTestSupport.h"
+#include "tests/orlix/c_api/CreatorsBesideReader.h"
 
 #include "orlix/c_api/Orlix_AnalogIO_API.h"
 #include "orlix/c_api/Orlix_Controller_API.h"
@@ -29,6 +30,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace OrxTest {
@@ -43,7 +45,7 @@ std::string localControlFolder()
 
 Orx::CLocalControllerChannel* localChannel(dev_hdl handle)
 {
-    auto* channel = reinterpret_cast<Orx::IControllerChannel*>(static_cast<std::uintptr_t>(handle));
+    auto* channel = partOfHandle<Orx::IControllerChannel>(handle);
     return dynamic_cast<Orx::CLocalControllerChannel*>(channel);
 }
 
@@ -145,6 +147,43 @@ TEST_F(CPidChannelApiTest, ChannelsAreNamedFromZeroCountedFoundAndIdle)
     EXPECT_EQ(record.getMaxU(), 0.0);
     EXPECT_EQ(record.sampleTime_ms(), 20);
     EXPECT_EQ(lastError(), kEarlierText);
+}
+
+TEST_F(CPidChannelApiTest, TwoCreatorsBesideAReaderGetChannelsOfTheirOwn)
+{
+    constexpr int kPerCreator = 40;
+    const CCreations creations = createBesideReader(
+        kPerCreator,
+        [this](dev_hdl* channel) {
+            return OXC_CreatePIDControlChannel(ovenTemp, ovenHeater, OXC_PID_OUTPUT_ANALOG, channel);
+        },
+        [this]() -> std::string {
+            const long count = OXC_GetNoOfControlChannels();
+            if (count < configuredChannels || count > configuredChannels + 2 * kPerCreator)
+                return "count " + std::to_string(count);
+            dev_hdl found = 0;
+            if (OXC_GetChannelHandle(static_cast<uint8_t>(count - 1), &found) != 0 || found == 0)
+                return "no channel at " + std::to_string(count - 1);
+            if (OXC_LookupChanByName("Thermostat", &found) != 0 || found != thermostat)
+                return "Thermostat not found";
+            const long missing = OXC_LookupChanByName("DynamicControlChannel80", &found);
+            if (missing != -19)
+                return "DynamicControlChannel80: " + std::to_string(missing);
+            return "";
+        });
+    EXPECT_TRUE(creations.failures.empty()) << creations.failures.size() << " failed, first "
+                                            << creations.failures.front() << ": " << lastError();
+    EXPECT_TRUE(creations.refusedReads.empty()) << creations.refusedReads.front();
+    ASSERT_EQ(creations.handles.size(), 2u * kPerCreator);
+    std::set<std::string> names;
+    for (const dev_hdl channel : creations.handles) {
+        names.insert(nameOf(channel));
+        dev_hdl found = 0;
+        EXPECT_EQ(OXC_LookupChanByName(nameOf(channel).c_str(), &found), 0);
+        EXPECT_EQ(found, channel);
+    }
+    EXPECT_EQ(names.size(), 2u * kPerCreator);
+    EXPECT_EQ(OXC_GetNoOfControlChannels(), configuredChannels + 2 * kPerCreator);
 }
 
 TEST_F(CPidChannelApiTest, EveryOutputTypeIsBuiltOnItsKindOfHandle)

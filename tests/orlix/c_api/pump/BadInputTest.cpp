@@ -233,13 +233,9 @@ TEST_F(BadInputTest, EveryRowAnswersAsTheTableSays)
     ASSERT_EQ(OXP_AddBatchEntry(h.syringe, 0.1, 0.1, kStart, 0, 0), 0);
     ASSERT_EQ(OXP_GetBatchEntry(h.syringe, kStart, &h.entry), 0);
     ASSERT_EQ(OXP_RemoveBatchEntry(h.syringe, kStart - 1), 0);
-    const bool staleIsReused = Orx::INameServedObject::isLive(
-        reinterpret_cast<const void*>(static_cast<std::uintptr_t>(h.stale)));
 
     for (const CRow& row : rows()) {
         SCOPED_TRACE(row.name);
-        if (staleIsReused && std::string(row.name).find("closed configuration") != std::string::npos)
-            continue;  // the allocator gave the old address to a new part
         OXB_SetLastErrorString(kBefore);
         CLogCapture api("CApiLogger");
         EXPECT_EQ(row.call(h), row.result);

@@ -3,6 +3,7 @@
 // initialisation and their end with the configuration; a dosing order given
 // while the configured one initialises.
 #include "tests/orlix/c_api/pump/PumpApiTestSupport.h"
+#include "tests/orlix/c_api/CreatorsBesideReader.h"
 
 #include "orlix/core/DeviceRegistryBase.h"
 #include "orlix/core/Environment.h"
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,8 +46,7 @@ protected:
 
     static Orx::CDuofluxPump* duofluxOf(dev_hdl pump)
     {
-        return dynamic_cast<Orx::CDuofluxPump*>(
-            reinterpret_cast<Orx::IPumpInterface*>(static_cast<std::uintptr_t>(pump)));
+        return dynamic_cast<Orx::CDuofluxPump*>(partOfHandle<Orx::IPumpInterface>(pump));
     }
 
     static dev_hdl valveNamed(const char* name)
@@ -117,6 +118,37 @@ TEST_F(DuofluxTest, CreatedPumpsAreNumberedAndCountAmongThePumps)
     EXPECT_EQ(OXP_GetNoOfPumps(), pumps + 2);
 }
 
+TEST_F(DuofluxTest, TwoCreatorsBesideAReaderGetPumpsOfTheirOwn)
+{
+    constexpr int kPerCreator = 10;
+    const long pumps = OXP_GetNoOfPumps();
+    const CCreations creations = createBesideReader(
+        kPerCreator,
+        [this](dev_hdl* pump) { return OXP_CreateDuofluxPump(first, second, pump); },
+        [this, pumps]() -> std::string {
+            const long count = OXP_GetNoOfPumps();
+            if (count < pumps || count > pumps + 2 * kPerCreator)
+                return "count " + std::to_string(count);
+            dev_hdl found = 0;
+            if (OXP_GetPumpHandle(static_cast<uint8_t>(count - 1), &found) != 0 || found == 0)
+                return "no pump at " + std::to_string(count - 1);
+            if (OXP_LookupPumpByName("Syringe1", &found) != 0 || found != first)
+                return "Syringe1 not found";
+            return "";
+        });
+    EXPECT_TRUE(creations.failures.empty()) << creations.failures.size() << " failed, first "
+                                            << creations.failures.front() << ": " << lastError();
+    EXPECT_TRUE(creations.refusedReads.empty()) << creations.refusedReads.front();
+    ASSERT_EQ(creations.handles.size(), 2u * kPerCreator);
+    std::set<std::string> names;
+    for (const dev_hdl pump : creations.handles) {
+        names.insert(nameOf(pump));
+        EXPECT_EQ(pumpNamed(nameOf(pump)), pump);
+    }
+    EXPECT_EQ(names.size(), 2u * kPerCreator);
+    EXPECT_EQ(OXP_GetNoOfPumps(), pumps + 2 * kPerCreator);
+}
+
 TEST_F(DuofluxTest, OnlySyringePumpsMakeOneAndQuietly)
 {
     OXB_SetLastErrorString("before");
@@ -150,7 +182,7 @@ TEST_F(DuofluxTest, ValvesAreBoundWithTheirPositions)
     EXPECT_EQ(outlet.valve, Orx::IValve::NameServer.lookup("SyringeValve2"));
     EXPECT_EQ(outlet.positionIndices[Orx::Duoflux::DISPENSING_POSITION], 1);
     // The pumps stay where they were put.
-    EXPECT_EQ(parameters.pumpForIndex(0), reinterpret_cast<Orx::ISyringePumpInterface*>(first));
+    EXPECT_EQ(parameters.pumpForIndex(0), partOfHandle<Orx::ISyringePumpInterface>(first));
 }
 
 TEST_F(DuofluxTest, CreatedPumpInitialises)

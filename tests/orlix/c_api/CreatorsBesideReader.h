@@ -1,0 +1,66 @@
+// Two threads that build objects through a C API at once while a third
+// counts and looks up objects of that kind, for the creation functions that
+// choose a free name themselves.
+#pragma once
+
+#include "orlix/c_api/Orlix_C_Types.h"
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace OrxTest {
+
+struct CCreations
+{
+    std::vector<dev_hdl> handles;     // of the creations that succeeded
+    std::vector<long> failures;       // results of those that did not
+    std::vector<std::string> refusedReads;
+};
+
+// create(dev_hdl*) builds one object and returns the C API's result; each of
+// the two creators calls it perCreator times. read() makes the reader's calls
+// and returns "" or what went wrong; it runs until both creators are done,
+// and at least once after.
+template <class Create, class Read>
+CCreations createBesideReader(int perCreator, Create create, Read read)
+{
+    CCreations result;
+    std::atomic<int> creating{2};
+    std::vector<dev_hdl> made[2];
+    std::vector<long> failed[2];
+    std::thread reader([&] {
+        bool last = false;
+        while (!last) {
+            last = creating == 0;
+            const std::string refused = read();
+            if (!refused.empty())
+                result.refusedReads.push_back(refused);
+        }
+    });
+    std::vector<std::thread> creators;
+    for (int c = 0; c < 2; ++c) {
+        creators.emplace_back([&, c] {
+            for (int i = 0; i < perCreator; ++i) {
+                dev_hdl handle = 0;
+                const long code = create(&handle);
+                if (code == 0)
+                    made[c].push_back(handle);
+                else
+                    failed[c].push_back(code);
+            }
+            --creating;
+        });
+    }
+    for (std::thread& creator : creators)
+        creator.join();
+    reader.join();
+    for (int c = 0; c < 2; ++c) {
+        result.handles.insert(result.handles.end(), made[c].begin(), made[c].end());
+        result.failures.insert(result.failures.end(), failed[c].begin(), failed[c].end());
+    }
+    return result;
+}
+
+} // namespace OrxTest
