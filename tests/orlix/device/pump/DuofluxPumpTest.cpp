@@ -1045,9 +1045,17 @@ TEST_F(DuofluxPumpTest, RestartsAfterDisconnect)
     pump->connectToDevice();
     pump->connectToDevice();
     ASSERT_TRUE(initializeAndWait());
+    CLogCapture deviceLog("OrxDeviceLogger");
     pump->disconnectFromDevice();
-    EXPECT_FALSE(pump->isInitialized());
-    EXPECT_FALSE(pump->controlMachine()->isRunning());
+    // The disconnect waits 200 ms at most for the machine's thread, which a
+    // stall of this process can outlast: it says so, and the machine then
+    // ends a moment later.
+    if (deviceLog.countContaining("the state machine thread did not end within 200 ms") == 0) {
+        EXPECT_FALSE(pump->isInitialized());
+        EXPECT_FALSE(pump->controlMachine()->isRunning());
+    }
+    EXPECT_TRUE(waitFor(
+        [this] { return !pump->isInitialized() && !pump->controlMachine()->isRunning(); }, 10s));
     ASSERT_TRUE(initializeAndWait());
     CLogCapture plans("DuoPumpLogger");
     OrxTest::CVolumeTimerWatch timers(*pump);
