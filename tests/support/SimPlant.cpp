@@ -4,6 +4,7 @@
 #include "orlix/driver/sim/AnalogOut/SimAnalogOut.h"
 #include "orlix/driver/sim/DigitalOut/SimDigitalOut.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <exception>
@@ -23,7 +24,7 @@ int CSimPlant::addProcess(SProcess process)
     if (m_thread.joinable())
         throw std::logic_error("Processes are added to a plant before it starts");
     const double start = process.ambient;
-    m_states.push_back({std::move(process), start});
+    m_states.push_back({std::move(process), start, SHoldWatch()});
     return static_cast<int>(m_states.size()) - 1;
 }
 
@@ -53,6 +54,39 @@ double CSimPlant::value(int process) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_states.at(process).y;
+}
+
+void CSimPlant::watchHold(int process, double target, double band)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    SHoldWatch& watch = m_states.at(process).watch;
+    watch.watching = true;
+    watch.target = target;
+    watch.band = band;
+    watch.hold = SHold();
+}
+
+CSimPlant::SHold CSimPlant::hold(int process) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_states.at(process).watch.hold;
+}
+
+void CSimPlant::followHold(SState& state, double dt)
+{
+    SHoldWatch& watch = state.watch;
+    if (!watch.watching)
+        return;
+    SHold& hold = watch.hold;
+    if (hold.reached) {
+        hold.lowest = std::min(hold.lowest, state.y);
+        hold.highest = std::max(hold.highest, state.y);
+        hold.heldFor_s += dt;
+    } else if (std::fabs(state.y - watch.target) <= watch.band) {
+        hold.reached = true;
+        hold.lowest = state.y;
+        hold.highest = state.y;
+    }
 }
 
 int CSimPlant::failedTicks() const
@@ -89,6 +123,7 @@ void CSimPlant::run()
             lock.lock();
             const double target = process.ambient + process.gain * drive;
             state.y += (1.0 - std::exp(-dt / process.timeConstant_s)) * (target - state.y);
+            followHold(state, dt);
             const SState snapshot = state;
             lock.unlock();
             try {

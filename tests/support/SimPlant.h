@@ -53,6 +53,19 @@ public:
         std::vector<SSensor> sensors;
     };
 
+    // The range that a process's value keeps from the first tick on which it
+    // came within the band of a target, and the plant time since that tick.
+    // Taken on every tick, so no peak between two readings goes unseen; and
+    // as the plant's time stands while the process stalls, a stall neither
+    // stretches nor shortens the span.
+    struct SHold
+    {
+        bool reached = false;
+        double lowest = 0.0;
+        double highest = 0.0;
+        double heldFor_s = 0.0;
+    };
+
     static constexpr int TickMs = 10;
 
     CSimPlant() = default;
@@ -70,6 +83,9 @@ public:
     void stop();
 
     double value(int process) const;
+    // Watches the process's value from the next tick on, anew.
+    void watchHold(int process, double target, double band);
+    SHold hold(int process) const;
     // Ticks in which a device call threw (the tick goes on with the next
     // process), so a test can insist on none.
     int failedTicks() const;
@@ -83,13 +99,24 @@ public:
                                  std::uint32_t positive, Drive magnitude);
 
 private:
+    struct SHoldWatch
+    {
+        bool watching = false;
+        double target = 0.0;
+        double band = 0.0;
+        SHold hold;
+    };
+
     struct SState
     {
         SProcess process;
         double y;
+        SHoldWatch watch;
     };
 
     void run();
+    // Takes the tick's value into the process's hold watch; under m_mutex.
+    static void followHold(SState& state, double dt);
     void writeSensors(const SState& state);
 
     mutable std::mutex m_mutex;

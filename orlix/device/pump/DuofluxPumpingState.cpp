@@ -134,6 +134,8 @@ CDuofluxPumpingState::CDuofluxPumpingState(const QString& name, QState* parent)
     connect(d->OverlapStartTimer, &QTimer::timeout, this, &CDuofluxPumpingState::onOverlapStartTimeout,
             Qt::DirectConnection);
     d->VolumeTimer = preciseSingleShot(this);
+    // Found by name, so that what a final stroke armed can be read back.
+    d->VolumeTimer->setObjectName(QStringLiteral("VolumeTimer"));
     connect(d->VolumeTimer, &QTimer::timeout, this, &CDuofluxPumpingState::onVolumeTimeout,
             Qt::DirectConnection);
     d->CrossFlowTimer = new CPausableQTimer(this);

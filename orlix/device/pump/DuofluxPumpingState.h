@@ -47,7 +47,9 @@ public:
     double dispensedVolume_ml() const;
     double dosedVolume_ml() const;
 
-    // Ends the timers of this state; on its machine's thread.
+    // Ends the timers of this state; on its machine's thread. The timer that
+    // ends the final stroke of a volume request is the child QTimer named
+    // "VolumeTimer".
     void stopTimers();
 
     int dispenseState() const;

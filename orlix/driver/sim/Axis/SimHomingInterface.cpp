@@ -95,6 +95,11 @@ bool CSimHomingInterface::isHomingAttained()
     return !d->alarmTimer->isStarted() && !d->failed;
 }
 
+unsigned int CSimHomingInterface::armedDurationMs() const
+{
+    return d->alarmTimer->getInterval();
+}
+
 bool CSimHomingInterface::processAlarm(Zub::CAlarmTimer* timer)
 {
     if (timer != d->alarmTimer.get())

@@ -42,6 +42,8 @@ public:
     void setHomingMethod(int method) override;
     // No run is pending and the last run did zero the axis.
     bool isHomingAttained() override;
+    // The wait a run is armed with, as its timer holds it. Any thread.
+    unsigned int armedDurationMs() const;
 
     // Zeroes the axis at the end of the wait. A zeroing that fails (the bus
     // went down meanwhile) is logged, and the homing counts as not attained.

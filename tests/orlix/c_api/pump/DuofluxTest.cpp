@@ -12,8 +12,10 @@
 #include "orlix/device/pump/DuofluxPump.h"
 #include "orlix/device/valve/IValve.h"
 #include "orlix/driver/sim/Axis/SimAxis.h"
+#include "tests/support/VolumeTimerWatch.h"
 #include "tests/support/WaitFor.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -258,24 +260,32 @@ TEST_F(DuofluxTest, WrongPumpsAndValvesAreRefused)
 TEST_F(DuofluxTest, AnOrderGivenWhileInitialisingIsPumpingUntilItHasRun)
 {
     const dev_hdl pump = preparedContinuousPump();
+    Orx::CDuofluxPump* duoflux = duofluxOf(pump);
+    ASSERT_NE(duoflux, nullptr);
+    CVolumeTimerWatch timers(*duoflux);
     ASSERT_EQ(OXP_InitializeDuoflux(pump), 0) << lastError();
-    const auto ordered = std::chrono::steady_clock::now();
     ASSERT_EQ(OXP_PumpVolume(pump, 0.4, 12.0), 0) << lastError();
     EXPECT_EQ(OXP_IsPumping(pump), 1);
 
     ASSERT_TRUE(waitFor([&] { return OXP_IsPumping(pump) != 1; }, 60000ms));
-    const double ran_s =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - ordered).count();
     EXPECT_EQ(OXP_IsPumping(pump), 0);
     EXPECT_EQ(OXP_IsDuofluxInitialized(pump), 1);
     double dosed = 0.0;
     ASSERT_EQ(OXP_GetDosedVolume(pump, &dosed), 0);
     // The simulated drives move in whole seconds of the wall clock, 0.2 ml a
-    // second at this flow. The volume timer lets the dose run 2 s, longer
-    // when the machine's thread is late, never shorter: at least the 0.4 ml,
-    // and no more than flowed while the order was under way.
+    // second at this flow, so a stroke stopped on time doses the 0.4 ml or
+    // one step more. The volume timer, armed for the 2 s, stops it; when
+    // the machine's thread is late, the time-out shows by how much, and the
+    // stroke doses what flowed meanwhile too.
+    const std::vector<CVolumeTimeout> timeouts = timers.timeouts(1);
+    EXPECT_EQ(timeouts.size(), 1u) << "time-outs of the second syringe's volume timer";
+    double late_s = 0.0;
+    if (!timeouts.empty()) {
+        EXPECT_EQ(timeouts[0].armed_ms, 2000);
+        late_s = std::max(0.0, timeouts[0].span_s - 2.0);
+    }
     EXPECT_GE(dosed, 0.4 - 0.01);
-    EXPECT_LE(dosed, 0.2 * (ran_s + 1.0) + 0.01);
+    EXPECT_LE(dosed, 0.4 + 0.2 * (late_s + 1.0) + 0.01) << "stopped " << late_s << " s late";
 }
 
 // The initialisation fails (a drive in fault): the held order is dropped, and

@@ -23,6 +23,7 @@
 #include "tests/support/Gate.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/QtWorker.h"
+#include "tests/support/VolumeTimerWatch.h"
 #include "tests/support/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -249,10 +250,14 @@ protected:
     // The final stroke of a volume request doses the rest of the volume on
     // one syringe, at the flow, until the volume timer planned for that rest
     // stops it. The machine's thread may run that timer late, never early:
-    // the stroke doses the rest and what flowed while its stop was late,
-    // however late that was. plans captures the pumping states' log from
-    // before the request on; stroke_ml is what the final stroke dosed.
-    void expectFinalStrokeDosed(int slot, const CLogCapture& plans, double stroke_ml,
+    // the stroke doses the rest and what flowed while its stop was late. It
+    // is late by no more than the time-out shows: the timer was armed with
+    // the interval planned, and the stroke ran within the span from its
+    // syringe's way into dispensing to the end of the time-out, which a stall
+    // lengthens as much as the stroke. plans and timers watch the request
+    // from before it on; stroke_ml is what the final stroke dosed.
+    void expectFinalStrokeDosed(int slot, const CLogCapture& plans,
+                                const OrxTest::CVolumeTimerWatch& timers, double stroke_ml,
                                 double* rest_ml)
     {
         const std::string name = "DuoSyringe" + std::to_string(slot + 1);
@@ -271,6 +276,9 @@ protected:
         *rest_ml = rest;
         const double flow_ml_s = kFlow_ml_min / 60.0;
         EXPECT_NEAR(interval_ms, rest / flow_ml_s * 1000.0, 1.0);
+        const std::vector<OrxTest::CVolumeTimeout> timeouts = timers.timeouts(slot);
+        ASSERT_EQ(timeouts.size(), 1u) << "time-outs of the volume timer of slot " << slot;
+        EXPECT_EQ(timeouts[0].armed_ms, interval_ms);
         const std::vector<OrxTest::CAxisCommand> moves = axes[slot]->commands();
         ASSERT_FALSE(moves.empty());
         // The final stroke is the last move of its syringe; the request ended
@@ -279,16 +287,18 @@ protected:
         EXPECT_EQ(stroke.kind, OrxTest::CAxisCommand::MOVE_TO_POSITION);
         const double planned_s = interval_ms / 1000.0;
         EXPECT_GE(stroke.ranSeconds, planned_s);
+        EXPECT_LE(stroke.ranSeconds, timeouts[0].span_s);
         const double late_ml = flow_ml_s * (stroke.ranSeconds - planned_s);
         EXPECT_NEAR(stroke_ml, rest + late_ml, 1e-3)
             << "stroke of " << stroke.ranSeconds << " s for a timer of " << interval_ms << " ms";
     }
 
     // A volume that one stroke doses: the final stroke's rest is all of it.
-    void expectVolumeDosed(double volume_ml, int slot, const CLogCapture& plans)
+    void expectVolumeDosed(double volume_ml, int slot, const CLogCapture& plans,
+                           const OrxTest::CVolumeTimerWatch& timers)
     {
         double rest_ml = 0.0;
-        expectFinalStrokeDosed(slot, plans, pump->dosedVolume(), &rest_ml);
+        expectFinalStrokeDosed(slot, plans, timers, pump->dosedVolume(), &rest_ml);
         EXPECT_NEAR(rest_ml, volume_ml, 1e-6);
     }
 
@@ -491,35 +501,54 @@ TEST_F(DuofluxPumpTest, PumpVolumeEndsInIdleWithTheVolumeDosed)
     ASSERT_TRUE(initializeAndWait());
     const double before = syringes[1]->syringeFillLevel();
     CLogCapture plans("DuoPumpLogger");
+    OrxTest::CVolumeTimerWatch timers(*pump);
     pump->pumpVolume(0.3, kFlow_ml_min);
     ASSERT_TRUE(waitFor([this] { return pump->isPumping(); }, 10s));
     ASSERT_TRUE(waitFor([this] { return !pump->isPumping(); }, 10s));
     EXPECT_TRUE(pump->isInitialized());
-    expectVolumeDosed(0.3, 1, plans);
+    expectVolumeDosed(0.3, 1, plans, timers);
     // One stroke of the second syringe dosed it all.
     EXPECT_NEAR(before - syringes[1]->syringeFillLevel(), pump->dosedVolume(), 1e-3);
     ASSERT_TRUE(waitFor([this] { return !syringes[0]->isPumping() && !syringes[1]->isPumping(); }, 10s));
 }
 
 // More than one syringe holds: the first stroke runs as a continuous one,
-// the second doses the rest.
+// the second doses the rest. The first syringe stands still from the moment
+// the second sets out for its stroke until its own stroke has ended, so the
+// rest is planned from all that the first stroke dosed: the two add up to
+// the volume asked for.
 TEST_F(DuofluxPumpTest, AVolumeLargerThanAStrokeIsDosedOverTwoStrokes)
 {
     configure();
     ASSERT_TRUE(initializeAndWait());
     recordStrokes();
+    Orx::CDuofluxControlQt* machine = pump->controlMachine();
+    Orx::CDuofluxPumpingState* finalStroke = pumpingState(0);
+    const QMetaObject::Connection handOver = QObject::connect(
+        machine, &QtOrlix::CStateMachine::stateExited, machine,
+        [this, finalStroke](QtOrlix::CStateEx* state) {
+            if (state->parentState() == finalStroke &&
+                state->objectName() == QStringLiteral("Waiting"))
+                axes[1]->holdMotion(true);
+        },
+        Qt::DirectConnection);
     CLogCapture plans("DuoPumpLogger");
+    OrxTest::CVolumeTimerWatch timers(*pump);
     pump->pumpVolume(1.5, kFlow_ml_min);
     ASSERT_TRUE(waitFor([this] { return pump->isPumping(); }, 10s));
+    // Held, the first syringe ends its stroke where it stood and its refill
+    // waits at its start until it is let go.
+    ASSERT_TRUE(waitFor([this] { return !strokes.finishedSlots().empty(); }, 20s));
+    axes[1]->holdMotion(false);
     ASSERT_TRUE(waitFor([this] { return !pump->isPumping(); }, 20s));
+    QObject::disconnect(handOver);
     ASSERT_EQ(strokes.finishedSlots(), std::vector<int>({1}));
     const double first_ml = strokes.dosedVolumes()[0];
     double rest_ml = 0.0;
-    expectFinalStrokeDosed(0, plans, pump->dosedVolume() - first_ml, &rest_ml);
-    // The rest is what the first stroke had left of the volume when the
-    // second began; the first syringe hands over before it stops, so it may
-    // have run on a moment after that.
-    EXPECT_GE(first_ml, 1.5 - rest_ml - 1e-3);
+    expectFinalStrokeDosed(0, plans, timers, pump->dosedVolume() - first_ml, &rest_ml);
+    // The rest is logged to six digits.
+    EXPECT_NEAR(first_ml + rest_ml, 1.5, 1e-5);
+    EXPECT_GT(first_ml, 0.5);
     EXPECT_GE(pump->dosedVolume(), 1.5 - 1e-3);
     EXPECT_TRUE(syringes[0]->syringeFillLevel() < 0.5);
 }
@@ -578,11 +607,12 @@ TEST_F(DuofluxPumpTest, ARequestDuringInitializationIsServedAfterIt)
     configure();
     setLevels(0.1, 0.2);
     CLogCapture plans("DuoPumpLogger");
+    OrxTest::CVolumeTimerWatch timers(*pump);
     pump->initialize();
     pump->pumpVolume(0.2, kFlow_ml_min);
     ASSERT_TRUE(waitFor([this] { return pump->isPumping(); }, 10s));
     ASSERT_TRUE(waitFor([this] { return !pump->isPumping(); }, 10s));
-    expectVolumeDosed(0.2, 1, plans);
+    expectVolumeDosed(0.2, 1, plans, timers);
 }
 
 // Qt's machine deletes every event posted between start() and its queued
@@ -620,6 +650,7 @@ TEST_F(DuofluxPumpTest, RequestsMadeWhileTheMachineThreadIsLateAreServed)
     QMetaObject::invokeMethod(
         pump->controlMachine(), [&gate] { gate.pass(); }, Qt::QueuedConnection);
     CLogCapture plans("DuoPumpLogger");
+    OrxTest::CVolumeTimerWatch timers(*pump);
     pump->initialize();
     ASSERT_TRUE(gate.waitForArrivals());
     pump->pumpVolume(0.1, kFlow_ml_min);
@@ -627,7 +658,7 @@ TEST_F(DuofluxPumpTest, RequestsMadeWhileTheMachineThreadIsLateAreServed)
     ASSERT_TRUE(waitFor([this] { return pump->isInitialized(); }, 10s));
     ASSERT_TRUE(waitFor([this] { return pump->isPumping(); }, 10s));
     ASSERT_TRUE(waitFor([this] { return !pump->isPumping(); }, 10s));
-    expectVolumeDosed(0.1, 1, plans);
+    expectVolumeDosed(0.1, 1, plans, timers);
 }
 
 // A client that polls "while initializing" right after initialize() must
@@ -658,6 +689,7 @@ TEST_F(DuofluxPumpTest, AHeldRequestCountsAsPumpingUntilItHasRun)
     OrxTest::CGate gate;
     holdMachineThread(gate);
     CLogCapture plans("DuoPumpLogger");
+    OrxTest::CVolumeTimerWatch timers(*pump);
     pump->initialize();
     ASSERT_TRUE(gate.waitForArrivals());
     pump->pumpVolume(0.2, kFlow_ml_min);
@@ -669,7 +701,7 @@ TEST_F(DuofluxPumpTest, AHeldRequestCountsAsPumpingUntilItHasRun)
 
     ASSERT_TRUE(waitFor([this] { return !pump->isPumping(); }, 20s));
     EXPECT_TRUE(pump->isInitialized());
-    expectVolumeDosed(0.2, 1, plans);
+    expectVolumeDosed(0.2, 1, plans, timers);
 }
 
 // A request the pump accepted and the machine then drops: after a failed
@@ -1013,15 +1045,24 @@ TEST_F(DuofluxPumpTest, RestartsAfterDisconnect)
     pump->connectToDevice();
     pump->connectToDevice();
     ASSERT_TRUE(initializeAndWait());
+    CLogCapture deviceLog("OrxDeviceLogger");
     pump->disconnectFromDevice();
-    EXPECT_FALSE(pump->isInitialized());
-    EXPECT_FALSE(pump->controlMachine()->isRunning());
+    // The disconnect waits 200 ms at most for the machine's thread, which a
+    // stall of this process can outlast: it says so, and the machine then
+    // ends a moment later.
+    if (deviceLog.countContaining("the state machine thread did not end within 200 ms") == 0) {
+        EXPECT_FALSE(pump->isInitialized());
+        EXPECT_FALSE(pump->controlMachine()->isRunning());
+    }
+    EXPECT_TRUE(waitFor(
+        [this] { return !pump->isInitialized() && !pump->controlMachine()->isRunning(); }, 10s));
     ASSERT_TRUE(initializeAndWait());
     CLogCapture plans("DuoPumpLogger");
+    OrxTest::CVolumeTimerWatch timers(*pump);
     pump->pumpVolume(0.1, kFlow_ml_min);
     ASSERT_TRUE(waitFor([this] { return pump->isPumping(); }, 10s));
     ASSERT_TRUE(waitFor([this] { return !pump->isPumping(); }, 10s));
-    expectVolumeDosed(0.1, 1, plans);
+    expectVolumeDosed(0.1, 1, plans, timers);
 }
 
 TEST_F(DuofluxPumpTest, DestructionWhileRunningEndsTheThread)

@@ -170,8 +170,19 @@ TEST_F(SimLocalControl, OvenPidHoldsItsSetPointFollowsAChangeAndWritesDisabledU)
 {
     connectWithPlant();
     CLocalControllerChannel* ovenPid = controller("OvenPid");
+    plant->watchHold(oven, 60.0, 0.5);
     ovenPid->setEnabled(true);
-    EXPECT_TRUE(holdsAt(ovenPid, 60.0));
+    ASSERT_TRUE(holdsAt(ovenPid, 60.0));
+    // Once at its set point the oven stays near it for four seconds of the
+    // plant's time: no overshoot on its way in, no dip while it holds. The
+    // plant stands still while the process stalls, but on waking the loop
+    // runs its overdue cycle at once, against a single tick of the plant: on
+    // a machine that stalls often it may overshoot by a few degrees, never
+    // by ten. Unstalled it stays within a degree.
+    ASSERT_TRUE(waitFor([&] { return plant->hold(oven).heldFor_s >= 4.0; }, Patience));
+    const CSimPlant::SHold hold = plant->hold(oven);
+    EXPECT_GT(hold.lowest, 55.0);
+    EXPECT_LT(hold.highest, 67.0);
     ovenPid->writeSetPoint(40.0);
     ASSERT_TRUE(settlesAt(ovenPid, 40.0));
     EXPECT_GT(analogOut->getSimulatedOutput(0), 5.0);

@@ -11,11 +11,14 @@
 #include "orlix/device/valve/IValve.h"
 #include "orlix/driver/sim/SimPlugin.h"
 #include "tests/orlix/driver/sim/SimFixture.h"
+#include "tests/support/VolumeTimerWatch.h"
 #include "tests/support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 namespace {
 
@@ -71,19 +74,26 @@ TEST_F(SimContinuousFlowConfiguration, ThePumpInitialisesAndDoses)
 
     duoflux->initialize();
     ASSERT_TRUE(waitFor([duoflux] { return duoflux->isInitialized(); }, 20s));
-    const auto ordered = std::chrono::steady_clock::now();
+    OrxTest::CVolumeTimerWatch timers(*duoflux);
     duoflux->pumpVolume(0.4, 12.0);
     ASSERT_TRUE(waitFor([duoflux] { return duoflux->isPumping(); }, 20s));
     ASSERT_TRUE(waitFor([duoflux] { return !duoflux->isPumping(); }, 20s));
-    const double ran_s =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - ordered).count();
     EXPECT_TRUE(duoflux->isInitialized());
     // The simulated drives move in whole seconds of the wall clock, 0.2 ml a
-    // second at this flow. The volume timer lets the dose run 2 s, longer
-    // when the machine's thread is late, never shorter: at least the 0.4 ml,
-    // and no more than flowed while the request was under way.
+    // second at this flow, so a stroke stopped on time doses the 0.4 ml or
+    // one step more. The volume timer, armed for the 2 s, stops it; when
+    // the machine's thread is late, the time-out shows by how much, and the
+    // stroke doses what flowed meanwhile too.
+    const std::vector<OrxTest::CVolumeTimeout> timeouts = timers.timeouts(1);
+    EXPECT_EQ(1u, timeouts.size()) << "time-outs of the second syringe's volume timer";
+    double late_s = 0.0;
+    if (!timeouts.empty()) {
+        EXPECT_EQ(2000, timeouts[0].armed_ms);
+        late_s = std::max(0.0, timeouts[0].span_s - 2.0);
+    }
     EXPECT_GE(duoflux->dosedVolume(), 0.4 - 0.01);
-    EXPECT_LE(duoflux->dosedVolume(), 0.2 * (ran_s + 1.0) + 0.01);
+    EXPECT_LE(duoflux->dosedVolume(), 0.4 + 0.2 * (late_s + 1.0) + 0.01)
+        << "stopped " << late_s << " s late";
     auto* second = dynamic_cast<Orx::CSyringePumpWithDrive*>(duoflux->syringePump(Orx::CDuofluxPump::SECOND_PUMP));
     ASSERT_NE(nullptr, second);
     EXPECT_LT(second->syringeFillLevel(), 0.9);

@@ -79,7 +79,12 @@ TEST_F(SimHoming, ASecondFindHomeRestartsTheWait)
     homing->findHome();
     // The alarm is due 2000 ms after the second call and cannot come early:
     // seen attained no sooner, however late this thread looks. Kept to the
-    // first call, it would end about 1000 ms after the second.
+    // first call, it would end about 1000 ms after the second. A stall can
+    // only make the end later, so that it is not due later than 2000 ms is
+    // read from what the run was armed with, not from the clock.
+    auto* simHoming = dynamic_cast<Orx::CSimHomingInterface*>(homing);
+    ASSERT_NE(nullptr, simHoming);
+    EXPECT_EQ(2000u, simHoming->armedDurationMs());
     ASSERT_TRUE(waitFor([&] { return homing->isHomingAttained(); }, kHomingLimit));
     const auto waited = std::chrono::steady_clock::now() - second;
     EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count(), 2000);
