@@ -170,17 +170,20 @@ TEST(ThreadTest, StartWhileRunningDoesNotStartASecondBody)
     EXPECT_EQ(1, state.runs.load());
 }
 
-// The policy and priority a thread of the given priority finds on its own
-// thread, started from the calling thread; false when its body did not run
-// to its end within the limit. A thread at idle priority runs only while
-// nothing else wants the processor: on a busy machine that can take long,
-// hence the wide limit.
+namespace {
+
+// What a body found of its own thread's scheduling.
 struct CScheduling
 {
     int policy = -1;
     int priority = -1;
 };
 
+// The policy and priority a thread of the given priority finds on its own
+// thread, started from the calling thread; false when its body did not run
+// to its end within the limit. A thread at idle priority runs only while
+// nothing else wants the processor: on a busy machine that can take long,
+// hence the wide limit.
 bool runAtPriority(int priority, CScheduling& found)
 {
     constexpr unsigned int kIdleWait = 60000;
@@ -206,6 +209,8 @@ bool runAtPriority(int priority, CScheduling& found)
     found.priority = probe->param.sched_priority;
     return probe->ran.load();
 }
+
+} // namespace
 
 // Idle runs under SCHED_IDLE; every other priority keeps the policy of the
 // thread that started it.

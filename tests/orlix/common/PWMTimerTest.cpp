@@ -143,8 +143,10 @@ public:
 
     bool alarm() override
     {
+        // Read first: nothing of the timer is touched once its alarm is over.
+        CRecorder* recorder = m_recorder;
         const bool result = CPWMTimer::alarm();
-        m_recorder->alarmEnded();
+        recorder->alarmEnded();
         return result;
     }
 
