@@ -244,14 +244,18 @@ TEST(ThreadTest, PrioritiesRiseInTheirOrderUnderARealTimePolicy)
             refused = true;
             return;
         }
-        for (int priority = 1; priority <= 7; ++priority)
+        for (int priority = 1; priority <= 7; ++priority) {
             ran[priority] = runAtPriority(priority, found[priority]);
+            if (!ran[priority])
+                return;
+        }
     });
     starter.join();
     if (refused) {
         // The normal policy has a single priority: every priority from 1 to 6
         // runs at it, and there is no order to check.
-        GTEST_SKIP() << "no real-time rights: SCHED_FIFO refused to this process";
+        GTEST_SKIP() << "no real-time rights (SCHED_FIFO refused): the order of priorities 1 to 6 goes "
+                        "unchecked, as they all run at the one priority of the normal policy";
     }
     int previous = low - 1;
     for (int priority = 1; priority <= 6; ++priority) {
