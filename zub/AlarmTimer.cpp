@@ -16,15 +16,11 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
-#include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <climits>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -173,11 +169,11 @@ bool stopTimerThread(CAlarmTimerPrivate& p)
     std::unique_lock<std::mutex> lock(p.stateLock);
     if (!p.running)
         return true;
-    p.nextExpiry = Clock::now() + p.intervalDuration();
+    p.nextExpiry = p.clock.load()->now() + p.intervalDuration();
     p.remainingCycles = 0;
     p.stopping = true;
     p.selfStopped = onOwnThread(p);
-    p.wakeUp.wakeAll();
+    p.wakeUp.wakeAll(*p.clock.load());
     wakeAlarmLockWaiters();
     if (p.selfStopped)
         return false;
@@ -252,34 +248,6 @@ void applyScheduling(const CAlarmTimerThread::Scheduling& scheduling)
 
 } // namespace
 
-// --- waking a sleeping timer thread ---------------------------------------------
-
-static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
-                  std::atomic<std::uint32_t>::is_always_lock_free,
-              "the futex word is the atomic's own storage");
-
-// steady_clock counts CLOCK_MONOTONIC, the clock of an absolute futex wait.
-void CTimerWakeUp::sleepUntil(std::uint32_t ticket, Clock::time_point deadline)
-{
-    using namespace std::chrono;
-    const nanoseconds since = std::max(deadline.time_since_epoch(), Clock::duration::zero());
-    const seconds whole = duration_cast<seconds>(since);
-    timespec until{};
-    until.tv_sec = static_cast<time_t>(whole.count());
-    until.tv_nsec = static_cast<long>((since - whole).count());
-    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&m_count), FUTEX_WAIT_BITSET_PRIVATE, ticket,
-            &until, nullptr, FUTEX_BITSET_MATCH_ANY);
-}
-
-void CTimerWakeUp::wakeAll()
-{
-    if (m_sleepers == 0)
-        return;
-    m_count.fetch_add(1, std::memory_order_release);
-    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&m_count), FUTEX_WAKE_PRIVATE, INT_MAX,
-            nullptr, nullptr, 0);
-}
-
 // --- the thread ---------------------------------------------------------------
 
 void CAlarmTimerThread::run(std::shared_ptr<CAlarmTimerPrivate> timer, std::uint64_t generation,
@@ -305,12 +273,13 @@ void CAlarmTimerThread::run(std::shared_ptr<CAlarmTimerPrivate> timer, std::uint
         mine = p.generation.load() == generation;
         if (!mine || p.remainingCycles == 0 || !p.owner || p.closing)
             break;
-        if (Clock::now() < p.nextExpiry) {
+        CAlarmClock& clock = *p.clock.load();
+        if (clock.now() < p.nextExpiry) {
             // Woken early by start or stop: test again with the expiry in force.
             const std::uint32_t ticket = p.wakeUp.ticket();
             const Clock::time_point expiry = p.nextExpiry;
             lock.unlock();
-            p.wakeUp.sleepUntil(ticket, expiry);
+            p.wakeUp.sleepUntil(clock, ticket, expiry);
             lock.lock();
             p.wakeUp.doneSleeping();
             continue;
@@ -436,8 +405,8 @@ CAlarmTimer::~CAlarmTimer()
 void CAlarmTimer::start()
 {
     // The period is measured from the call, before any lock is taken.
-    const Clock::time_point now = Clock::now();
     CAlarmTimerPrivate& p = *d;
+    const Clock::time_point now = p.clock.load()->now();
     std::unique_lock<std::mutex> lock(p.stateLock);
     // A thread that stop() gave up waiting for was stopped from outside, and
     // a stop from outside wins: its handler does not start the timer again.
@@ -455,7 +424,7 @@ void CAlarmTimer::start()
             p.stopping = false;
             p.selfStopped = false;
         }
-        p.wakeUp.wakeAll();   // the period restarts from now
+        p.wakeUp.wakeAll(*p.clock.load());   // the period restarts from now
         return;
     }
     p.remainingCycles = p.cycleCount == 0 ? 1 : p.cycleCount;
@@ -504,6 +473,17 @@ bool CAlarmTimer::alarm()
     if (callback)
         return callback();
     return RUN_TIMER;
+}
+
+void CAlarmTimer::setClock(std::shared_ptr<CAlarmClock> clock)
+{
+    std::lock_guard<std::mutex> lock(d->stateLock);
+    // The running thread may be sleeping on the clock in force; a thread
+    // that left its loop, or was abandoned, reads no clock any more.
+    if (d->running)
+        throw std::logic_error("the clock of a started alarm timer cannot change");
+    d->clock = clock ? clock.get() : &CAlarmClock::system();
+    d->clockOwner = std::move(clock);
 }
 
 void CAlarmTimer::setAlarmCallback(const cb::Callback0<bool>& callback)

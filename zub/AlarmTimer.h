@@ -17,6 +17,7 @@
 namespace Zub {
 
 class IAlarmHandler;
+class CAlarmClock;
 class CAlarmTimerManager;
 class CAlarmTimerPrivate;
 class CAlarmTimerThread;
@@ -101,6 +102,11 @@ protected:
     // a call on the current thread (the timer destroyed from its own alarm)
     // is not waited for. The timer cannot be started again afterwards.
     void stopAndWaitForAlarms();
+
+    // Puts the timer on another time base than the system's monotonic clock
+    // (a test's clock); null puts it back. Only while the timer is idle,
+    // else std::logic_error. The timer and its threads keep the clock alive.
+    void setClock(std::shared_ptr<CAlarmClock> clock);
 
 private:
     friend class CAlarmTimerThread;

@@ -1,6 +1,7 @@
 // Private part of Zub::CAlarmTimer and its thread.
 #pragma once
 
+#include "zub/AlarmClock.h"
 #include "zub/AlarmTimer.h"
 #include "zub/Callback.h"
 
@@ -33,18 +34,27 @@ public:
         ++m_sleepers;
         return m_count.load(std::memory_order_acquire);
     }
-    // Returns at the deadline, when wakeAll() was called after the ticket
-    // was taken, or spuriously; the caller tests its state again.
-    void sleepUntil(std::uint32_t ticket, std::chrono::steady_clock::time_point deadline);
+    // Returns at the deadline on clock, when wakeAll() was called after the
+    // ticket was taken, or spuriously; the caller tests its state again.
+    void sleepUntil(CAlarmClock& clock, std::uint32_t ticket, CAlarmClock::Clock::time_point deadline)
+    {
+        clock.sleepUntil(m_count, ticket, deadline);
+    }
     // Under the state lock again.
     void doneSleeping() { --m_sleepers; }
     // Called under the state lock, after the state was changed. A thread
     // that is not asleep tests the state anyway: no system call for it (a
     // handler re-arming its own timer on every alarm).
-    void wakeAll();
+    void wakeAll(CAlarmClock& clock)
+    {
+        if (m_sleepers == 0)
+            return;
+        m_count.fetch_add(1, std::memory_order_release);
+        clock.wake(m_count);
+    }
 
 private:
-    std::atomic<std::uint32_t> m_count{0};
+    std::atomic<std::uint32_t> m_count{0};   // the word the clock waits on
     int m_sleepers = 0;   // under the state lock
 };
 
@@ -53,7 +63,7 @@ private:
 class CAlarmTimerPrivate
 {
 public:
-    using Clock = std::chrono::steady_clock;
+    using Clock = CAlarmClock::Clock;
 
     CAlarmTimer* owner;                         // null once the timer is destroyed
     std::atomic<std::uint32_t> interval;        // atomic: needs no lock of its own
@@ -64,7 +74,11 @@ public:
     std::atomic<bool> debug{false};
     std::thread thread;                         // the current generation's thread, until joined
     CTimerWakeUp wakeUp;
-    Clock::time_point nextExpiry;
+    Clock::time_point nextExpiry;               // on the clock below
+    // The time base, read without a lock; clockOwner keeps a clock that a
+    // subclass set alive as long as this part and its threads.
+    std::atomic<CAlarmClock*> clock{&CAlarmClock::system()};
+    std::shared_ptr<CAlarmClock> clockOwner;    // under the state lock
     mutable std::mutex stateLock;               // guards everything here but the atomics
     std::string name;
 

@@ -1,10 +1,14 @@
 // Tests of the alarm timer: cycle counts, the fixed grid, restart, stop from
-// every side, the process-wide alarm lock and the default names.
+// every side, the process-wide alarm lock and the default names. The grid is
+// checked on a clock that the test steps to each due time the timer arms, so
+// that what the timer armed is read exactly, however late its thread runs.
+#include "zub/AlarmClock.h"
 #include "zub/AlarmHandler.h"
 #include "zub/AlarmTimer.h"
 #include "zub/AlarmTimerManager.h"
 
 #include "tests/support/LogCapture.h"
+#include "tests/support/SteppedAlarmClock.h"
 #include "tests/support/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +35,7 @@ using Zub::CAlarmTimer;
 
 namespace {
 
+using OrxTest::CSteppedAlarmClock;
 using OrxTest::waitFor;
 
 long long msSince(Clock::time_point start, Clock::time_point t)
@@ -38,10 +43,13 @@ long long msSince(Clock::time_point start, Clock::time_point t)
     return std::chrono::duration_cast<std::chrono::milliseconds>(t - start).count();
 }
 
-// Records the time of every alarm and runs an optional action.
+// Records the time of every alarm on the given clock and runs an optional
+// action.
 class CRecordingHandler : public Zub::IAlarmHandler
 {
 public:
+    explicit CRecordingHandler(const Zub::CAlarmClock& clock = Zub::CAlarmClock::system()) : m_clock(clock) {}
+
     std::function<bool(CAlarmTimer*, int)> action;   // (timer, 1-based call number)
 
     bool processAlarm(CAlarmTimer* timer) override
@@ -49,7 +57,7 @@ public:
         int call;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_times.push_back(Clock::now());
+            m_times.push_back(m_clock.now());
             call = static_cast<int>(m_times.size());
         }
         return action ? action(timer, call) : CAlarmTimer::RUN_TIMER;
@@ -67,9 +75,40 @@ public:
     }
 
 private:
+    const Zub::CAlarmClock& m_clock;
     mutable std::mutex m_mutex;
     std::vector<Clock::time_point> m_times;
 };
+
+// A timer on a clock that the test steps.
+class CSteppedTimer : public CAlarmTimer
+{
+public:
+    CSteppedTimer(unsigned int interval, unsigned int cycleCount, Zub::IAlarmHandler* handler,
+                  std::shared_ptr<CSteppedAlarmClock> clock)
+        : CAlarmTimer(interval, cycleCount, handler)
+    {
+        setClock(std::move(clock));
+    }
+    using CAlarmTimer::setClock;
+};
+
+// The due time the timer's thread sleeps towards next, in ms on the clock.
+long long nextDue_ms(CSteppedAlarmClock& clock)
+{
+    const auto due = clock.waitForSleeper();
+    return due ? std::chrono::duration_cast<std::chrono::milliseconds>(CSteppedAlarmClock::sinceStart(*due)).count()
+               : -1;
+}
+
+// When the handler's alarms came, in ms on the stepped clock.
+std::vector<long long> alarmTimes_ms(const CRecordingHandler& handler)
+{
+    std::vector<long long> times;
+    for (const Clock::time_point t : handler.times())
+        times.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(CSteppedAlarmClock::sinceStart(t)).count());
+    return times;
+}
 
 class CCallbackTarget
 {
@@ -135,6 +174,30 @@ TEST(AlarmTimerTest, RunsExactlyTheCycleCountOnTheGridThenEnds)
     EXPECT_EQ(log.count("Timer thread finished for timer grid"), 1);
 }
 
+// Each alarm is armed one interval after the due time of the one before,
+// also when an alarm came late: the grid of the start holds.
+TEST(AlarmTimerTest, ArmsEveryAlarmOnTheGridOfTheStart)
+{
+    auto clock = std::make_shared<CSteppedAlarmClock>();
+    CRecordingHandler handler(*clock);
+    CSteppedTimer timer(50, 4, &handler, clock);
+    timer.start();
+    EXPECT_THROW(timer.setClock(nullptr), std::logic_error);
+    // Moved to each due time, some of them late.
+    const long long lateness_ms[] = {0, 7, 0, 30};
+    std::vector<long long> dues;
+    for (int k = 0; k < 4; ++k) {
+        const long long due = nextDue_ms(*clock);
+        ASSERT_GE(due, 0) << "alarm " << k << " armed";
+        dues.push_back(due);
+        clock->advanceTo(CSteppedAlarmClock::at(std::chrono::milliseconds(due + lateness_ms[k])));
+        ASSERT_TRUE(waitFor([&] { return handler.calls() == k + 1; })) << "alarm " << k;
+    }
+    ASSERT_TRUE(waitFor([&] { return !timer.isStarted(); }));
+    EXPECT_EQ(dues, (std::vector<long long>{50, 100, 150, 200}));
+    EXPECT_EQ(alarmTimes_ms(handler), (std::vector<long long>{50, 107, 150, 230}));
+}
+
 TEST(AlarmTimerTest, EndlessTimerEndsWhenTheHandlerReturnsStop)
 {
     OrxTest::CLogCapture log("AlarmTimerLogger");
@@ -150,47 +213,49 @@ TEST(AlarmTimerTest, EndlessTimerEndsWhenTheHandlerReturnsStop)
 
 TEST(AlarmTimerTest, LateAlarmsCatchUpWithTheGridWithoutDrift)
 {
-    CRecordingHandler handler;
-    handler.action = [](CAlarmTimer*, int call) {
+    auto clock = std::make_shared<CSteppedAlarmClock>();
+    CRecordingHandler handler(*clock);
+    handler.action = [&](CAlarmTimer*, int call) {
         if (call == 1)
-            std::this_thread::sleep_for(500ms);
+            clock->advanceBy(500ms);   // a handler that runs 500 ms
         return CAlarmTimer::RUN_TIMER;
     };
-    CAlarmTimer timer(50, 8, &handler);
-    const auto start = Clock::now();
+    CSteppedTimer timer(50, 12, &handler, clock);
     timer.start();
+    ASSERT_EQ(nextDue_ms(*clock), 50);
+    clock->advanceBy(50ms);
+    // Alarms 2 to 11 were all due (100 to 550 ms) when the first handler
+    // returned at 550 ms: on the grid they follow it at once, and the next
+    // is armed for 600 ms. A period restarted after a late alarm would arm
+    // 600 ms after the first of them.
+    ASSERT_EQ(nextDue_ms(*clock), 600);
+    EXPECT_EQ(alarmTimes_ms(handler), (std::vector<long long>{50, 550, 550, 550, 550, 550, 550, 550, 550, 550, 550}));
+    clock->advanceBy(50ms);
     ASSERT_TRUE(waitFor([&] { return !timer.isStarted(); }));
-    const auto times = handler.times();
-    ASSERT_EQ(times.size(), 8u);
-    for (size_t k = 0; k < times.size(); ++k)
-        EXPECT_GE(msSince(start, times[k]), 50 * static_cast<long long>(k + 1) - 1);
-    // Alarms 2 to 8 were all due (100 to 400 ms) while the first handler
-    // slept until about 550 ms: on the grid they follow it at once. A period
-    // restarted after each late alarm would put a whole period between every
-    // two of them. A stall of the process may part two of them, not most.
-    int atOnce = 0;
-    for (size_t k = 2; k < times.size(); ++k)
-        atOnce += msSince(times[k - 1], times[k]) < 25 ? 1 : 0;
-    EXPECT_GE(atOnce, 4) << "of the 6 alarms after the second";
+    EXPECT_EQ(alarmTimes_ms(handler).size(), 12u);
+    EXPECT_EQ(alarmTimes_ms(handler).back(), 600);
 }
 
 TEST(AlarmTimerTest, StartOnARunningTimerRestartsThePeriodFromNow)
 {
-    // A long interval, so that the alarm of the old period cannot slip in
-    // between the count and the restart, 900 ms before it is due, however
-    // long a loaded machine stalls this process in between.
-    CRecordingHandler handler;
-    CAlarmTimer timer(1000, 0, &handler);
+    auto clock = std::make_shared<CSteppedAlarmClock>();
+    CRecordingHandler handler(*clock);
+    CSteppedTimer timer(50, 0, &handler, clock);
     timer.start();
-    ASSERT_TRUE(waitFor([&] { return handler.calls() >= 1; }));
-    std::this_thread::sleep_for(100ms);
-    const int before = handler.calls();
-    const auto restart = Clock::now();
+    ASSERT_EQ(nextDue_ms(*clock), 50);
+    clock->advanceBy(50ms);
+    ASSERT_EQ(nextDue_ms(*clock), 100);
+    // Restarted 30 ms after the alarm: the next comes 50 ms after the start,
+    // not 20 ms later. Moved on to the old due time, the clock finds the
+    // timer armed for the new one, and no alarm in between.
+    clock->advanceBy(30ms);
     timer.start();
-    ASSERT_TRUE(waitFor([&] { return handler.calls() > before; }));
-    const auto times = handler.times();
-    // One full interval after the restart, not what was left of the old one.
-    EXPECT_GE(msSince(restart, times[before]), 999);
+    clock->advanceBy(20ms);
+    EXPECT_EQ(nextDue_ms(*clock), 130);
+    EXPECT_EQ(handler.calls(), 1);
+    clock->advanceBy(30ms);
+    ASSERT_TRUE(waitFor([&] { return handler.calls() == 2; }));
+    EXPECT_EQ(alarmTimes_ms(handler), (std::vector<long long>{50, 130}));
     timer.stop();
 }
 

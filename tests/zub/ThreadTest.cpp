@@ -170,47 +170,105 @@ TEST(ThreadTest, StartWhileRunningDoesNotStartASecondBody)
     EXPECT_EQ(1, state.runs.load());
 }
 
-// Each priority as the body finds it on its own thread: idle runs it under
-// SCHED_IDLE; the others keep the policy of the thread that started it, at
-// a priority spread over that policy's range in their order (without
-// real-time rights the range is one value); inherit keeps the priority too.
-// A thread at idle priority runs only while nothing else wants the
-// processor, which on a busy machine can take any time: its end is awaited
-// without a limit.
+namespace {
+
+// What a body found of its own thread's scheduling.
+struct CScheduling
+{
+    int policy = -1;
+    int priority = -1;
+};
+
+// The policy and priority a thread of the given priority finds on its own
+// thread, started from the calling thread; false when its body did not run
+// to its end within the limit. A thread at idle priority runs only while
+// nothing else wants the processor: on a busy machine that can take long,
+// hence the wide limit.
+bool runAtPriority(int priority, CScheduling& found)
+{
+    constexpr unsigned int kIdleWait = 60000;
+    // Shared with the body, which may still run after a failed wait.
+    struct Probe
+    {
+        std::atomic<bool> ran{false};
+        int policy = -1;
+        sched_param param{};
+    };
+    auto probe = std::make_shared<Probe>();
+    auto thread = std::make_unique<CFunctionThread>("Prio", priority, [probe](CFunctionThread&) {
+        if (pthread_getschedparam(pthread_self(), &probe->policy, &probe->param) == 0)
+            probe->ran = true;
+    });
+    thread->start();
+    if (!thread->waitForCompletion(priority == 0 ? kIdleWait : kLongWait)) {
+        // Left behind: destroying it would wait for the body without end.
+        thread.release();
+        return false;
+    }
+    found.policy = probe->policy;
+    found.priority = probe->param.sched_priority;
+    return probe->ran.load();
+}
+
+} // namespace
+
+// Idle runs under SCHED_IDLE; every other priority keeps the policy of the
+// thread that started it.
 TEST(ThreadTest, EveryPriorityRuns)
 {
     int ownPolicy = -1;
     sched_param ownParam{};
     ASSERT_EQ(0, pthread_getschedparam(pthread_self(), &ownPolicy, &ownParam));
-    const int low = sched_get_priority_min(ownPolicy);
-    const int high = sched_get_priority_max(ownPolicy);
-    int previous = low;
     for (int priority = 0; priority <= 7; ++priority) {
         SCOPED_TRACE(priority);
-        std::atomic<bool> ran{false};
-        int policy = -1;
-        sched_param param{};
-        CFunctionThread thread("Prio", priority, [&](CFunctionThread&) {
-            if (pthread_getschedparam(pthread_self(), &policy, &param) == 0)
-                ran = true;
-        });
-        thread.start();
-        while (!thread.waitForCompletion(kLongWait)) {
-        }
-        ASSERT_TRUE(ran.load());
-        if (priority == 0) {
-            EXPECT_EQ(SCHED_IDLE, policy);
-            continue;
-        }
-        EXPECT_EQ(ownPolicy, policy);
-        if (priority == 7) {
-            EXPECT_EQ(ownParam.sched_priority, param.sched_priority);
-            continue;
-        }
-        EXPECT_GE(param.sched_priority, previous);
-        EXPECT_LE(param.sched_priority, high);
-        previous = param.sched_priority;
+        CScheduling found;
+        ASSERT_TRUE(runAtPriority(priority, found)) << "the body did not run to its end";
+        EXPECT_EQ(priority == 0 ? SCHED_IDLE : ownPolicy, found.policy);
     }
+}
+
+// Under a real-time policy priorities 1 to 6 are spread over its range in
+// their order, and inherit keeps the starting thread's priority. Checked from
+// a thread of this test put under SCHED_FIFO, which needs real-time rights.
+TEST(ThreadTest, PrioritiesRiseInTheirOrderUnderARealTimePolicy)
+{
+    const int low = sched_get_priority_min(SCHED_FIFO);
+    const int high = sched_get_priority_max(SCHED_FIFO);
+    bool refused = false;
+    std::vector<CScheduling> found(8);
+    std::vector<bool> ran(8, false);
+    std::thread starter([&] {
+        sched_param param{};
+        param.sched_priority = low;
+        if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) != 0) {
+            refused = true;
+            return;
+        }
+        for (int priority = 1; priority <= 7; ++priority) {
+            ran[priority] = runAtPriority(priority, found[priority]);
+            if (!ran[priority])
+                return;
+        }
+    });
+    starter.join();
+    if (refused) {
+        // The normal policy has a single priority: every priority from 1 to 6
+        // runs at it, and there is no order to check.
+        GTEST_SKIP() << "no real-time rights (SCHED_FIFO refused): the order of priorities 1 to 6 goes "
+                        "unchecked, as they all run at the one priority of the normal policy";
+    }
+    int previous = low - 1;
+    for (int priority = 1; priority <= 6; ++priority) {
+        SCOPED_TRACE(priority);
+        ASSERT_TRUE(ran[priority]) << "the body did not run to its end";
+        EXPECT_EQ(SCHED_FIFO, found[priority].policy);
+        EXPECT_GT(found[priority].priority, previous);
+        EXPECT_LE(found[priority].priority, high);
+        previous = found[priority].priority;
+    }
+    ASSERT_TRUE(ran[7]);
+    EXPECT_EQ(SCHED_FIFO, found[7].policy);
+    EXPECT_EQ(low, found[7].priority);
 }
 
 TEST(ThreadTest, NameIsCopiedAndLongLogLinesAreCut)

@@ -1,11 +1,12 @@
 // Tests of the software PWM timer: validation, duty cycles, phase timing and
-// pulse trains. Phase timing is checked by what holds however late the
-// machine runs the timer's thread: the length each phase was armed with, and
-// that no phase ended before that length had passed since the alarm that
-// began it.
+// pulse trains. Phase timing runs on a clock that the test steps to each due
+// time the timer arms: every switch then carries the exact time of its
+// alarm, however late the machine runs the timer's thread, and a phase armed
+// long, short or lost shows in those times.
 #include "orlix/common/PWMTimer.h"
 
 #include "tests/support/LogCapture.h"
+#include "tests/support/SteppedAlarmClock.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,9 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <mutex>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -24,32 +27,40 @@
 namespace {
 
 using Orx::CPWMTimer;
+using OrxTest::CSteppedAlarmClock;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 struct Switch
 {
     bool on;
-    // When the alarm that made the switch began, before the timer armed its
-    // next phase (CTimedPWM only).
-    Clock::time_point alarmed;
-    // The length of the phase that this alarm ended: the interval in force
-    // until the alarm (CTimedPWM only).
-    unsigned int phase_ms;
+    // When it came on the stepped clock, in ms since the clock was made
+    // (CTimedPWM only).
+    long long at_ms;
+
+    bool operator==(const Switch& other) const { return on == other.on && at_ms == other.at_ms; }
 };
+
+std::ostream& operator<<(std::ostream& out, const Switch& s)
+{
+    return out << (s.on ? "on@" : "off@") << s.at_ms;
+}
 
 class CRecorder : public Orx::IPWMAlarmHandler
 {
 public:
+    // The switches carry the time of this clock; none: 0.
+    explicit CRecorder(const CSteppedAlarmClock* clock = nullptr) : m_clock(clock) {}
+
     void onCycleDurationExpired(CPWMTimer* timer) override { record(true, timer); }
     void onOnDurationExpired(CPWMTimer* timer) override { record(false, timer); }
 
-    // From the timer's thread as an alarm begins.
-    void alarmBegins(unsigned int endedPhase_ms)
+    // From the timer's thread as an alarm is over (CTimedPWM only).
+    void alarmEnded()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_alarmed = Clock::now();
-        m_endedPhase_ms = endedPhase_ms;
+        ++m_alarms;
+        m_changed.notify_all();
     }
 
     // The handler of the n-th switch (from 1) waits until release().
@@ -71,6 +82,12 @@ public:
         std::unique_lock<std::mutex> lock(m_mutex);
         return m_changed.wait_for(lock, timeout, [&] { return m_switches.size() >= n; });
     }
+    // Waits until at least n alarms were over.
+    bool waitForAlarms(size_t n, std::chrono::milliseconds timeout = 10s)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, timeout, [&] { return m_alarms >= n; });
+    }
 
     std::vector<Switch> switches() const
     {
@@ -87,73 +104,68 @@ public:
 private:
     void record(bool on, CPWMTimer* timer)
     {
+        const long long at_ms =
+            m_clock ? std::chrono::duration_cast<std::chrono::milliseconds>(m_clock->sinceStart()).count() : 0;
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_switches.push_back({on, m_alarmed, m_endedPhase_ms});
+        m_switches.push_back({on, at_ms});
         m_timer = timer;
         m_changed.notify_all();
         const size_t n = m_switches.size();
         m_changed.wait(lock, [&] { return m_holdAt != n; });
     }
 
+    const CSteppedAlarmClock* m_clock;
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
-    Clock::time_point m_alarmed;
-    unsigned int m_endedPhase_ms = 0;
     size_t m_holdAt = 0;
+    size_t m_alarms = 0;
     std::vector<Switch> m_switches;
     CPWMTimer* m_timer = nullptr;
 };
 
-// Tells its recorder when each alarm begins and how long the phase lasted
-// that it ends, before the PWM timer switches and arms the next phase.
+// A PWM timer on a stepped clock that tells its recorder when each alarm is
+// over.
 class CTimedPWM : public CPWMTimer
 {
 public:
-    explicit CTimedPWM(CRecorder* recorder) : CPWMTimer(recorder, nullptr), m_recorder(recorder) {}
-    CTimedPWM(unsigned int cycle_ms, unsigned int on_ms, CRecorder* recorder)
+    CTimedPWM(std::shared_ptr<CSteppedAlarmClock> clock, CRecorder* recorder)
+        : CPWMTimer(recorder, nullptr), m_recorder(recorder)
+    {
+        setClock(std::move(clock));
+    }
+    CTimedPWM(unsigned int cycle_ms, unsigned int on_ms, std::shared_ptr<CSteppedAlarmClock> clock,
+              CRecorder* recorder)
         : CPWMTimer(cycle_ms, on_ms, recorder, nullptr), m_recorder(recorder)
     {
+        setClock(std::move(clock));
     }
     ~CTimedPWM() override { stopAndWaitForAlarms(); }
 
     bool alarm() override
     {
-        m_recorder->alarmBegins(getInterval());
-        return CPWMTimer::alarm();
+        // Read first: nothing of the timer is touched once its alarm is over.
+        CRecorder* recorder = m_recorder;
+        const bool result = CPWMTimer::alarm();
+        recorder->alarmEnded();
+        return result;
     }
 
 private:
     CRecorder* m_recorder;
 };
 
-std::vector<bool> onStates(const std::vector<Switch>& switches)
+// Moves the clock to the next due time the timer armed, late by lateness,
+// and waits until the timer's n-th alarm (from 1) is over.
+::testing::AssertionResult stepToAlarm(CSteppedAlarmClock& clock, CRecorder& recorder, size_t n,
+                                       Clock::duration lateness = Clock::duration::zero())
 {
-    std::vector<bool> on;
-    for (const Switch& s : switches)
-        on.push_back(s.on);
-    return on;
-}
-
-std::vector<unsigned int> phaseLengths(const std::vector<Switch>& switches)
-{
-    std::vector<unsigned int> lengths;
-    for (const Switch& s : switches)
-        lengths.push_back(s.phase_ms);
-    return lengths;
-}
-
-// No switch came before the phase it ended had run its length: the first
-// from the start, each later one from the alarm before it. A timer's alarm
-// is never early, and the timer arms a phase only after its alarm began, so
-// this holds however late the alarms come.
-void expectPhasesRanTheirLength(const std::vector<Switch>& switches, Clock::time_point started)
-{
-    for (size_t i = 0; i < switches.size(); ++i) {
-        const Clock::time_point since = i == 0 ? started : switches[i - 1].alarmed;
-        const auto ran_us =
-            std::chrono::duration_cast<std::chrono::microseconds>(switches[i].alarmed - since).count();
-        EXPECT_GE(ran_us, std::int64_t{switches[i].phase_ms} * 1000) << "switch " << i;
-    }
+    const auto due = clock.waitForSleeper();
+    if (!due)
+        return ::testing::AssertionFailure() << "no alarm armed before alarm " << n;
+    clock.advanceTo(*due + lateness);
+    if (!recorder.waitForAlarms(n))
+        return ::testing::AssertionFailure() << "alarm " << n << " did not come at its due time";
+    return ::testing::AssertionSuccess();
 }
 
 // Waits until the timer's thread has ended.
@@ -260,67 +272,62 @@ TEST(PWMTimerTest, DutyCycle)
 
 TEST(PWMTimerTest, PulseTrainSwitchesAndStopsItself)
 {
-    CRecorder recorder;
-    CTimedPWM timer(&recorder);
-    const Clock::time_point started = Clock::now();
+    auto clock = std::make_shared<CSteppedAlarmClock>();
+    CRecorder recorder(clock.get());
+    CTimedPWM timer(clock, &recorder);
     timer.triggerPulse(100, 3, 400);
     EXPECT_EQ(timer.cycleDuration_ms(), 500u);
     EXPECT_EQ(timer.onDuration_ms(), 100u);
 
-    ASSERT_TRUE(recorder.waitFor(6));
+    // The first on phase begins at once; each later switch one phase after
+    // the one before.
+    ASSERT_TRUE(recorder.waitForAlarms(1));
+    for (size_t n = 2; n <= 6; ++n)
+        ASSERT_TRUE(stepToAlarm(*clock, recorder, n));
     ASSERT_TRUE(waitUntilStopped(timer));
-    const std::vector<Switch> s = recorder.switches();
-    ASSERT_EQ(s.size(), 6u);
+    EXPECT_EQ(recorder.switches(), (std::vector<Switch>{{true, 0}, {false, 100}, {true, 500}, {false, 600},
+                                                        {true, 1000}, {false, 1100}}));
     EXPECT_EQ(recorder.lastTimer(), &timer);
-    EXPECT_EQ(onStates(s), (std::vector<bool>{true, false, true, false, true, false}));
-    // The first on phase begins at once: no phase before it.
-    EXPECT_EQ(phaseLengths(s), (std::vector<unsigned int>{0, 100, 400, 100, 400, 100}));
-    expectPhasesRanTheirLength(s, started);
 }
 
 TEST(PWMTimerTest, RunsOnAndOffPhasesOfEveryCycle)
 {
-    CRecorder recorder;
-    CTimedPWM timer(200, 50, &recorder);
-    const Clock::time_point started = Clock::now();
+    auto clock = std::make_shared<CSteppedAlarmClock>();
+    CRecorder recorder(clock.get());
+    CTimedPWM timer(200, 50, clock, &recorder);
     timer.start();
-    ASSERT_TRUE(recorder.waitFor(6));
+    // The third alarm comes 5 ms late: the phase it begins counts from it.
+    for (size_t n = 1; n <= 6; ++n)
+        ASSERT_TRUE(stepToAlarm(*clock, recorder, n, n == 3 ? 5ms : 0ms));
     timer.stop();
-    std::vector<Switch> s = recorder.switches();
 
     // An off phase of cycle - on comes first, then on 50 / off 150 alternate.
-    ASSERT_GE(s.size(), 6u);
-    s.resize(6);
-    EXPECT_EQ(onStates(s), (std::vector<bool>{true, false, true, false, true, false}));
-    EXPECT_EQ(phaseLengths(s), (std::vector<unsigned int>{150, 50, 150, 50, 150, 50}));
-    expectPhasesRanTheirLength(s, started);
+    EXPECT_EQ(recorder.switches(), (std::vector<Switch>{{true, 150}, {false, 200}, {true, 355}, {false, 405},
+                                                        {true, 555}, {false, 605}}));
 }
 
 TEST(PWMTimerTest, NewDurationsApplyFromTheNextPhase)
 {
-    CRecorder recorder;
-    CTimedPWM timer(&recorder);
+    auto clock = std::make_shared<CSteppedAlarmClock>();
+    CRecorder recorder(clock.get());
+    CTimedPWM timer(clock, &recorder);
     timer.setCycleDuration(100);
     timer.setOnDuration(20);
     // The durations change while the first on phase of 20 ms runs: its
     // switch is held until they are set.
     recorder.holdAtSwitch(1);
-    const Clock::time_point started = Clock::now();
     timer.start();
     ASSERT_TRUE(recorder.waitFor(1));
     timer.setCycleDuration(400);
     timer.setOnDuration(300);
     recorder.release();
-    ASSERT_TRUE(recorder.waitFor(5));
+    for (size_t n = 2; n <= 5; ++n)
+        ASSERT_TRUE(stepToAlarm(*clock, recorder, n));
     timer.stop();
-    std::vector<Switch> s = recorder.switches();
-    ASSERT_GE(s.size(), 5u);
-    s.resize(5);
     // The running on phase keeps its 20 ms; from the next phase on the new
     // values rule: off 100, on 300.
-    EXPECT_EQ(onStates(s), (std::vector<bool>{true, false, true, false, true}));
-    EXPECT_EQ(phaseLengths(s), (std::vector<unsigned int>{0, 20, 100, 300, 100}));
-    expectPhasesRanTheirLength(s, started);
+    EXPECT_EQ(recorder.switches(),
+              (std::vector<Switch>{{true, 0}, {false, 20}, {true, 120}, {false, 420}, {true, 520}}));
 }
 
 TEST(PWMTimerTest, StoppedDuringOnPhaseRestartsWithSwitchOff)

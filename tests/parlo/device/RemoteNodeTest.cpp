@@ -256,33 +256,63 @@ TEST_F(RemoteNodeTest, HeartbeatConsumerWritesTheProducerTime)
               writer.written);
 }
 
+// Every request is made by hand, against a guard time that no test
+// outlasts. A guarding event of a number the stack never raises marks in the
+// event queue where the requests stood: the error must come with the
+// (factor + 1)-th request in a row without an accepted answer, neither one
+// sooner nor later.
 TEST_F(RemoteNodeTest, NodeGuardRequestsAndLifeTimeFactor)
 {
-    // The timer delivers alarms that a stall of this process held back all
-    // at once, each a request the node had no time to answer: the life-time
-    // factor lies far above what a stall of some hundred milliseconds bunches.
-    auto* guard = new Zub::CNodeGuard(&node, 200, 10);
+    constexpr unsigned char FACTOR = 3;
+    const std::pair<unsigned int, unsigned int> marker(5, 7);
+    const std::pair<unsigned int, unsigned int> occurred(5, 0);
+    const std::pair<unsigned int, unsigned int> resolved(5, 1);
+    const auto mark = [&] { node.handleNodeEvent(Zub::eGuardEvent(marker.second)); };
+    auto* guard = new Zub::CNodeGuard(&node, 60000, FACTOR);
     node.replaceNodeStateListener(std::unique_ptr<Zub::CNodeStateListener>(guard));
     net.master().addListener(*guard);
     peer().setNmtState(5);
+
+    // Unanswered: the first request is start's.
+    peer().setGuardAnswers(false);
     ASSERT_EQ(0, guard->start());
-    ASSERT_TRUE(OrxTest::waitFor([&] { return node.getNodeState() == 5; }));
     const auto frames = tx.frames();
     ASSERT_FALSE(frames.empty());
     EXPECT_TRUE(frames.back().isRTR());
     EXPECT_EQ(0x705u, frames.back().getID());
     EXPECT_EQ(1, frames.back().getDataLen());
-    EXPECT_TRUE(guardEvents().empty());
+    for (int request = 2; request <= FACTOR; ++request)
+        guard->processAlarm(nullptr);
+    mark();
+    guard->processAlarm(nullptr);
+    mark();
+    guard->processAlarm(nullptr);   // the error stays reported, once
+    mark();
+    EXPECT_EQ(guardEvents(), (std::vector<std::pair<unsigned int, unsigned int>>{marker, occurred, marker, marker}));
 
-    // An answer repeating its toggle is no answer: the error follows.
+    // An accepted answer clears the count: the next request resolves the error.
+    peer().setGuardAnswers(true);
+    guard->processAlarm(nullptr);
+    ASSERT_TRUE(OrxTest::waitFor([&] { return guard->openRequests() == 0; }));
+    EXPECT_EQ(5, node.getNodeState());
+    guard->processAlarm(nullptr);
+    // Its answer too is in before the count starts again.
+    ASSERT_TRUE(OrxTest::waitFor([&] { return guard->openRequests() == 0; }));
+    mark();
+
+    // An answer repeating its toggle is no answer: the count runs on. The
+    // first answer after the switch still differs from the last one taken,
+    // and is in before the count starts.
     peer().setRepeatToggle(true);
-    ASSERT_TRUE(OrxTest::waitFor([&] { return guardEvents().size() == 1; }))
-        << testing::PrintToString(guardEvents());
-    EXPECT_EQ((std::pair<unsigned int, unsigned int>(5, 0)), guardEvents()[0]);
-    peer().setRepeatToggle(false);
-    ASSERT_TRUE(OrxTest::waitFor([&] { return guardEvents().size() == 2; }))
-        << testing::PrintToString(guardEvents());
-    EXPECT_EQ((std::pair<unsigned int, unsigned int>(5, 1)), guardEvents()[1]);
+    guard->processAlarm(nullptr);
+    ASSERT_TRUE(OrxTest::waitFor([&] { return guard->openRequests() == 0; }));
+    for (int request = 1; request <= FACTOR; ++request)
+        guard->processAlarm(nullptr);
+    mark();
+    guard->processAlarm(nullptr);
+    mark();
+    EXPECT_EQ(guardEvents(), (std::vector<std::pair<unsigned int, unsigned int>>{
+                                 marker, occurred, marker, marker, resolved, marker, marker, occurred, marker}));
 
     net.master().removeListener(*guard);
     EXPECT_FALSE(guard->isStarted());

@@ -400,13 +400,31 @@ TEST(SDOServerTest, BlockDownloadCrcCountsOnlyWhenTheClientAnnouncedIt)
     }
 }
 
+namespace {
+
+// The block time-out counts from the last frame handed in, on a
+// millisecond clock: the abort comes no sooner than the time-out after that
+// frame, less the part of a millisecond the clock drops. A stall can only
+// make it later.
+void expectAbortNoSoonerThan(std::chrono::steady_clock::time_point lastFrame,
+                             std::chrono::steady_clock::time_point abort, unsigned int timeoutMs)
+{
+    using namespace std::chrono;
+    EXPECT_GE(duration_cast<microseconds>(abort - lastFrame).count(), (timeoutMs - 1) * 1000LL)
+        << "the abort came early";
+}
+
+} // namespace
+
 TEST(SDOServerTest, BlockDownloadTimesOutOnce)
 {
     CRecordingSdoServer server;
     server.setBlockTransferTimeout(150);
+    const auto initiated = std::chrono::steady_clock::now();
     server.receive(hexBytes("C6 03 20 00 0A 00 00 00"));
     // The answer and, however late this thread looks, the time-out's abort.
     ASSERT_TRUE(OrxTest::waitFor([&] { return server.sentCount() >= 2; }));
+    expectAbortNoSoonerThan(initiated, server.sentAt(1), 150);
     const auto sent = server.takeSent();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(hexText(sent[0]), "A4 03 20 00 7F 00 00 00");
@@ -419,7 +437,7 @@ TEST(SDOServerTest, BlockDownloadTimesOutOnce)
 
 // Each segment moves the time-out on: a sub-block that takes longer than
 // the time-out in all, its segments coming closer together, is not aborted;
-// a stop after the last of them is.
+// a stop after the last of them is, one time-out after it.
 TEST(SDOServerTest, BlockDownloadTimeOutCountsFromTheLastSegment)
 {
     // Segments 150 ms apart against a time-out of 1000 ms: a stall of this
@@ -429,11 +447,13 @@ TEST(SDOServerTest, BlockDownloadTimeOutCountsFromTheLastSegment)
     server.receive(hexBytes("C6 05 20 00 46 00 00 00")); // 70 bytes to the domain: ten segments
     ASSERT_EQ(server.takeSent().size(), 1u);
     const auto start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point lastSegment;
     for (int seq = 1; seq <= 9; ++seq) {
         // Paces the client: a segment every 150 ms, 1350 ms in all.
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         std::vector<std::uint8_t> segment(8, 0x30);
         segment[0] = static_cast<std::uint8_t>(seq);
+        lastSegment = std::chrono::steady_clock::now();
         server.receive(segment);
     }
     const auto spanned = std::chrono::steady_clock::now() - start;
@@ -442,6 +462,7 @@ TEST(SDOServerTest, BlockDownloadTimeOutCountsFromTheLastSegment)
     EXPECT_EQ(server.sentCount(), 0u);
     ASSERT_GT(spanned, std::chrono::milliseconds(1000));
     ASSERT_TRUE(OrxTest::waitFor([&] { return server.sentCount() > 0; }));
+    expectAbortNoSoonerThan(lastSegment, server.sentAt(0), 1000);
     EXPECT_EQ(hexText(server.takeSent().at(0)), "80 05 20 00 00 00 04 05");
 }
 

@@ -7,6 +7,7 @@
 #include "parlo/objdic/SdoTransferData.h"
 #include "parlo/sdo/SDOServer.h"
 
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -62,6 +63,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_sent.push_back(frame);
+        m_sentAt.push_back(std::chrono::steady_clock::now());
         return 0;
     }
 
@@ -71,7 +73,14 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         std::vector<Zub::CCANMsg> sent;
         sent.swap(m_sent);
+        m_sentAt.clear();
         return sent;
+    }
+    // When the i-th of the frames not yet taken was sent.
+    std::chrono::steady_clock::time_point sentAt(std::size_t i) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_sentAt.at(i);
     }
     std::size_t sentCount() const
     {
@@ -113,6 +122,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::vector<Zub::CCANMsg> m_sent;
+    std::vector<std::chrono::steady_clock::time_point> m_sentAt;
 };
 
 } // namespace ParloTest

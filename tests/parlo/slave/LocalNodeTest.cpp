@@ -209,7 +209,9 @@ TEST_F(LocalNodeTest, BlockDownloadCutByAStopEndsWithoutAFrame)
 // Every frame of a block download that reaches the node through its bus
 // moves the time-out on, counted from when the bus took that frame in: a
 // transfer whose frames span more than the time-out, each closer to the
-// last than that, is not aborted; the silence after the last one is.
+// last than that, is not aborted; the silence after the last one is, no
+// sooner than the time-out after it (less the part of a millisecond that
+// the stack's clock drops; a stall only makes the abort later).
 TEST_F(LocalNodeTest, BlockTimeOutCountsFromEachFrameTheBusDelivers)
 {
     // Frames far closer to each other than the time-out, also when the test
@@ -220,16 +222,22 @@ TEST_F(LocalNodeTest, BlockTimeOutCountsFromEachFrameTheBusDelivers)
               (std::vector<std::uint8_t>{0xA4, 0x04, 0x20, 0x01, 0x7F, 0, 0, 0}));
     network.recorder().clear();
     const auto start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point lastFrame;
     for (int i = 0; i < 9; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         // Out of sequence: ignored and unanswered, yet a frame of the transfer.
+        lastFrame = std::chrono::steady_clock::now();
         network.sendFromMaster(0x600 + NODE, {0x05, 0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36});
     }
     ASSERT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
     EXPECT_TRUE(network.recorder().framesWithId(0x580u + NODE).empty());
     CCANMsg abort;
-    ASSERT_TRUE(network.recorder().waitForFrame([](const CCANMsg& f) { return f.getID() == 0x580u + NODE; }, &abort));
+    std::chrono::steady_clock::time_point aborted;
+    ASSERT_TRUE(network.recorder().waitForFrame([](const CCANMsg& f) { return f.getID() == 0x580u + NODE; }, &abort,
+                                                std::chrono::milliseconds(5000), &aborted));
     EXPECT_TRUE(isFrame(abort, 0x580u + NODE, {0x80, 0x04, 0x20, 0x01, 0x00, 0x00, 0x04, 0x05}));
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::microseconds>(aborted - lastFrame).count(), 1499 * 1000LL)
+        << "the abort came early";
 }
 
 TEST_F(LocalNodeTest, BlockDownloadFromAClientWithoutCrc)

@@ -14,6 +14,7 @@
 #include "tests/support/WaitFor.h"
 #include "tests/support/parlo/PeerSdoTimeouts.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -21,15 +22,19 @@
 
 namespace ParloTest {
 
-// Keeps every frame the master bus receives.
+// Keeps every frame the master bus receives, and when it came.
 class CFrameRecorder
 {
 public:
+    using Clock = std::chrono::steady_clock;
+
     void record(const Zub::CCANMsg& frame)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_recording)
+        if (m_recording) {
             m_frames.push_back(frame);
+            m_arrivals.push_back(Clock::now());
+        }
     }
     // A long run (a benchmark) turns recording off: a record that grows
     // without end holds up the master's dispatch thread as it grows.
@@ -37,8 +42,10 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_recording = on;
-        if (!on)
+        if (!on) {
             m_frames.clear();
+            m_arrivals.clear();
+        }
     }
     std::vector<Zub::CCANMsg> frames() const
     {
@@ -57,17 +64,22 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_frames.clear();
+        m_arrivals.clear();
     }
-    // Waits until a frame matches; the first match.
+    // Waits until a frame matches; the first match, and when it came.
     bool waitForFrame(const std::function<bool(const Zub::CCANMsg&)>& match, Zub::CCANMsg* found = nullptr,
-                      std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) const
+                      std::chrono::milliseconds limit = std::chrono::milliseconds(5000),
+                      Clock::time_point* arrived = nullptr) const
     {
         return OrxTest::waitFor(
             [&] {
-                for (const auto& frame : frames())
-                    if (match(frame)) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                for (std::size_t i = 0; i < m_frames.size(); ++i)
+                    if (match(m_frames[i])) {
                         if (found != nullptr)
-                            *found = frame;
+                            *found = m_frames[i];
+                        if (arrived != nullptr)
+                            *arrived = m_arrivals[i];
                         return true;
                     }
                 return false;
@@ -78,6 +90,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::vector<Zub::CCANMsg> m_frames;
+    std::vector<Clock::time_point> m_arrivals;   // one per frame
     bool m_recording = true;
 };
 
