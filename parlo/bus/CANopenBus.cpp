@@ -96,6 +96,12 @@ void CCANopenBusPrivate::collectRetired()
     retiredController.reset();
 }
 
+bool CCANopenBusPrivate::holdsALockAroundOutsideCode() const
+{
+    return mutex.isHeldByCurrentThread() || rxCallbackMutex.isHeldByCurrentThread() ||
+           txCallbackMutex.isHeldByCurrentThread();
+}
+
 ICANBus::~ICANBus() = default;
 
 CCANopenBus::CCANopenBus() : d(new CCANopenBusPrivate(this))
@@ -581,10 +587,11 @@ void CCANopenBus::setStackEventListener(IStackEventListener* listener)
     IStackEventListener* previous = d->stackEventListener.exchange(listener);
     if (previous == nullptr || previous == listener)
         return;
-    // A caller under the bus mutex ("CAN Dispatch" in a frame listener, or a
-    // thread that took busMutex()) holds what the delivery may need: waiting
-    // for it there would lock both threads up for good.
-    if (d->mutex.isHeldByCurrentThread())
+    // A caller in a frame listener or a frame callback, or holding
+    // busMutex(), holds what the delivery may need (that lock, or "CAN
+    // Dispatch" for close()): waiting for it there would lock both threads
+    // up for good.
+    if (d->holdsALockAroundOutsideCode())
         return;
     // The listener taken off may go once this returns: a delivery to it in
     // progress ends first, unless it is the caller ("CAN Event" itself).

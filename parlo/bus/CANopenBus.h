@@ -182,10 +182,12 @@ public:
     bool readStackEventQueue(CStackEventData& event);
     // Replacing or removing a listener waits for a delivery to it in
     // progress, so that the old listener may go once this returns; a
-    // listener may take itself off from its own handler. Called under the
-    // bus mutex (from a frame listener, or holding busMutex()) it does not
-    // wait, as the delivery may need that mutex: the old listener may then
-    // still be inside its handler and must stay until the bus has closed.
+    // listener may take itself off from its own handler. Called from a
+    // frame listener, from the receive or send callback, or holding
+    // busMutex(), it does not wait, as the delivery may need what the caller
+    // holds (that lock, or "CAN Dispatch", which close() waits for): the old
+    // listener may then still be inside its handler and must stay until the
+    // bus has closed.
     void setStackEventListener(IStackEventListener* listener);
     void setDeviceEventListener(IDeviceEventListener* listener);
     void handleProcDataChange(CRemoteDevice* device, unsigned short index, unsigned char subIndex);

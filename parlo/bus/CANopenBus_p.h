@@ -37,6 +37,13 @@ public:
     void endDelivery();
     // Waits for the retired threads to end and deletes what they used.
     void collectRetired();
+    // Whether the calling thread holds a lock under which the bus runs
+    // outside code: the bus mutex (frame listeners on "CAN Dispatch", or a
+    // thread that took busMutex()), or a frame callback's lock (the receive
+    // callback on "CAN Dispatch", the send callback on the writing thread).
+    // Such a thread must not wait for the bus's threads: they may need that
+    // lock, or "CAN Dispatch" itself.
+    bool holdsALockAroundOutsideCode() const;
 
     // Before the threads so the threads go first.
     mutable CMutex mutex;

@@ -14,6 +14,8 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <memory>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -419,10 +421,24 @@ TEST_F(StackEventTest, AListenerMayTakeItselfOffWhileHandlingAnEvent)
     EXPECT_EQ(1, listener.calls.load());
 }
 
-// Who takes the listener off while holding the bus mutex.
-enum eTakeOffCaller { FROM_A_FRAME_LISTENER, FROM_A_THREAD_HOLDING_THE_BUS_MUTEX };
+// Who takes the listener off while holding a lock of the bus, and what the
+// delivery in progress then needs: the bus mutex, "CAN Dispatch" itself
+// (close() waits for it), or the send callback's lock (a frame written).
+enum eTakeOffCaller {
+    FROM_A_FRAME_LISTENER,
+    FROM_A_THREAD_HOLDING_THE_BUS_MUTEX,
+    FROM_THE_RECEIVE_CALLBACK,
+    FROM_THE_SEND_CALLBACK
+};
 
-class StackEventTakeOffUnderTheBusMutex : public StackEventTest, public ::testing::WithParamInterface<eTakeOffCaller>
+std::string takeOffCallerName(const ::testing::TestParamInfo<eTakeOffCaller>& info)
+{
+    static const char* const names[] = {"FromAFrameListener", "FromAThreadHoldingTheBusMutex",
+                                        "FromTheReceiveCallback", "FromTheSendCallback"};
+    return names[info.param];
+}
+
+class StackEventTakeOffUnderABusLock : public StackEventTest, public ::testing::WithParamInterface<eTakeOffCaller>
 {
 };
 
@@ -445,38 +461,76 @@ private:
     std::function<void()> m_call;
 };
 
-// The listener is taken off under the bus mutex while "CAN Event" is inside
-// it, and its handler then needs that mutex: both calls return.
-TEST_P(StackEventTakeOffUnderTheBusMutex, NeitherTheCallNorTheDeliveryLocksUp)
+// The receive and send callbacks of a bus, running a function for each
+// frame with the given identifier; set off again when it goes.
+class CCallingFrameCallbacks
 {
-    OrxTest::runWithDeadlockWatchdog("taking the stack-event listener off under the bus mutex", [&] {
-        struct CMutexNeedingListener : Zub::IStackEventListener
+public:
+    CCallingFrameCallbacks(Zub::CCANopenBus& bus, unsigned int canId, std::function<void()> call)
+        : m_bus(bus), m_canId(canId), m_call(std::move(call))
+    {
+        m_bus.setCANRxCallback(Zub::CCANopenBus::MsgCallback(this, &CCallingFrameCallbacks::onFrame));
+        m_bus.setCANTxCallback(Zub::CCANopenBus::MsgCallback(this, &CCallingFrameCallbacks::onFrame));
+    }
+    ~CCallingFrameCallbacks()
+    {
+        m_bus.setCANRxCallback(Zub::CCANopenBus::MsgCallback());
+        m_bus.setCANTxCallback(Zub::CCANopenBus::MsgCallback());
+    }
+    void onFrame(const Zub::CCANMsg& frame)
+    {
+        if (frame.getID() == m_canId)
+            m_call();
+    }
+
+private:
+    Zub::CCANopenBus& m_bus;
+    const unsigned int m_canId;
+    std::function<void()> m_call;
+};
+
+// The listener is taken off under a lock of the bus while "CAN Event" is
+// inside it, and its handler then needs what the caller holds: both calls
+// return.
+TEST_P(StackEventTakeOffUnderABusLock, NeitherTheCallNorTheDeliveryLocksUp)
+{
+    OrxTest::runWithDeadlockWatchdog("taking the stack-event listener off under a lock of the bus", [&] {
+        struct CNeedingListener : Zub::IStackEventListener
         {
-            explicit CMutexNeedingListener(Zub::CCANopenBus& bus) : bus(bus) {}
+            CNeedingListener(Zub::CCANopenBus& bus, std::function<void()> need) : bus(bus), need(std::move(need)) {}
             void handleStackEvent(const Zub::CStackEventData&) override
             {
                 gate.pass();
-                bus.isBootupReporting();
+                need();
                 returned.set_value();
             }
             Zub::CCANopenBus& bus;
+            std::function<void()> need;
             OrxTest::CGate gate;
             std::promise<void> returned;
-        } held(bus);
+        };
+        std::function<void()> need = [&] { bus.isBootupReporting(); };
+        if (GetParam() == FROM_THE_RECEIVE_CALLBACK)
+            need = [&] { bus.close(); };
+        else if (GetParam() == FROM_THE_SEND_CALLBACK)
+            need = [&] { bus.writeMsg(Zub::CCANMsg(0x182, 0)); };
+        CNeedingListener held(bus, need);
         std::promise<void> takenOff;
-        // Lets the held handler go on to the bus mutex that the caller holds.
+        // Lets the held handler go on to what the caller holds.
         const auto takeOff = [&] {
             held.gate.open();
             bus.setStackEventListener(nullptr);
             takenOff.set_value();
         };
         CCallingFrameListener frameListener(0x181, takeOff);
+        std::unique_ptr<CCallingFrameCallbacks> callbacks;
         std::thread holder;
         const auto cleanUp = [&] {
             held.gate.open();
             if (holder.joinable())
                 holder.join();
             bus.close();
+            callbacks.reset();
         };
 
         ASSERT_EQ(0, bus.connectToNetwork(Zub::BAUDRATE_500K));
@@ -487,14 +541,25 @@ TEST_P(StackEventTakeOffUnderTheBusMutex, NeitherTheCallNorTheDeliveryLocksUp)
             cleanUp();
             return;
         }
-        if (GetParam() == FROM_A_FRAME_LISTENER) {
+        switch (GetParam()) {
+        case FROM_A_FRAME_LISTENER:
             bus.addListener(frameListener);
             controller.scriptRead(0, Zub::CCANMsg(0x181, 0));
-        } else {
+            break;
+        case FROM_A_THREAD_HOLDING_THE_BUS_MUTEX:
             holder = std::thread([&] {
                 Zub::CGuard guard(bus.busMutex());
                 takeOff();
             });
+            break;
+        case FROM_THE_RECEIVE_CALLBACK:
+            callbacks = std::make_unique<CCallingFrameCallbacks>(bus, 0x181, takeOff);
+            controller.scriptRead(0, Zub::CCANMsg(0x181, 0));
+            break;
+        case FROM_THE_SEND_CALLBACK:
+            callbacks = std::make_unique<CCallingFrameCallbacks>(bus, 0x181, takeOff);
+            holder = std::thread([&] { bus.writeMsg(Zub::CCANMsg(0x181, 0)); });
+            break;
         }
         EXPECT_EQ(std::future_status::ready, takenOff.get_future().wait_for(std::chrono::seconds(10)));
         EXPECT_EQ(std::future_status::ready, held.returned.get_future().wait_for(std::chrono::seconds(10)));
@@ -502,12 +567,10 @@ TEST_P(StackEventTakeOffUnderTheBusMutex, NeitherTheCallNorTheDeliveryLocksUp)
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(StackEventTest, StackEventTakeOffUnderTheBusMutex,
-                         ::testing::Values(FROM_A_FRAME_LISTENER, FROM_A_THREAD_HOLDING_THE_BUS_MUTEX),
-                         [](const ::testing::TestParamInfo<eTakeOffCaller>& info) {
-                             return info.param == FROM_A_FRAME_LISTENER ? "FromAFrameListener"
-                                                                        : "FromAThreadHoldingTheBusMutex";
-                         });
+INSTANTIATE_TEST_SUITE_P(StackEventTest, StackEventTakeOffUnderABusLock,
+                         ::testing::Values(FROM_A_FRAME_LISTENER, FROM_A_THREAD_HOLDING_THE_BUS_MUTEX,
+                                           FROM_THE_RECEIVE_CALLBACK, FROM_THE_SEND_CALLBACK),
+                         takeOffCallerName);
 
 TEST_F(StackEventTest, StackEventListenerIsCalledThroughTheBus)
 {
