@@ -169,6 +169,15 @@ TEST_F(CPidChannelApiTest, TwoCreatorsBesideAReaderGetChannelsOfTheirOwn)
             const long missing = OXC_LookupChanByName("DynamicControlChannel80", &found);
             if (missing != -19)
                 return "DynamicControlChannel80: " + std::to_string(missing);
+            // Every channel that can be found answers, a new one among them.
+            for (long index = 0; index < count; ++index) {
+                if (OXC_GetChannelHandle(static_cast<uint8_t>(index), &found) != 0)
+                    return "no channel at " + std::to_string(index);
+                double value = 0;
+                const long enabled = OXC_IsControlLoopEnabled(found);
+                if (OXC_ReadActualValue(found, &value) != 0 || (enabled != 0 && enabled != 1))
+                    return "channel at " + std::to_string(index) + ": " + std::to_string(enabled);
+            }
             return "";
         });
     EXPECT_TRUE(creations.failures.empty()) << creations.failures.size() << " failed, first "

@@ -134,6 +134,15 @@ TEST_F(DuofluxTest, TwoCreatorsBesideAReaderGetPumpsOfTheirOwn)
                 return "no pump at " + std::to_string(count - 1);
             if (OXP_LookupPumpByName("Syringe1", &found) != 0 || found != first)
                 return "Syringe1 not found";
+            // Every pump that can be found answers, a new one among them.
+            for (long index = 0; index < count; ++index) {
+                if (OXP_GetPumpHandle(static_cast<uint8_t>(index), &found) != 0)
+                    return "no pump at " + std::to_string(index);
+                char name[32] = {};
+                const long pumping = OXP_IsPumping(found);
+                if (OXP_GetPumpName(found, name, sizeof name - 1) != 0 || (pumping != 0 && pumping != 1))
+                    return "pump at " + std::to_string(index) + ": " + std::to_string(pumping);
+            }
             return "";
         });
     EXPECT_TRUE(creations.failures.empty()) << creations.failures.size() << " failed, first "
