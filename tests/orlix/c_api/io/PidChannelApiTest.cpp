@@ -30,7 +30,6 @@
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <set>
 #include <vector>
 
 namespace OrxTest {
@@ -180,18 +179,10 @@ TEST_F(CPidChannelApiTest, TwoCreatorsBesideAReaderGetChannelsOfTheirOwn)
             }
             return "";
         });
-    EXPECT_TRUE(creations.failures.empty()) << creations.failures.size() << " failed, first "
-                                            << creations.failures.front() << ": " << lastError();
-    EXPECT_TRUE(creations.refusedReads.empty()) << creations.refusedReads.front();
-    ASSERT_EQ(creations.handles.size(), 2u * kPerCreator);
-    std::set<std::string> names;
-    for (const dev_hdl channel : creations.handles) {
-        names.insert(nameOf(channel));
+    expectObjectsOfTheirOwn(creations, kPerCreator, nameOf, [](const std::string& name) {
         dev_hdl found = 0;
-        EXPECT_EQ(OXC_LookupChanByName(nameOf(channel).c_str(), &found), 0);
-        EXPECT_EQ(found, channel);
-    }
-    EXPECT_EQ(names.size(), 2u * kPerCreator);
+        return OXC_LookupChanByName(name.c_str(), &found) == 0 ? found : 0;
+    });
     EXPECT_EQ(OXC_GetNoOfControlChannels(), configuredChannels + 2 * kPerCreator);
 }
 

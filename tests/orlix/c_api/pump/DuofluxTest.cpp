@@ -17,7 +17,6 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -145,16 +144,7 @@ TEST_F(DuofluxTest, TwoCreatorsBesideAReaderGetPumpsOfTheirOwn)
             }
             return "";
         });
-    EXPECT_TRUE(creations.failures.empty()) << creations.failures.size() << " failed, first "
-                                            << creations.failures.front() << ": " << lastError();
-    EXPECT_TRUE(creations.refusedReads.empty()) << creations.refusedReads.front();
-    ASSERT_EQ(creations.handles.size(), 2u * kPerCreator);
-    std::set<std::string> names;
-    for (const dev_hdl pump : creations.handles) {
-        names.insert(nameOf(pump));
-        EXPECT_EQ(pumpNamed(nameOf(pump)), pump);
-    }
-    EXPECT_EQ(names.size(), 2u * kPerCreator);
+    expectObjectsOfTheirOwn(creations, kPerCreator, nameOf, pumpNamed);
     EXPECT_EQ(OXP_GetNoOfPumps(), pumps + 2 * kPerCreator);
 }
 
