@@ -193,21 +193,24 @@ long OXC_SetSwScalingOn(dev_hdl channel, int32_t on) noexcept
 long OXC_CreatePIDControlChannel(dev_hdl analogInChannel, dev_hdl outputObject,
                                  uint32_t outputType, dev_hdl* channel) noexcept
 {
-    return callFrame(ORX_CAPI_HERE, [&]() -> long {
-        if (channel == nullptr)
-            return INVALID_ARGUMENT;
-        Orx::CAnalogInChannel* input = servedObject(analogInChannel,
-                                                    Orx::CAnalogInChannel::NameServer);
-        if (input == nullptr)
-            return INVALID_ARGUMENT;
-        auto output = Orx::ControllerApi::loopOutputFor(outputObject, outputType);
-        if (!output)
-            return INVALID_ARGUMENT;
-        Orx::CLocalControllerChannel& created =
-            Orx::ControllerApi::createPidChannel(*input, std::move(output));
-        *channel = handleOf(static_cast<IControllerChannel*>(&created));
-        return 0;
-    });
+    return callFrame(
+        ORX_CAPI_HERE,
+        [&]() -> long {
+            if (channel == nullptr)
+                return INVALID_ARGUMENT;
+            Orx::CAnalogInChannel* input = servedObject(analogInChannel,
+                                                        Orx::CAnalogInChannel::NameServer);
+            if (input == nullptr)
+                return INVALID_ARGUMENT;
+            auto output = Orx::ControllerApi::loopOutputFor(outputObject, outputType);
+            if (!output)
+                return INVALID_ARGUMENT;
+            Orx::CLocalControllerChannel& created =
+                Orx::ControllerApi::createPidChannel(*input, std::move(output));
+            *channel = handleOf(static_cast<IControllerChannel*>(&created));
+            return 0;
+        },
+        Orx::CApi::FRAME_CONFIGURATION_CHANGE);
 }
 
 long OXC_SetPIDParameter(dev_hdl channel, int32_t index, double value) noexcept

@@ -128,7 +128,9 @@ ORLIX_CONTROLLER_API_EXPORT long OXC_SetSwScalingOn(dev_hdl channel,
  * until OXB_Close. *channel is written on success only.
  * -22 for a handle that is not an analog input channel, an output type
  * above 3, an output object that is not of its type or a null `channel`;
- * nothing is built then.
+ * nothing is built then. Like OXB_Close it waits for the calls of other
+ * threads in flight, and calls that come meanwhile wait until the channel is
+ * complete.
  */
 ORLIX_CONTROLLER_API_EXPORT long OXC_CreatePIDControlChannel(dev_hdl analogInChannel,
                                                              dev_hdl outputObject,

@@ -581,21 +581,25 @@ long OXP_GetForceUnit(dev_hdl handle, int32_t* prefix, int32_t* unit) noexcept
 long OXP_CreateDuofluxPump(dev_hdl firstSyringePump, dev_hdl secondSyringePump,
                            dev_hdl* pump) noexcept
 {
-    return callFrame(ORX_CAPI_HERE, [&]() -> long {
-        Orx::IPumpInterface* firstPump = Orx::PumpApi::pumpOfHandle(firstSyringePump);
-        Orx::IPumpInterface* secondPump = Orx::PumpApi::pumpOfHandle(secondSyringePump);
-        Orx::ISyringePumpInterface* first = firstPump ? Orx::PumpApi::syringeOf(*firstPump) : nullptr;
-        Orx::ISyringePumpInterface* second =
-            secondPump ? Orx::PumpApi::syringeOf(*secondPump) : nullptr;
-        // Refused without a text: clients test for -22 here.
-        if (first == nullptr || second == nullptr)
-            return INVALID_ARGUMENT;
-        if (const long refused = checkPointers({pump}))
-            return refused;
-        Orx::CDuofluxPump* created = Orx::PumpApi::createDuofluxPump(first, second);
-        *pump = handleOf(static_cast<Orx::IPumpInterface*>(created));
-        return 0;
-    });
+    return callFrame(
+        ORX_CAPI_HERE,
+        [&]() -> long {
+            Orx::IPumpInterface* firstPump = Orx::PumpApi::pumpOfHandle(firstSyringePump);
+            Orx::IPumpInterface* secondPump = Orx::PumpApi::pumpOfHandle(secondSyringePump);
+            Orx::ISyringePumpInterface* first =
+                firstPump ? Orx::PumpApi::syringeOf(*firstPump) : nullptr;
+            Orx::ISyringePumpInterface* second =
+                secondPump ? Orx::PumpApi::syringeOf(*secondPump) : nullptr;
+            // Refused without a text: clients test for -22 here.
+            if (first == nullptr || second == nullptr)
+                return INVALID_ARGUMENT;
+            if (const long refused = checkPointers({pump}))
+                return refused;
+            Orx::CDuofluxPump* created = Orx::PumpApi::createDuofluxPump(first, second);
+            *pump = handleOf(static_cast<Orx::IPumpInterface*>(created));
+            return 0;
+        },
+        Orx::CApi::FRAME_CONFIGURATION_CHANGE);
 }
 
 long OXP_ConfigureDuofluxValve(dev_hdl handle, uint32_t slot, uint32_t valveIndex,

@@ -281,7 +281,9 @@ ORLIX_PUMP_API_EXPORT long OXP_GetForceUnit(dev_hdl pump, int32_t* prefix,
  * pump has. It counts among the pumps and lives until OXB_Close or OXB_Open.
  * 0; -22 when either handle is no syringe pump's (the last-error string then
  * stays as it was); -515 when the name is taken by a device of the
- * configuration, with a text naming it (no pump is made).
+ * configuration, with a text naming it (no pump is made). Like OXB_Close it
+ * waits for the calls of other threads in flight, and calls that come
+ * meanwhile wait until the pump is complete.
  */
 ORLIX_PUMP_API_EXPORT long OXP_CreateDuofluxPump(dev_hdl firstSyringePump,
                                                  dev_hdl secondSyringePump,

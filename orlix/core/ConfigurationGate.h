@@ -1,9 +1,11 @@
-// The gate between the users of the configured objects and the opening and
-// closing that replace them. Client calls from any number of threads pass it
-// as uses, side by side; an opening or a closing passes it as a change,
+// The gate between the users of the configured objects and the changes of
+// what the configuration holds: opening and closing, which replace the
+// objects, and the objects that clients build at run time. Client calls from
+// any number of threads pass it as uses, side by side; a change passes it
 // alone: it waits until the uses inside have ended and holds new ones back
-// until it is done, so no object is taken away under a call. A use that
-// meets a change waits for it and then finds what the change left.
+// until it is done, so no object is taken away under a call and none is seen
+// half built. A use that meets a change waits for it and then finds what the
+// change left.
 //
 // A thread that is inside already passes again at once, so a call may make
 // further calls. A change asked for inside a use is refused (it would wait

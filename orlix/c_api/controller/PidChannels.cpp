@@ -18,7 +18,6 @@
 #include "orlix/driver/local/controller/controlloopoutput/PWMLoopOut.h"
 #include "orlix/driver/local/controller/controlloopoutput/PumpLoopOut.h"
 
-#include <mutex>
 #include <string>
 
 namespace Orx {
@@ -35,10 +34,6 @@ enum eOutputType : std::uint32_t
 };
 
 const char* const kNamePrefix = "DynamicControlChannel";
-
-// Held from the choice of a free name until the channel bears it in the
-// registry, so that two callers at once never choose the same name.
-std::mutex creationMutex;
 
 // The output element of type on object, which the caller has checked.
 template <class Element, class T> std::shared_ptr<ILoopOutInterface> elementOn(T* object)
@@ -90,7 +85,6 @@ CLocalControllerChannel& createPidChannel(CAnalogInChannel& input,
     loop->setInput(std::make_shared<CAnalogChannelLoopIn>(&input));
     loop->setOutput(std::move(output));
 
-    std::lock_guard<std::mutex> creating(creationMutex);
     const std::string name = freeDynamicChannelName();
     auto channel = std::make_shared<CLocalControllerChannel>(name, loop);
     if (!CEnvironment::getInstance()->ioChannelRegistry().put(channel)) {

@@ -30,7 +30,9 @@ std::string freeDynamicChannelName();
 
 // Builds the channel, disabled, with the default PID parameters, and hands
 // it to the environment's I/O channel registry, which owns it from then on.
-// A failure throws and leaves nothing registered.
+// A failure throws and leaves nothing registered. The caller runs it as a
+// configuration change (ConfigurationGate.h): no other call sees the channel
+// half built, and no other creation takes its name meanwhile.
 CLocalControllerChannel& createPidChannel(CAnalogInChannel& input,
                                           std::shared_ptr<ILoopOutInterface> output);
 

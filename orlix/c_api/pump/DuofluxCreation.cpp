@@ -7,23 +7,13 @@
 #include "orlix/device/pump/DuofluxPump.h"
 
 #include <memory>
-#include <mutex>
 #include <string>
 
 namespace Orx {
 namespace PumpApi {
 
-namespace {
-
-// Held from the choice of a free name until the pump bears it in the device
-// registry, so that two callers at once never choose the same name.
-std::mutex creationMutex;
-
-} // namespace
-
 CDuofluxPump* createDuofluxPump(ISyringePumpInterface* first, ISyringePumpInterface* second)
 {
-    std::lock_guard<std::mutex> creating(creationMutex);
     const std::string name = CDuofluxPump::NameServer.uniqueName("DuofluxPump");
     auto pump = std::make_shared<CDuofluxPump>(name);
 

@@ -14,7 +14,10 @@ namespace PumpApi {
 // continuous-flow pump has), puts the two syringe pumps into its slots 0
 // and 1 and hands it to the device registry. When the registry already
 // holds a device of that name, the pump is destroyed again and
-// CConfigurationException names the clash; nothing is left behind.
+// CConfigurationException names the clash; nothing is left behind. The
+// caller runs it as a configuration change (ConfigurationGate.h): no other
+// call sees the pump half built or going again, and no other creation takes
+// its name meanwhile.
 CDuofluxPump* createDuofluxPump(ISyringePumpInterface* first, ISyringePumpInterface* second);
 
 } // namespace PumpApi

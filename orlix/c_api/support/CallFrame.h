@@ -5,9 +5,9 @@
 // Before the body, the frame sets up the process's logging if no C API call
 // has done so yet (ProcessLogging.h); a failure of that set-up is the call's
 // failure. Then it passes the configuration gate (orlix/core/ConfigurationGate.h)
-// for the body: as a use, or as a change for opening and closing. So a call
-// that meets a closing either ends before the objects go or starts after it
-// and finds its handle stale.
+// for the body: as a use, or as a change for opening, closing and building
+// objects at run time. So a call that meets a closing either ends before the
+// objects go or starts after it and finds its handle stale.
 //
 // Clauses, the first that matches counts:
 //   CPropertyException       -95, no record           (FRAME_PROPERTY_NOT_SUPPORTED only)
@@ -34,8 +34,9 @@ enum eFrameClauses : unsigned
     FRAME_PROPERTY_NOT_SUPPORTED = 1u << 0,
     // Opening a configuration: a plug-in that cannot be loaded.
     FRAME_PLUGIN_LOADING = 1u << 1,
-    // Opening and closing: the body replaces the configured objects and
-    // runs alone.
+    // Opening, closing and building objects at run time: the body changes
+    // what the configuration holds and runs alone, so that no call meets an
+    // object that is half built, or one that goes again.
     FRAME_CONFIGURATION_CHANGE = 1u << 2
 };
 

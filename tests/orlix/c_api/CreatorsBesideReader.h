@@ -4,8 +4,13 @@
 #pragma once
 
 #include "orlix/c_api/Orlix_C_Types.h"
+#include "tests/orlix/c_api/BusApiTestSupport.h"
+
+#include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,7 +20,7 @@ namespace OrxTest {
 struct CCreations
 {
     std::vector<dev_hdl> handles;     // of the creations that succeeded
-    std::vector<long> failures;       // results of those that did not
+    std::vector<std::string> failures; // result and last-error text of the others
     std::vector<std::string> refusedReads;
 };
 
@@ -29,7 +34,7 @@ CCreations createBesideReader(int perCreator, Create create, Read read)
     CCreations result;
     std::atomic<int> creating{2};
     std::vector<dev_hdl> made[2];
-    std::vector<long> failed[2];
+    std::vector<std::string> failed[2];
     std::thread reader([&] {
         bool last = false;
         while (!last) {
@@ -48,7 +53,7 @@ CCreations createBesideReader(int perCreator, Create create, Read read)
                 if (code == 0)
                     made[c].push_back(handle);
                 else
-                    failed[c].push_back(code);
+                    failed[c].push_back(std::to_string(code) + ": " + lastError());
             }
             --creating;
         });
@@ -61,6 +66,26 @@ CCreations createBesideReader(int perCreator, Create create, Read read)
         result.failures.insert(result.failures.end(), failed[c].begin(), failed[c].end());
     }
     return result;
+}
+
+// Every creation succeeded, the reader saw nothing wrong, and the objects
+// bear names of their own, under which lookup (a name to a handle, 0 for
+// none) finds each.
+inline void expectObjectsOfTheirOwn(const CCreations& creations, int perCreator,
+                                    const std::function<std::string(dev_hdl)>& nameOf,
+                                    const std::function<dev_hdl(const std::string&)>& lookup)
+{
+    EXPECT_TRUE(creations.failures.empty())
+        << creations.failures.size() << " failed, first " << creations.failures.front();
+    EXPECT_TRUE(creations.refusedReads.empty()) << creations.refusedReads.front();
+    ASSERT_EQ(creations.handles.size(), 2u * perCreator);
+    std::set<std::string> names;
+    for (const dev_hdl handle : creations.handles) {
+        const std::string name = nameOf(handle);
+        names.insert(name);
+        EXPECT_EQ(lookup(name), handle) << name;
+    }
+    EXPECT_EQ(names.size(), 2u * perCreator);
 }
 
 } // namespace OrxTest

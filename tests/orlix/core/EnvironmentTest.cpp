@@ -10,6 +10,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 
 #include <QCoreApplication>
 #include <QtGlobal>
@@ -21,7 +22,11 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <set>
+#include <thread>
 
 // Own namespace: the helpers and fixtures below stay apart from those of
 // the other test sources compiled with this one.
@@ -118,6 +123,41 @@ TEST_F(EnvironmentTest, DestructorAskingForTheEnvironmentDuringShutdownCreatesNo
     dying->shutdown();
     EXPECT_EQ(seen, dying);
     EXPECT_TRUE(busesGone);
+}
+
+// A thread of a device (an event or worker thread) asks for the environment
+// while another thread shuts the environment down, until the device's
+// destructor ends the thread: it sees the environment being shut down, never
+// a fresh one that nobody would shut down, and never a half-written instance.
+TEST_F(EnvironmentTest, ADeviceThreadAskingForTheEnvironmentDuringShutdownGetsTheDyingOne)
+{
+    connectFakeFactories();
+    pt::ptree tree = orlixTree(OneOfEach);
+    Orx::CEnvironment* dying = environment();
+    dying->initializeFromTree(tree);
+
+    auto device = std::dynamic_pointer_cast<CFakeDevice>(dying->deviceRegistry().get("D1"));
+    ASSERT_TRUE(device);
+    std::atomic<bool> stop{false};
+    std::atomic<unsigned long> asked{0};
+    std::set<Orx::CEnvironment*> seen;
+    std::thread asker([&] {
+        while (!stop) {
+            seen.insert(Orx::CEnvironment::getInstance());
+            ++asked;
+        }
+    });
+    device->onDestroy = [&] {
+        stop = true;
+        asker.join();
+    };
+    device.reset();
+    // The shutdown starts while the thread asks.
+    EXPECT_TRUE(waitFor([&] { return asked > 0; }, std::chrono::seconds(30)));
+
+    dying->shutdown();
+    EXPECT_FALSE(asker.joinable());
+    EXPECT_EQ(seen, std::set<Orx::CEnvironment*>{dying});
 }
 
 // A slot of registerFactories() is destroyed while shutdown runs; one whose

@@ -30,7 +30,6 @@
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <set>
 #include <vector>
 
 namespace OrxTest {
@@ -169,20 +168,21 @@ TEST_F(CPidChannelApiTest, TwoCreatorsBesideAReaderGetChannelsOfTheirOwn)
             const long missing = OXC_LookupChanByName("DynamicControlChannel80", &found);
             if (missing != -19)
                 return "DynamicControlChannel80: " + std::to_string(missing);
+            // Every channel that can be found answers, a new one among them.
+            for (long index = 0; index < count; ++index) {
+                if (OXC_GetChannelHandle(static_cast<uint8_t>(index), &found) != 0)
+                    return "no channel at " + std::to_string(index);
+                double value = 0;
+                const long enabled = OXC_IsControlLoopEnabled(found);
+                if (OXC_ReadActualValue(found, &value) != 0 || (enabled != 0 && enabled != 1))
+                    return "channel at " + std::to_string(index) + ": " + std::to_string(enabled);
+            }
             return "";
         });
-    EXPECT_TRUE(creations.failures.empty()) << creations.failures.size() << " failed, first "
-                                            << creations.failures.front() << ": " << lastError();
-    EXPECT_TRUE(creations.refusedReads.empty()) << creations.refusedReads.front();
-    ASSERT_EQ(creations.handles.size(), 2u * kPerCreator);
-    std::set<std::string> names;
-    for (const dev_hdl channel : creations.handles) {
-        names.insert(nameOf(channel));
+    expectObjectsOfTheirOwn(creations, kPerCreator, nameOf, [](const std::string& name) {
         dev_hdl found = 0;
-        EXPECT_EQ(OXC_LookupChanByName(nameOf(channel).c_str(), &found), 0);
-        EXPECT_EQ(found, channel);
-    }
-    EXPECT_EQ(names.size(), 2u * kPerCreator);
+        return OXC_LookupChanByName(name.c_str(), &found) == 0 ? found : 0;
+    });
     EXPECT_EQ(OXC_GetNoOfControlChannels(), configuredChannels + 2 * kPerCreator);
 }
 

@@ -19,7 +19,6 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -136,18 +135,18 @@ TEST_F(DuofluxTest, TwoCreatorsBesideAReaderGetPumpsOfTheirOwn)
                 return "no pump at " + std::to_string(count - 1);
             if (OXP_LookupPumpByName("Syringe1", &found) != 0 || found != first)
                 return "Syringe1 not found";
+            // Every pump that can be found answers, a new one among them.
+            for (long index = 0; index < count; ++index) {
+                if (OXP_GetPumpHandle(static_cast<uint8_t>(index), &found) != 0)
+                    return "no pump at " + std::to_string(index);
+                char name[32] = {};
+                const long pumping = OXP_IsPumping(found);
+                if (OXP_GetPumpName(found, name, sizeof name - 1) != 0 || (pumping != 0 && pumping != 1))
+                    return "pump at " + std::to_string(index) + ": " + std::to_string(pumping);
+            }
             return "";
         });
-    EXPECT_TRUE(creations.failures.empty()) << creations.failures.size() << " failed, first "
-                                            << creations.failures.front() << ": " << lastError();
-    EXPECT_TRUE(creations.refusedReads.empty()) << creations.refusedReads.front();
-    ASSERT_EQ(creations.handles.size(), 2u * kPerCreator);
-    std::set<std::string> names;
-    for (const dev_hdl pump : creations.handles) {
-        names.insert(nameOf(pump));
-        EXPECT_EQ(pumpNamed(nameOf(pump)), pump);
-    }
-    EXPECT_EQ(names.size(), 2u * kPerCreator);
+    expectObjectsOfTheirOwn(creations, kPerCreator, nameOf, pumpNamed);
     EXPECT_EQ(OXP_GetNoOfPumps(), pumps + 2 * kPerCreator);
 }
 
