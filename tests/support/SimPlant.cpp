@@ -59,10 +59,12 @@ double CSimPlant::value(int process) const
 void CSimPlant::watchHold(int process, double target, double band)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    SHoldWatch& watch = m_states.at(process).watch;
+    SState& state = m_states.at(process);
+    SHoldWatch& watch = state.watch;
     watch.watching = true;
     watch.target = target;
     watch.band = band;
+    watch.previous = state.y;
     watch.hold = SHold();
 }
 
@@ -82,11 +84,15 @@ void CSimPlant::followHold(SState& state, double dt)
         hold.lowest = std::min(hold.lowest, state.y);
         hold.highest = std::max(hold.highest, state.y);
         hold.heldFor_s += dt;
-    } else if (std::fabs(state.y - watch.target) <= watch.band) {
+    } else if (std::fabs(state.y - watch.target) <= watch.band ||
+               (watch.previous < watch.target) != (state.y < watch.target)) {
+        // A value that comes fast may pass the whole band within one tick:
+        // passing the target counts as reaching it.
         hold.reached = true;
         hold.lowest = state.y;
         hold.highest = state.y;
     }
+    watch.previous = state.y;
 }
 
 int CSimPlant::failedTicks() const

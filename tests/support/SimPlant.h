@@ -54,7 +54,8 @@ public:
     };
 
     // The range that a process's value keeps from the first tick on which it
-    // came within the band of a target, and the plant time since that tick.
+    // came within the band of a target or passed it, and the plant time since
+    // that tick.
     // Taken on every tick, so no peak between two readings goes unseen; and
     // as the plant's time stands while the process stalls, a stall neither
     // stretches nor shortens the span.
@@ -104,6 +105,7 @@ private:
         bool watching = false;
         double target = 0.0;
         double band = 0.0;
+        double previous = 0.0;   // the value at the tick before
         SHold hold;
     };
 
