@@ -278,8 +278,13 @@ void CAlarmTimerThread::run(std::shared_ptr<CAlarmTimerPrivate> timer, std::uint
             // Woken early by start or stop: test again with the expiry in force.
             const std::uint32_t ticket = p.wakeUp.ticket();
             const Clock::time_point expiry = p.nextExpiry;
-            lock.unlock();
-            p.wakeUp.sleepUntil(clock, ticket, expiry);
+            {
+                // A stop that gives up waiting for this thread leaves the
+                // timer idle, and a new clock may be set while it sleeps.
+                const std::shared_ptr<CAlarmClock> kept = p.clockOwner;
+                lock.unlock();
+                p.wakeUp.sleepUntil(clock, ticket, expiry);
+            }
             lock.lock();
             p.wakeUp.doneSleeping();
             continue;
@@ -478,8 +483,9 @@ bool CAlarmTimer::alarm()
 void CAlarmTimer::setClock(std::shared_ptr<CAlarmClock> clock)
 {
     std::lock_guard<std::mutex> lock(d->stateLock);
-    // The running thread may be sleeping on the clock in force; a thread
-    // that left its loop, or was abandoned, reads no clock any more.
+    // The running thread may be sleeping on the clock in force. A thread
+    // that a stop gave up waiting for may still be; it keeps that clock
+    // alive until it wakes, and reads none after.
     if (d->running)
         throw std::logic_error("the clock of a started alarm timer cannot change");
     d->clock = clock ? clock.get() : &CAlarmClock::system();

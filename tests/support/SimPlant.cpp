@@ -24,7 +24,7 @@ int CSimPlant::addProcess(SProcess process)
     if (m_thread.joinable())
         throw std::logic_error("Processes are added to a plant before it starts");
     const double start = process.ambient;
-    m_states.push_back({std::move(process), start, SHoldWatch()});
+    m_states.push_back({std::move(process), start, SHoldWatch(), false});
     return static_cast<int>(m_states.size()) - 1;
 }
 
@@ -56,13 +56,39 @@ double CSimPlant::value(int process) const
     return m_states.at(process).y;
 }
 
+void CSimPlant::stepByCaller(int process)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_states.at(process).steppedByCaller = true;
+}
+
+void CSimPlant::advance(int process, std::chrono::milliseconds time)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    SState& state = m_states.at(process);
+    if (!state.steppedByCaller)
+        throw std::logic_error("Only a process stepped by its caller is advanced");
+    if (m_stopping)
+        return;
+    lock.unlock();
+    double drive = 0.0;
+    bool failed = !readDrive(state.process, drive);
+    lock.lock();
+    for (long long made = 0; made < time.count() / TickMs; ++made)
+        failed = !tick(lock, state, drive, TickMs / 1000.0) || failed;
+    if (failed)
+        ++m_failedTicks;
+}
+
 void CSimPlant::watchHold(int process, double target, double band)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    SHoldWatch& watch = m_states.at(process).watch;
+    SState& state = m_states.at(process);
+    SHoldWatch& watch = state.watch;
     watch.watching = true;
     watch.target = target;
     watch.band = band;
+    watch.previous = state.y;
     watch.hold = SHold();
 }
 
@@ -70,6 +96,35 @@ CSimPlant::SHold CSimPlant::hold(int process) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_states.at(process).watch.hold;
+}
+
+bool CSimPlant::readDrive(const SProcess& process, double& drive)
+{
+    drive = 0.0;
+    try {
+        drive = process.drive ? process.drive() : 0.0;
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+bool CSimPlant::tick(std::unique_lock<std::mutex>& lock, SState& state, double drive, double dt)
+{
+    const SProcess& process = state.process;
+    const double target = process.ambient + process.gain * drive;
+    state.y += (1.0 - std::exp(-dt / process.timeConstant_s)) * (target - state.y);
+    followHold(state, dt);
+    const SState snapshot = state;
+    lock.unlock();
+    bool written = true;
+    try {
+        writeSensors(snapshot);
+    } catch (const std::exception&) {
+        written = false;
+    }
+    lock.lock();
+    return written;
 }
 
 void CSimPlant::followHold(SState& state, double dt)
@@ -82,11 +137,15 @@ void CSimPlant::followHold(SState& state, double dt)
         hold.lowest = std::min(hold.lowest, state.y);
         hold.highest = std::max(hold.highest, state.y);
         hold.heldFor_s += dt;
-    } else if (std::fabs(state.y - watch.target) <= watch.band) {
+    } else if (std::fabs(state.y - watch.target) <= watch.band ||
+               (watch.previous < watch.target) != (state.y < watch.target)) {
+        // A value that comes fast may pass the whole band within one tick:
+        // passing the target counts as reaching it.
         hold.reached = true;
         hold.lowest = state.y;
         hold.highest = state.y;
     }
+    watch.previous = state.y;
 }
 
 int CSimPlant::failedTicks() const
@@ -109,29 +168,16 @@ void CSimPlant::run()
         while (next <= now)
             next += std::chrono::milliseconds(TickMs);
         for (SState& state : m_states) {
+            if (state.steppedByCaller)
+                continue;
             // Device calls run without the plant's lock: the loops they wake
             // may take their time, and value() must not wait for them.
             const SProcess& process = state.process;
             lock.unlock();
             double drive = 0.0;
-            bool failed = false;
-            try {
-                drive = process.drive ? process.drive() : 0.0;
-            } catch (const std::exception&) {
-                failed = true;
-            }
+            bool failed = !readDrive(process, drive);
             lock.lock();
-            const double target = process.ambient + process.gain * drive;
-            state.y += (1.0 - std::exp(-dt / process.timeConstant_s)) * (target - state.y);
-            followHold(state, dt);
-            const SState snapshot = state;
-            lock.unlock();
-            try {
-                writeSensors(snapshot);
-            } catch (const std::exception&) {
-                failed = true;
-            }
-            lock.lock();
+            failed = !tick(lock, state, drive, dt) || failed;
             if (failed)
                 ++m_failedTicks;
         }

@@ -11,10 +11,18 @@
 // digital output, a direction pattern times a magnitude) and writes y to
 // simulated analog inputs; the input's channel event then reaches the loop.
 //
+// A stall is still not quite neutral for a loop: on waking, the loop runs
+// its overdue cycle at once, against a single tick of the plant, and a
+// machine that stalls often packs its cycles closer together in plant time.
+// A test that bounds a loop's value closely steps the process with the loop
+// instead (stepByCaller, advance): every cycle then meets the same plant
+// time, however the test process is stalled.
+//
 // The plant reads and writes devices of the environment: start it after the
 // environment is connected and stop (or destroy) it before the devices go.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -54,7 +62,8 @@ public:
     };
 
     // The range that a process's value keeps from the first tick on which it
-    // came within the band of a target, and the plant time since that tick.
+    // came within the band of a target or passed it, and the plant time since
+    // that tick.
     // Taken on every tick, so no peak between two readings goes unseen; and
     // as the plant's time stands while the process stalls, a stall neither
     // stretches nor shortens the span.
@@ -83,6 +92,14 @@ public:
     void stop();
 
     double value(int process) const;
+    // Takes the process off the plant's own ticks: from now on it moves only
+    // by advance().
+    void stepByCaller(int process);
+    // Moves a process that stepByCaller() took off the ticks on by the given
+    // time in whole ticks, with the drive it has now, writing its sensors
+    // after every tick as the plant's own ticks do. Not on the plant's
+    // thread; nothing once the plant is stopped.
+    void advance(int process, std::chrono::milliseconds time);
     // Watches the process's value from the next tick on, anew.
     void watchHold(int process, double target, double band);
     SHold hold(int process) const;
@@ -104,6 +121,7 @@ private:
         bool watching = false;
         double target = 0.0;
         double band = 0.0;
+        double previous = 0.0;   // the value at the tick before
         SHold hold;
     };
 
@@ -112,9 +130,17 @@ private:
         SProcess process;
         double y;
         SHoldWatch watch;
+        bool steppedByCaller = false;
     };
 
     void run();
+    // The process's drive, read without the plant's lock; false (and 0)
+    // when the device call threw.
+    static bool readDrive(const SProcess& process, double& drive);
+    // Called and returns with lock (on m_mutex) held: one tick of dt with
+    // the given drive, then the sensors written without the lock; false when
+    // a device call threw.
+    bool tick(std::unique_lock<std::mutex>& lock, SState& state, double drive, double dt);
     // Takes the tick's value into the process's hold watch; under m_mutex.
     static void followHold(SState& state, double dt);
     void writeSensors(const SState& state);

@@ -7,6 +7,7 @@
 #include "zub/AlarmTimer.h"
 #include "zub/AlarmTimerManager.h"
 
+#include "tests/support/Gate.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SteppedAlarmClock.h"
 #include "tests/support/WaitFor.h"
@@ -80,12 +81,12 @@ private:
     std::vector<Clock::time_point> m_times;
 };
 
-// A timer on a clock that the test steps.
-class CSteppedTimer : public CAlarmTimer
+// A timer on a clock of the test.
+class CClockedTimer : public CAlarmTimer
 {
 public:
-    CSteppedTimer(unsigned int interval, unsigned int cycleCount, Zub::IAlarmHandler* handler,
-                  std::shared_ptr<CSteppedAlarmClock> clock)
+    CClockedTimer(unsigned int interval, unsigned int cycleCount, Zub::IAlarmHandler* handler,
+                  std::shared_ptr<Zub::CAlarmClock> clock)
         : CAlarmTimer(interval, cycleCount, handler)
     {
         setClock(std::move(clock));
@@ -180,7 +181,7 @@ TEST(AlarmTimerTest, ArmsEveryAlarmOnTheGridOfTheStart)
 {
     auto clock = std::make_shared<CSteppedAlarmClock>();
     CRecordingHandler handler(*clock);
-    CSteppedTimer timer(50, 4, &handler, clock);
+    CClockedTimer timer(50, 4, &handler, clock);
     timer.start();
     EXPECT_THROW(timer.setClock(nullptr), std::logic_error);
     // Moved to each due time, some of them late.
@@ -196,6 +197,63 @@ TEST(AlarmTimerTest, ArmsEveryAlarmOnTheGridOfTheStart)
     ASSERT_TRUE(waitFor([&] { return !timer.isStarted(); }));
     EXPECT_EQ(dues, (std::vector<long long>{50, 100, 150, 200}));
     EXPECT_EQ(alarmTimes_ms(handler), (std::vector<long long>{50, 107, 150, 230}));
+}
+
+// A clock whose sleep lasts until its gate opens, whatever wakes it; it
+// tells whether a thread was still in its sleep when it was destroyed.
+class CHeldAlarmClock : public Zub::CAlarmClock
+{
+public:
+    struct CShared
+    {
+        OrxTest::CGate gate;
+        std::atomic<int> sleeping{0};
+        std::atomic<bool> destroyed{false};
+        std::atomic<bool> destroyedWithASleeper{false};
+    };
+
+    explicit CHeldAlarmClock(std::shared_ptr<CShared> shared) : m_shared(std::move(shared)) {}
+    ~CHeldAlarmClock() override
+    {
+        m_shared->destroyedWithASleeper = m_shared->sleeping.load() != 0;
+        m_shared->destroyed = true;
+    }
+
+    Clock::time_point now() const override { return CSteppedAlarmClock::at(Clock::duration::zero()); }
+    void sleepUntil(const std::atomic<std::uint32_t>&, std::uint32_t, Clock::time_point) override
+    {
+        // Nothing of this object is touched once the gate is passed.
+        const std::shared_ptr<CShared> shared = m_shared;
+        ++shared->sleeping;
+        shared->gate.pass();
+        --shared->sleeping;
+    }
+    void wake(std::atomic<std::uint32_t>&) override {}
+
+private:
+    const std::shared_ptr<CShared> m_shared;
+};
+
+// A stop that gives up waiting for the thread leaves the timer idle while
+// the thread may still sleep on its clock; a clock set then must not end
+// the old one under that thread.
+TEST(AlarmTimerTest, AThreadAStopGaveUpOnKeepsTheClockItSleepsOn)
+{
+    auto shared = std::make_shared<CHeldAlarmClock::CShared>();
+    auto clock = std::make_shared<CHeldAlarmClock>(shared);
+    CRecordingHandler handler;
+    CClockedTimer timer(50, 0, &handler, clock);
+    timer.start();
+    ASSERT_TRUE(shared->gate.waitForArrivals());
+    // The thread stays in its sleep through the stop's grace period.
+    timer.stop();
+    ASSERT_FALSE(timer.isStarted());
+    timer.setClock(nullptr);
+    clock.reset();
+    shared->gate.open();
+    ASSERT_TRUE(waitFor([&] { return shared->destroyed.load(); }));
+    EXPECT_FALSE(shared->destroyedWithASleeper.load());
+    EXPECT_EQ(handler.calls(), 0);
 }
 
 TEST(AlarmTimerTest, EndlessTimerEndsWhenTheHandlerReturnsStop)
@@ -220,7 +278,7 @@ TEST(AlarmTimerTest, LateAlarmsCatchUpWithTheGridWithoutDrift)
             clock->advanceBy(500ms);   // a handler that runs 500 ms
         return CAlarmTimer::RUN_TIMER;
     };
-    CSteppedTimer timer(50, 12, &handler, clock);
+    CClockedTimer timer(50, 12, &handler, clock);
     timer.start();
     ASSERT_EQ(nextDue_ms(*clock), 50);
     clock->advanceBy(50ms);
@@ -240,7 +298,7 @@ TEST(AlarmTimerTest, StartOnARunningTimerRestartsThePeriodFromNow)
 {
     auto clock = std::make_shared<CSteppedAlarmClock>();
     CRecordingHandler handler(*clock);
-    CSteppedTimer timer(50, 0, &handler, clock);
+    CClockedTimer timer(50, 0, &handler, clock);
     timer.start();
     ASSERT_EQ(nextDue_ms(*clock), 50);
     clock->advanceBy(50ms);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <sstream>
@@ -440,29 +441,43 @@ TEST(SDOServerTest, BlockDownloadTimesOutOnce)
 // a stop after the last of them is, one time-out after it.
 TEST(SDOServerTest, BlockDownloadTimeOutCountsFromTheLastSegment)
 {
-    // Segments 150 ms apart against a time-out of 1000 ms: a stall of this
-    // process of some hundred milliseconds between two still leaves one in time.
+    // Segments 150 ms apart against a time-out of 1000 ms. The server takes
+    // a frame in while receive() runs, so two of them lie no further apart
+    // than from the call of the one to the return of the other: only a stall
+    // of this process that parts them by nearly the time-out can make a
+    // segment late, and then this run cannot show the time-out moving on.
+    using Clock = std::chrono::steady_clock;
+    constexpr unsigned int kTimeoutMs = 1000;
     CRecordingSdoServer server;
-    server.setBlockTransferTimeout(1000);
+    server.setBlockTransferTimeout(kTimeoutMs);
+    Clock::time_point handing = Clock::now();
     server.receive(hexBytes("C6 05 20 00 46 00 00 00")); // 70 bytes to the domain: ten segments
     ASSERT_EQ(server.takeSent().size(), 1u);
-    const auto start = std::chrono::steady_clock::now();
-    std::chrono::steady_clock::time_point lastSegment;
+    const auto start = Clock::now();
+    Clock::duration longestApart = Clock::duration::zero();
     for (int seq = 1; seq <= 9; ++seq) {
         // Paces the client: a segment every 150 ms, 1350 ms in all.
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         std::vector<std::uint8_t> segment(8, 0x30);
         segment[0] = static_cast<std::uint8_t>(seq);
-        lastSegment = std::chrono::steady_clock::now();
+        const Clock::time_point handingBefore = handing;
+        handing = Clock::now();
         server.receive(segment);
+        longestApart = std::max(longestApart, Clock::now() - handingBefore);
     }
-    const auto spanned = std::chrono::steady_clock::now() - start;
+    const auto spanned = Clock::now() - start;
+    ASSERT_GT(spanned, std::chrono::milliseconds(kTimeoutMs));
+    // The stack's millisecond clock drops up to a millisecond of each frame's time.
+    if (longestApart >= std::chrono::milliseconds(kTimeoutMs - 1)) {
+        GTEST_SKIP() << "a stall parted two frames by "
+                     << std::chrono::duration_cast<std::chrono::milliseconds>(longestApart).count()
+                     << " ms: whether the time-out moved on goes unchecked in this run";
+    }
     // Still going (the handler's state is not read here: the time-out's
     // alarm may be changing it by now).
     EXPECT_EQ(server.sentCount(), 0u);
-    ASSERT_GT(spanned, std::chrono::milliseconds(1000));
     ASSERT_TRUE(OrxTest::waitFor([&] { return server.sentCount() > 0; }));
-    expectAbortNoSoonerThan(lastSegment, server.sentAt(0), 1000);
+    expectAbortNoSoonerThan(handing, server.sentAt(0), kTimeoutMs);
     EXPECT_EQ(hexText(server.takeSent().at(0)), "80 05 20 00 00 00 04 05");
 }
 

@@ -9,8 +9,21 @@
 #include <log4cplus/loggingmacros.h>
 
 #include <atomic>
+#include <utility>
 
 namespace Orx {
+
+namespace {
+
+// The timer of the wait, whose time base the homing can hand over.
+class CSimHomingTimer : public Zub::CAlarmTimer
+{
+public:
+    using Zub::CAlarmTimer::CAlarmTimer;
+    using Zub::CAlarmTimer::setClock;
+};
+
+} // namespace
 
 class CSimHomingInterfacePrivate
 {
@@ -28,7 +41,7 @@ public:
     }
 
     CSimAxis* const axis;
-    std::unique_ptr<Zub::CAlarmTimer> alarmTimer;
+    std::unique_ptr<CSimHomingTimer> alarmTimer;
     std::atomic<double> homingSwitchSpeed{1000.0};
     std::atomic<double> homingOffset{0.0};
     // The last run ended without zeroing the axis.
@@ -38,7 +51,7 @@ public:
 CSimHomingInterface::CSimHomingInterface(CSimAxis* axis)
     : d(std::make_unique<CSimHomingInterfacePrivate>(axis))
 {
-    d->alarmTimer = std::make_unique<Zub::CAlarmTimer>(HomingDurationMs, 1, this);
+    d->alarmTimer = std::make_unique<CSimHomingTimer>(HomingDurationMs, 1, this);
     d->alarmTimer->setName("CSimHomingInterface::m_AlarmTimer");
 }
 
@@ -95,9 +108,9 @@ bool CSimHomingInterface::isHomingAttained()
     return !d->alarmTimer->isStarted() && !d->failed;
 }
 
-unsigned int CSimHomingInterface::armedDurationMs() const
+void CSimHomingInterface::setAlarmClock(std::shared_ptr<Zub::CAlarmClock> clock)
 {
-    return d->alarmTimer->getInterval();
+    d->alarmTimer->setClock(std::move(clock));
 }
 
 bool CSimHomingInterface::processAlarm(Zub::CAlarmTimer* timer)

@@ -10,6 +10,7 @@
 #include <memory>
 
 namespace Zub {
+class CAlarmClock;
 class CAlarmTimer;
 }
 
@@ -42,8 +43,11 @@ public:
     void setHomingMethod(int method) override;
     // No run is pending and the last run did zero the axis.
     bool isHomingAttained() override;
-    // The wait a run is armed with, as its timer holds it. Any thread.
-    unsigned int armedDurationMs() const;
+    // Puts the wait of a run on another time base than the system's
+    // monotonic clock (a test's clock, which it steps to the due time the
+    // run armed); null puts it back. Only while no run is pending, else
+    // std::logic_error.
+    void setAlarmClock(std::shared_ptr<Zub::CAlarmClock> clock);
 
     // Zeroes the axis at the end of the wait. A zeroing that fails (the bus
     // went down meanwhile) is logged, and the homing counts as not attained.

@@ -15,6 +15,7 @@
 #include "orlix/driver/local/LocalControllerChannel.h"
 #include "orlix/driver/local/LocalFactoriesRegistration.h"
 #include "orlix/driver/local/controller/common/IControlLoop.h"
+#include "orlix/driver/local/controller/common/IControlLoopValueListener.h"
 #include "orlix/driver/sim/AnalogIn/SimAnalogIn.h"
 #include "orlix/driver/sim/AnalogOut/SimAnalogOut.h"
 #include "orlix/driver/sim/DigitalOut/SimDigitalOut.h"
@@ -56,6 +57,34 @@ void openConfiguration()
     Orx::CBremaEnvironmentConfigurator().configureEnvironment(ORLIX_CONFIG_DIR
                                                               "/sim_local_control");
 }
+
+// Steps a process of the plant with the cycles of the loop that drives it:
+// after every cycle the process moves on by the loop's sample time, with the
+// control value that cycle wrote, before the next cycle reads it.
+class CLoopSteppedProcess : public Orx::IControlLoopValueListener
+{
+public:
+    CLoopSteppedProcess(CSimPlant& plant, int process, std::shared_ptr<Orx::IControlLoop> loop)
+        : m_plant(plant), m_process(process), m_loop(std::move(loop))
+    {
+        m_plant.stepByCaller(m_process);
+        m_loop->addActualValueListener(this);
+    }
+    ~CLoopSteppedProcess() { m_loop->removeActualValueListener(this); }
+    CLoopSteppedProcess(const CLoopSteppedProcess&) = delete;
+    CLoopSteppedProcess& operator=(const CLoopSteppedProcess&) = delete;
+
+    // On the loop's worker, with the loop locked.
+    void actualValueUpdated(double) override
+    {
+        m_plant.advance(m_process, std::chrono::milliseconds(m_loop->sampleTime_ms()));
+    }
+
+private:
+    CSimPlant& m_plant;
+    const int m_process;
+    const std::shared_ptr<Orx::IControlLoop> m_loop;
+};
 
 class SimLocalControl : public ::testing::Test
 {
@@ -170,19 +199,18 @@ TEST_F(SimLocalControl, OvenPidHoldsItsSetPointFollowsAChangeAndWritesDisabledU)
 {
     connectWithPlant();
     CLocalControllerChannel* ovenPid = controller("OvenPid");
+    CLoopSteppedProcess steppedOven(*plant, oven, ovenPid->controlLoop());
     plant->watchHold(oven, 60.0, 0.5);
     ovenPid->setEnabled(true);
     ASSERT_TRUE(holdsAt(ovenPid, 60.0));
     // Once at its set point the oven stays near it for four seconds of the
-    // plant's time: no overshoot on its way in, no dip while it holds. The
-    // plant stands still while the process stalls, but on waking the loop
-    // runs its overdue cycle at once, against a single tick of the plant: on
-    // a machine that stalls often it may overshoot by a few degrees, never
-    // by ten. Unstalled it stays within a degree.
+    // plant's time: no overshoot on its way in, no dip while it holds. It
+    // moves with the loop's cycles, so a stall cannot change the plant time
+    // a cycle meets; it stays within a degree.
     ASSERT_TRUE(waitFor([&] { return plant->hold(oven).heldFor_s >= 4.0; }, Patience));
     const CSimPlant::SHold hold = plant->hold(oven);
-    EXPECT_GT(hold.lowest, 55.0);
-    EXPECT_LT(hold.highest, 67.0);
+    EXPECT_GT(hold.lowest, 58.0);
+    EXPECT_LT(hold.highest, 62.0);
     ovenPid->writeSetPoint(40.0);
     ASSERT_TRUE(settlesAt(ovenPid, 40.0));
     EXPECT_GT(analogOut->getSimulatedOutput(0), 5.0);

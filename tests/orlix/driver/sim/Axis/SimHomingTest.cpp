@@ -1,4 +1,5 @@
-// Homing waits 2000 ms on a real timer, so these tests take real seconds.
+// Homing waits 2000 ms on a timer: the restart case steps a clock of its own
+// to the due times, the others wait real seconds.
 #include "orlix/driver/sim/Axis/SimAxis.h"
 #include "orlix/driver/sim/Axis/SimAxisFactory.h"
 #include "orlix/driver/sim/Axis/SimHomingInterface.h"
@@ -7,17 +8,22 @@
 #include "orlix/device/io/IAnalogInInterface.h"
 #include "tests/orlix/driver/sim/SimFixture.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SteppedAlarmClock.h"
 #include "tests/support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
+#include <stdexcept>
 #include <thread>
 
 namespace {
 
 using Orx::CSimAxis;
 using OrxTest::CLogCapture;
+using OrxTest::CSteppedAlarmClock;
+using namespace std::chrono_literals;
 using OrxTest::waitFor;
 
 const std::chrono::milliseconds kHomingLimit(15000);
@@ -68,26 +74,32 @@ TEST_F(SimHoming, ARunEndsAtDevicePositionZeroWhateverTheSettings)
     EXPECT_EQ(5.0, homing->getHomingOffset());
 }
 
+// On a clock the test steps: the due time each run arms is read exactly,
+// and the homing must be attained on the one alarm at that time, however
+// late the timer's thread runs.
 TEST_F(SimHoming, ASecondFindHomeRestartsTheWait)
 {
+    auto* simHoming = dynamic_cast<Orx::CSimHomingInterface*>(homing);
+    ASSERT_NE(nullptr, simHoming);
+    auto clock = std::make_shared<CSteppedAlarmClock>();
+    simHoming->setAlarmClock(clock);
     simBus()->connect();
     axis->restorePositionCounter(5000);
     homing->findHome();
-    // Halfway through the first wait.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    const auto second = std::chrono::steady_clock::now();
+    EXPECT_EQ(clock->waitForSleeper(), CSteppedAlarmClock::at(2000ms));
+    // Halfway through the first wait, a second call arms 2000 ms from then,
+    // not what was left of the first.
+    clock->advanceTo(CSteppedAlarmClock::at(1000ms));
     homing->findHome();
-    // The alarm is due 2000 ms after the second call and cannot come early:
-    // seen attained no sooner, however late this thread looks. Kept to the
-    // first call, it would end about 1000 ms after the second. A stall can
-    // only make the end later, so that it is not due later than 2000 ms is
-    // read from what the run was armed with, not from the clock.
-    auto* simHoming = dynamic_cast<Orx::CSimHomingInterface*>(homing);
-    ASSERT_NE(nullptr, simHoming);
-    EXPECT_EQ(2000u, simHoming->armedDurationMs());
+    EXPECT_THROW(simHoming->setAlarmClock(nullptr), std::logic_error) << "a run is pending";
+    // Moved on to the first call's due time, the clock finds the wait armed
+    // for the new one and no alarm in between.
+    clock->advanceTo(CSteppedAlarmClock::at(2000ms));
+    EXPECT_EQ(clock->waitForSleeper(), CSteppedAlarmClock::at(3000ms));
+    EXPECT_FALSE(homing->isHomingAttained());
+    EXPECT_EQ(5000, axis->readDevicePositionCounter());
+    clock->advanceTo(CSteppedAlarmClock::at(3000ms));
     ASSERT_TRUE(waitFor([&] { return homing->isHomingAttained(); }, kHomingLimit));
-    const auto waited = std::chrono::steady_clock::now() - second;
-    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count(), 2000);
     EXPECT_EQ(0, axis->readDevicePositionCounter());
 }
 
