@@ -134,14 +134,17 @@ public:
 
     bool event(QEvent* event) override
     {
-        if (event->type() != callEventType())
-            return QObject::event(event);
+        // The event of a call was made under the lock: its type is read under it too.
         std::function<void()> call;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            call = std::move(m_calls.front());
-            m_calls.pop_front();
+            if (event->type() == callEventType()) {
+                call = std::move(m_calls.front());
+                m_calls.pop_front();
+            }
         }
+        if (!call)
+            return QObject::event(event);
         call();
         return true;
     }
