@@ -8,10 +8,13 @@
 #include "orlix/core/DeviceRegistryBase.h"
 #include "orlix/core/Environment.h"
 #include "orlix/device/axis/IAxisInterface.h"
+#include "orlix/device/pump/DuofluxControlQt.h"
 #include "orlix/device/pump/DuofluxParam.h"
 #include "orlix/device/pump/DuofluxPump.h"
 #include "orlix/device/valve/IValve.h"
 #include "orlix/driver/sim/Axis/SimAxis.h"
+#include "tests/support/Gate.h"
+#include "tests/support/MachineThreadRunner.h"
 #include "tests/support/VolumeTimerWatch.h"
 #include "tests/support/WaitFor.h"
 
@@ -19,6 +22,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,6 +40,13 @@ protected:
         ASSERT_NO_FATAL_FAILURE(open(configFolder("sim_continuous_flow")));
         first = pumpNamed("Syringe1");
         second = pumpNamed("Syringe2");
+    }
+
+    // The runner goes once the close has ended the machines' threads.
+    void TearDown() override
+    {
+        CPumpApiTest::TearDown();
+        runner.reset();
     }
 
     static std::string nameOf(dev_hdl pump)
@@ -94,6 +105,7 @@ protected:
 
     dev_hdl first = 0;
     dev_hdl second = 0;
+    std::unique_ptr<CMachineThreadRunner> runner;
 };
 
 TEST_F(DuofluxTest, CreatedPumpsAreNumberedAndCountAmongThePumps)
@@ -297,8 +309,17 @@ TEST_F(DuofluxTest, AnOrderDroppedByAFailedInitialisationIsAnEvent)
     ASSERT_NE(drive, nullptr);
     drive->setToFaultState();
     takeEventsOf("ContinuousPump");
+    // The machine's thread is held until the order is given, so that the
+    // initialisation cannot fail before it: the order would be refused.
+    Orx::CDuofluxPump* duoflux = duofluxOf(pump);
+    ASSERT_NE(duoflux, nullptr);
+    runner = std::make_unique<CMachineThreadRunner>(duoflux->controlMachine()->thread());
+    auto gate = std::make_shared<CGate>();
+    runner->hold(gate);
     ASSERT_EQ(OXP_InitializeDuoflux(pump), 0) << lastError();
-    ASSERT_EQ(OXP_PumpVolume(pump, 0.4, 12.0), 0) << lastError();
+    const long ordered = OXP_PumpVolume(pump, 0.4, 12.0);
+    gate->open();
+    ASSERT_EQ(ordered, 0) << lastError();
 
     ASSERT_TRUE(waitFor([&] { return OXP_IsPumping(pump) != 1; }, 60000ms));
     const std::vector<SEvent> events = takeEventsOf("ContinuousPump");

@@ -22,6 +22,7 @@
 #include "tests/support/FakeValve.h"
 #include "tests/support/Gate.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/MachineThreadRunner.h"
 #include "tests/support/QtWorker.h"
 #include "tests/support/VolumeTimerWatch.h"
 #include "tests/support/WaitFor.h"
@@ -97,67 +98,6 @@ private:
     std::vector<int> m_slots;
     std::vector<double> m_volumes;
     std::vector<double> m_dosed;
-};
-
-// Runs calls on the machine's thread, in order, behind what waits there
-// already; one step of the machine runs to its end before the loop takes the
-// next call. The caller posts under a lock that the machine's thread takes
-// before it runs the call, so the race detector sees the hand-over (Qt makes
-// it under locks the detector cannot see). Delete it once that thread ended.
-class CMachineThreadRunner : public QObject
-{
-public:
-    explicit CMachineThreadRunner(QThread* thread) { moveToThread(thread); }
-
-    void post(std::function<void()> call)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_calls.push_back(std::move(call));
-        QCoreApplication::postEvent(this, new QEvent(callEventType()));
-    }
-
-    // Holds the thread until the gate opens.
-    void hold(const std::shared_ptr<OrxTest::CGate>& gate)
-    {
-        post([gate] { gate->pass(); });
-    }
-
-    // Whether the thread came back to its loop, within a generous limit:
-    // everything it was doing at the call has ended.
-    bool roundTrip()
-    {
-        auto back = std::make_shared<OrxTest::CGate>();
-        back->open();
-        post([back] { back->pass(); });
-        return back->waitForArrivals();
-    }
-
-    bool event(QEvent* event) override
-    {
-        // The event of a call was made under the lock: its type is read under it too.
-        std::function<void()> call;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (event->type() == callEventType()) {
-                call = std::move(m_calls.front());
-                m_calls.pop_front();
-            }
-        }
-        if (!call)
-            return QObject::event(event);
-        call();
-        return true;
-    }
-
-private:
-    static QEvent::Type callEventType()
-    {
-        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-        return type;
-    }
-
-    std::mutex m_mutex;
-    std::deque<std::function<void()>> m_calls;
 };
 
 // Two 1 ml syringe pumps on clocked fake axes (10 mm at up to 100 mm/s), two
@@ -853,7 +793,7 @@ protected:
         }
     }
 
-    std::unique_ptr<CMachineThreadRunner> runner;
+    std::unique_ptr<OrxTest::CMachineThreadRunner> runner;
     // Machine thread only.
     bool laterOrdersGiven = false;
 };
@@ -863,7 +803,7 @@ TEST_P(DuofluxPumpOrdersTest, EndsOnTheLastOrderGiven)
     const COrdersCase& c = GetParam();
     configure();
     Orx::CDuofluxControlQt* machine = pump->controlMachine();
-    runner = std::make_unique<CMachineThreadRunner>(machine->thread());
+    runner = std::make_unique<OrxTest::CMachineThreadRunner>(machine->thread());
     auto gate = std::make_shared<OrxTest::CGate>();
     if (c.meet == eOrdersMeet::THE_END_OF_THE_INITIALIZATION) {
         // The syringe that dispenses first must be filled: Initializing lasts
