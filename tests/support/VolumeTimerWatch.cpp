@@ -4,15 +4,33 @@
 #include "orlix/device/pump/DuofluxControlQt.h"
 #include "orlix/device/pump/DuofluxPump.h"
 #include "orlix/device/pump/DuofluxPumpingState.h"
+#include "orlix/device/pump/ISyringePumpInterface.h"
 
 #include <QObject>
 #include <QTimer>
 
 #include <chrono>
+#include <exception>
 #include <mutex>
 #include <stdexcept>
 
 namespace OrxTest {
+
+namespace {
+
+// Read on the machine's thread, where no exception may leave a slot.
+double fillLevelOf(Orx::ISyringePumpInterface* syringe)
+{
+    if (syringe == nullptr)
+        return -1.0;
+    try {
+        return syringe->syringeFillLevel();
+    } catch (const std::exception&) {
+        return -1.0;
+    }
+}
+
+} // namespace
 
 struct CVolumeTimerWatch::CRecord
 {
@@ -42,13 +60,16 @@ CVolumeTimerWatch::CVolumeTimerWatch(Orx::CDuofluxPump& pump)
         // Connected after the state's own handler, so it runs once the
         // time-out has been handled.
         const std::shared_ptr<CRecord> record = m_record;
+        Orx::CDuofluxPumpingState* state = states[slot];
         m_connections.push_back(QObject::connect(
             timer, &QTimer::timeout, timer,
-            [record, slot, timer] {
+            [record, slot, timer, state] {
                 const CRecord::Clock::time_point now = CRecord::Clock::now();
+                const double fillLevel = fillLevelOf(state->syringePump());
                 std::lock_guard<std::mutex> lock(record->mutex);
                 CVolumeTimeout timeout;
                 timeout.armed_ms = timer->interval();
+                timeout.fillLevel = fillLevel;
                 if (record->setOut[slot])
                     timeout.span_s =
                         std::chrono::duration<double>(now - record->setOutAt[slot]).count();

@@ -25,6 +25,10 @@ struct CVolumeTimeout
     // its entry, whichever came later, to the end of the time-out's
     // handling; -1 when the watch saw neither.
     double span_s = -1.0;
+    // The fill level of the slot's syringe once the time-out had been
+    // handled, in the syringe's own unit; -1 when it could not be read. A
+    // stroke that the time-out stopped keeps it to its end.
+    double fillLevel = -1.0;
 };
 
 class CVolumeTimerWatch

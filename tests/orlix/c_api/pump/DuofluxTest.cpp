@@ -11,6 +11,7 @@
 #include "orlix/device/pump/DuofluxControlQt.h"
 #include "orlix/device/pump/DuofluxParam.h"
 #include "orlix/device/pump/DuofluxPump.h"
+#include "orlix/device/pump/ISyringePumpInterface.h"
 #include "orlix/device/valve/IValve.h"
 #include "orlix/driver/sim/Axis/SimAxis.h"
 #include "tests/support/Gate.h"
@@ -297,6 +298,15 @@ TEST_F(DuofluxTest, AnOrderGivenWhileInitialisingIsPumpingUntilItHasRun)
     }
     EXPECT_GE(dosed, 0.4 - 0.01);
     EXPECT_LE(dosed, 0.4 + 0.2 * (late_s + 1.0) + 0.01) << "stopped " << late_s << " s late";
+    // Stopped by its time-out, the stroke stands from then on. One that went
+    // on would run the syringe down to its end, which here is just the one
+    // step more that the bound above allows.
+    if (!timeouts.empty()) {
+        Orx::ISyringePumpInterface* syringe = partOfHandle<Orx::ISyringePumpInterface>(second);
+        ASSERT_NE(syringe, nullptr);
+        EXPECT_DOUBLE_EQ(syringe->syringeFillLevel(), timeouts[0].fillLevel)
+            << "the stroke went on after its volume timer";
+    }
 }
 
 // The initialisation fails (a drive in fault): the held order is dropped, and

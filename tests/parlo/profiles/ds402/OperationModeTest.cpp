@@ -375,14 +375,26 @@ TEST_F(OperationModeTest, QuickStopReportsADriveThatFaultsOnItsRamp)
 
 // A ramp that outlasts the 1000 ms the call waits for the drive to leave
 // quick stop active: the call gives -1602 and leaves the drive in quick stop
-// active, to end its ramp by itself.
+// active, to end its ramp by itself. The wait began after the quick stop
+// left, as the drive had to show it first, so the last look at the drive
+// that ends the wait comes no sooner than the wait after that frame; a
+// stall can only make it later.
 TEST_F(OperationModeTest, QuickStopWhoseRampOutlastsTheWaitGivesMinus1602)
 {
     ASSERT_TRUE(ParloTest::prepareQuickStop(twin, *drive, 2));
     twin.setQuickStopRamp(std::chrono::seconds(30));
+    bench.network.sent().clear();
     EXPECT_EQ(drive->profilePositionMode()->stopQuickly(), -1602);
     EXPECT_EQ(twin.statusWord() & 0x6F, CDs402TestDrive::QUICK_STOP_ACTIVE);
     EXPECT_EQ(bench.controlWords(2), (std::vector<std::uint16_t>{0x0002, 0x010F}));
+    std::vector<std::uint64_t> quickStopsSent;
+    for (const CCANMsg& frame : bench.network.sent().framesWithId(0x200u + ParloTest::CDriveBench<>::NODE))
+        if (frame[0] == 0x02 && frame[1] == 0x00)
+            quickStopsSent.push_back(frame.getTimestamp());
+    const std::vector<std::uint64_t> looks = statusWordUploadsSent();
+    ASSERT_EQ(quickStopsSent.size(), 1u) << "the quick stop by RxPDO";
+    ASSERT_EQ(looks.size(), 1u) << "one last look at the drive, at the end of the wait";
+    EXPECT_GE(looks.front(), quickStopsSent.front() + WAIT_DEADLINE.count()) << "the wait gave up early";
 }
 
 // The status PDOs reach the master's image late ("CAN Event" held up, as
