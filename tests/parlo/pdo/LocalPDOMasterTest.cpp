@@ -75,6 +75,9 @@ protected:
     {
         network.master().setCANTxCallback(CCANopenBus::MsgCallback(&sent, &ParloTest::CFrameRecorder::record));
         network.master().addListener(device);
+        // A set-up by the host's own PDOs never switches to the bus's time-outs:
+        // the node answers from this process, late when it is stalled.
+        device.setSdoTransferTimeout(ParloTest::PEER_SDO_TIMEOUT_MS);
         ASSERT_TRUE(network.startAndWaitForPreOperational(node));
     }
     void TearDown() override
