@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace OrxTest {
 
@@ -20,7 +21,8 @@ namespace OrxTest {
 // already; one step of the machine runs to its end before the loop takes the
 // next call. The caller posts under a lock that the machine's thread takes
 // before it runs the call, so the race detector sees the hand-over (Qt makes
-// it under locks the detector cannot see). Delete it once that thread ended.
+// it under locks the detector cannot see). Let go of the thread and delete
+// the runner once that thread ended.
 class CMachineThreadRunner : public QObject
 {
 public:
@@ -33,10 +35,27 @@ public:
         QCoreApplication::postEvent(this, new QEvent(callEventType()));
     }
 
-    // Holds the thread until the gate opens.
+    // Holds the thread until the gate opens, or until letGo().
     void hold(const std::shared_ptr<CGate>& gate)
     {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_held.push_back(gate);
+        }
         post([gate] { gate->pass(); });
+    }
+
+    // Opens every gate the thread was held at: a case that ended early, on a
+    // failed assertion, leaves none closed, so the thread can still end.
+    void letGo()
+    {
+        std::vector<std::shared_ptr<CGate>> held;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            held.swap(m_held);
+        }
+        for (const std::shared_ptr<CGate>& gate : held)
+            gate->open();
     }
 
     // Whether the thread came back to its loop, within a generous limit:
@@ -75,6 +94,7 @@ private:
 
     std::mutex m_mutex;
     std::deque<std::function<void()>> m_calls;
+    std::vector<std::shared_ptr<CGate>> m_held;
 };
 
 } // namespace OrxTest

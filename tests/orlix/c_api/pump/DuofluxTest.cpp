@@ -43,9 +43,12 @@ protected:
         second = pumpNamed("Syringe2");
     }
 
-    // The runner goes once the close has ended the machines' threads.
+    // A thread the runner holds is let go before the close ends it, and the
+    // runner goes once the close has ended the machines' threads.
     void TearDown() override
     {
+        if (runner)
+            runner->letGo();
         CPumpApiTest::TearDown();
         runner.reset();
     }

@@ -771,8 +771,14 @@ class DuofluxPumpOrdersTest : public DuofluxPumpTest,
                               public ::testing::WithParamInterface<COrdersCase>
 {
 protected:
-    // The runner goes once the machine's thread has ended.
-    ~DuofluxPumpOrdersTest() override { pump.reset(); }
+    // A thread the runner holds is let go before the pump ends it, and the
+    // runner goes once the machine's thread has ended.
+    ~DuofluxPumpOrdersTest() override
+    {
+        if (runner)
+            runner->letGo();
+        pump.reset();
+    }
 
     // Through the pump, as a client gives it.
     void give(eOrder order)
