@@ -145,9 +145,8 @@ long OXP_GetPumpHandle(uint8_t index, dev_hdl* pump) noexcept
             return refused;
         *pump = 0;
         const std::uint64_t count = Orx::IPumpInterface::NameServer.count();
-        // Null also when a pump left between the count and the look-up.
-        Orx::IPumpInterface* found =
-            index < count ? Orx::IPumpInterface::NameServer.objectAt(index) : nullptr;
+        // Null past the end, also when a pump left after the count.
+        Orx::IPumpInterface* found = Orx::IPumpInterface::NameServer.objectAt(index);
         if (found == nullptr) {
             Orx::PumpApi::writeErrorRecord(here, "Invalid pump index " + std::to_string(index)
                                                      + " (max. index: " + std::to_string(count)

@@ -84,8 +84,8 @@ long handleByIndex(const CNameServer<T*>& server, std::uint8_t index, dev_hdl* c
         return INVALID_ARGUMENT;
     *channel = 0;
     const std::uint64_t count = server.count();
-    T* object = index < count ? server.objectAt(index) : nullptr;
-    // Null also when an object left between the count and the look-up.
+    // Null past the end, also when an object left after the count.
+    T* object = server.objectAt(index);
     if (object == nullptr)
         return refuseIndex(where, text, index, count);
     *channel = handleOf(object);
